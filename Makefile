@@ -1,0 +1,29 @@
+# Entry points of the README. Every target installs what is missing first.
+JOBS ?= $(shell nproc)
+
+.PHONY: setup demo test build-dev build-release bench fuzz soak dist format clean
+
+setup:
+	@scripts/setup
+
+build-release: setup
+	@cmake --preset release -G Ninja >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+build-dev: setup
+	@cmake --preset dev -G Ninja >/dev/null
+	@cmake --build --preset dev -j $(JOBS)
+
+# The main job on the bundled default world.
+demo: build-release
+	@scripts/demo
+
+# Every test: unit, tool and end-to-end, under the sanitizers.
+test: build-dev
+	@ctest --preset dev -j $(JOBS)
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	@rm -rf build

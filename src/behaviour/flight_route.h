@@ -1,0 +1,49 @@
+#pragma once
+// An active flight's model data, great-circle route, en-route position and
+// host object. Placement at a rebuild calls, in this order: loadModelTitle,
+// loadCruiseSpeed, computeRoute, computeEnRoutePosition, createHostObject.
+#include <cstdint>
+
+#include "data/airport_index.h"
+#include "data/schedule_lookup.h"
+#include "data/traffic_records.h"
+#include "scheduler/active_flight.h"
+
+namespace velmor {
+
+constexpr double kFeetPerNauticalMile = 6077.0;
+constexpr double kFeetPerMetre = 3.280839895;
+constexpr double kElevationCorrectionFeet = 16.5;
+constexpr std::uint32_t kEnRouteDelaySeconds = 900;
+
+struct CruiseSpeedLookup {
+  int status;           // 0 found, 1 not found
+  std::uint16_t knots;  // 0 when not found
+};
+
+// The first aircraft type of the list whose typeId equals `typeId`.
+CruiseSpeedLookup findCruiseSpeed(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes);
+// Copies the first matching type's title (cut to 100 characters), or "NULL"
+// with status 1, into `destination` (101 bytes).
+int findModelTitle(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes, char* destination);
+
+// The same answers through the load-time lookup instead of a list walk.
+void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup);
+void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup);
+
+// Fills departurePoint, the elevations, routeDistance, routeCourse and
+// orientation from departureIcao and arrivalIcao. Returns false, changing
+// nothing, when either airport is not in the index.
+bool computeRoute(ActiveFlight& flight, const AirportIndex& index);
+
+// Fills currentPoint and position from the clock.
+void computeEnRoutePosition(ActiveFlight& flight);
+
+// Creates, initialises and pushes the host object; no object when the host
+// refuses.
+void createHostObject(ActiveFlight& flight);
+void destroyHostObject(ActiveFlight& flight);
+// Sends registration, position, orientation and speed; clears needsPush.
+void pushToHost(ActiveFlight& flight);
+
+}  // namespace velmor

@@ -1,0 +1,32 @@
+#pragma once
+// The process heap: every data record and table of the plug-in lives in a
+// zero-filled block from here.
+#include <cstddef>
+
+namespace velmor {
+
+// A zero-filled block of `byteCount` bytes. Never returns null: when the heap
+// is exhausted the process is stopped, as the Windows heap does with
+// HEAP_GENERATE_EXCEPTIONS, so callers do not test the result.
+void* allocateZeroed(std::size_t byteCount);
+
+// As allocateZeroed, but returns null when the heap cannot give the block, for
+// callers that can go on with less (the growable tables).
+void* tryAllocateZeroed(std::size_t byteCount);
+
+// Grows or shrinks `block` (null allowed) to `byteCount` bytes, keeping its
+// contents and zero-filling what is added. Null when the heap cannot give the
+// block; `block` is then untouched and still owned by the caller.
+void* tryReallocateZeroed(void* block, std::size_t byteCount);
+
+// Releases a block from the functions above; null is allowed.
+void releaseBlock(void* block);
+
+// Blocks and bytes currently held by the plug-in; measured by the soak test.
+struct HeapUsage {
+  std::size_t blocks;
+  std::size_t bytes;
+};
+HeapUsage heapUsage();
+
+}  // namespace velmor

@@ -1,0 +1,48 @@
+#pragma once
+// The single object the host drives every frame: the database, the active
+// flights of the 3 x 3 tiles around the user and their sequence states.
+#include <cstdint>
+
+#include "data/traffic_database.h"
+#include "scheduler/active_flight_table.h"
+#include "scheduler/ground_sequence_state.h"
+
+namespace velmor {
+
+// Seconds between periodic rebuilds.
+constexpr std::int32_t kRebuildIntervalSeconds = 900;
+
+class TrafficManager : public TrafficDatabase {
+ public:
+  TrafficManager();
+  TrafficManager(const char* trafficPath, const char* taxiPathPath);
+  ~TrafficManager() override;
+
+  // Part of every frame, in this order.
+  void checkForRebuild();
+  void updateFlights();
+
+  void readUserState();
+  void tileOfPosition();
+  void rebuildActiveFlights();
+  void placeActiveFlights();
+  void loadSurroundingTiles(TileKey key);
+  void clearActiveFlights();
+  void resetSequenceStates();
+
+  // 0 when the tile has a TileSchedule, 1 when not.
+  int activateTile(TileKey key);
+  // 0 when the plan exists, 1 when not.
+  int resolveCurrentLeg(ActiveFlight& flight, std::uint32_t flightPlanId, std::uint32_t startTime);
+
+  ActiveFlightTable activeFlights;
+  GroundSequenceState* sequences = nullptr;
+  std::int32_t sequenceCount = 0;
+  std::uint16_t userTileColumn = 0;
+  std::uint16_t userTileRow = 0;
+  std::uint16_t lastTileColumn = 65535;
+  std::uint16_t lastTileRow = 65535;
+  std::int32_t lastRebuildTime = 0;  // seconds of the day
+};
+
+}  // namespace velmor
