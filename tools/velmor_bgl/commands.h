@@ -1,0 +1,12 @@
+#pragma once
+// The subcommands of velmor-bgl, each registered on the one command line.
+#include <CLI/CLI.hpp>
+
+namespace velmor::tools {
+
+// Each returns through `exitCode` the status the program ends with.
+void registerDumpCommands(CLI::App& app, int& exitCode);
+void registerWorldCommands(CLI::App& app, int& exitCode);
+void registerGenerateCommand(CLI::App& app, int& exitCode);
+
+}  // namespace velmor::tools
