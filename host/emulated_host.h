@@ -55,6 +55,11 @@ struct HostViolation {
   std::string what;
 };
 
+// Which earth model the services and the motion use. The spherical one has
+// no external dependency, so a Windows build of the host can use it; runs
+// compared across platforms use it on both.
+enum class GeodesyBackend { GeographicLib, Spherical };
+
 struct Waypoint {
   double latitudeDegrees;
   double longitudeDegrees;
@@ -118,11 +123,15 @@ class EmulatedHost {
   };
   const std::vector<ObjectSnapshot>& snapshots() const;
 
-  // The geodesy the services use; public so it can be tested on its own.
-  static HostPosition offsetPosition(const HostPosition& from, const HostVector& offset);
-  static HostOrientation orientationToward(const HostPosition& from, const HostPosition& to);
+  void setGeodesy(GeodesyBackend backend);
+  GeodesyBackend geodesy() const;
+
+  // The geodesy the services use, with the chosen backend; public so it can
+  // be tested on its own.
+  HostPosition offsetPosition(const HostPosition& from, const HostVector& offset) const;
+  HostOrientation orientationToward(const HostPosition& from, const HostPosition& to) const;
   // Moves `position` `feet` along a rhumb line of true heading `heading` (radians).
-  static HostPosition rhumbMove(const HostPosition& position, double heading, double feet);
+  HostPosition rhumbMove(const HostPosition& position, double heading, double feet) const;
 
   struct Impl;
 
