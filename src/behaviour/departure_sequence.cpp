@@ -1,1 +1,229 @@
-// placeholder
+#include "behaviour/departure_sequence.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "plugin/host_services.h"
+
+namespace velmor {
+namespace {
+
+constexpr std::uint32_t kUpperCaseModelHeightFeet = 10;  // 'D' paths
+constexpr std::uint32_t kLowerCaseModelHeightFeet = 5;   // 'd' paths
+
+// `from` moved by (east, north) feet on the ground; the host's altitude of the
+// result is not used, `from`'s is kept.
+HostPosition offsetGround(const HostPosition& from, double east, double north) {
+  const HostVector vector{east, 0.0, north};
+  const HostPosition moved = HostOffsetPosition(&from, &vector);
+  return HostPosition{moved.latitude, moved.longitude, from.altitude};
+}
+
+// The model's altitude on the ground: baseAltitude plus the model height.
+double groundAltitude(const GroundSequenceState& state) {
+  return state.baseAltitude + static_cast<float>(state.heightAboveBase);
+}
+
+bool isDepartureLetter(char letter) { return letter == 'D' || letter == 'd'; }
+
+double climbPitch(const GroundSequenceState& state) {
+  return state.pathLetter == 'D' ? kClimbPitchUpper : kClimbPitchLower;
+}
+
+const TaxiPathNode* nodeAt(const TaxiPath& path, std::int32_t index) {
+  if (index < 0) return nullptr;
+  const TaxiPathNode* node = path.nodes;
+  for (std::int32_t i = 0; node != nullptr && i < index; ++i) node = node->next;
+  return node;
+}
+
+}  // namespace
+
+NodeSpeed departureNodeSpeed(std::uint16_t kind) {
+  switch (kind) {
+    case kFastTaxiNodeKind:
+      return NodeSpeed{kFastTaxiSpeedFeetPerSecond, kFastTaxiNodeKind};
+    case kTakeOffRollNodeKind:
+      return NodeSpeed{kClimbOutSpeedHostFeetPerSecond, kTakeOffRollNodeKind};
+    default:
+      return NodeSpeed{kDepartureTaxiSpeedFeetPerSecond, 0};
+  }
+}
+
+std::uint8_t startDeparture(GroundSequenceState& state, HostObjectRef* object, const TaxiPath* taxiPaths,
+                            const char* airportIcao, HostPosition* currentPosition, float baseAltitude) {
+  state.baseAltitude = baseAltitude;
+  HostPosition placed{0.0, 0.0, 0.0};
+  const HostPosition* chosen = &placed;
+  std::uint8_t running = 0;
+  switch (findDeparturePath(state, airportIcao, taxiPaths, &placed)) {
+    case DeparturePathMatch::kNotFound:
+      // Out of sight above where the object is; the orientation stays.
+      currentPosition->altitude = kDepartureOutOfSightAltitudeFeet;
+      state.groundSpeed = 0.0f;
+      chosen = currentPosition;
+      break;
+    case DeparturePathMatch::kClimbing:
+      break;  // the climb-out placement set position, orientation and speed
+    case DeparturePathMatch::kOnTaxiPath:
+      running = 1;
+      break;
+  }
+  HostSetPosition(object, chosen);
+  HostSetOrientation(object, &state.orientation);
+  HostSetSpeed(object, &state.groundSpeed);
+  return running;
+}
+
+DeparturePathMatch findDeparturePath(GroundSequenceState& state, const char* airportIcao,
+                                     const TaxiPath* taxiPaths, HostPosition* position) {
+  for (const TaxiPath* path = taxiPaths; path != nullptr; path = path->next) {
+    if (!isDepartureLetter(path->letter) || path->number != state.pathNumber ||
+        std::strncmp(path->icao, airportIcao, 4) != 0) {
+      continue;
+    }
+    if (path->nodes == nullptr) return DeparturePathMatch::kNotFound;
+    state.pathLetter = path->letter;
+    state.heightAboveBase = path->letter == 'D' ? kUpperCaseModelHeightFeet : kLowerCaseModelHeightFeet;
+    state.taxiPath = path;
+    if (placeOnTaxiOut(state, position) == TaxiOutPlacement::kOnPath) {
+      position->altitude = groundAltitude(state);
+    }
+    return placeOnClimbOut(state, position) == ClimbOutPlacement::kClimbing ? DeparturePathMatch::kClimbing
+                                                                            : DeparturePathMatch::kOnTaxiPath;
+  }
+  return DeparturePathMatch::kNotFound;
+}
+
+TaxiOutPlacement placeOnTaxiOut(GroundSequenceState& state, HostPosition* position) {
+  const TaxiPath& path = *state.taxiPath;
+  const std::uint32_t e = state.secondsAtStart;
+  HostPosition placed{path.originLatitude, path.originLongitude, groundAltitude(state)};
+  state.segmentIndex = -1;
+  state.nodeKind = 0;
+  double t = 0.0;  // path time at the start of the node, seconds
+  for (const TaxiPathNode* node = path.nodes; node != nullptr; node = node->next) {
+    const NodeSpeed speed = departureNodeSpeed(node->kind);
+    state.nodeKind = speed.nodeKind;
+    const double d = speed.feetPerSecond * (e - t);
+    placed = offsetGround(placed, d * std::sin(node->heading), d * std::cos(node->heading));
+    state.orientation = HostOrientation{0.0, node->heading, 0.0};
+    t += node->length / speed.feetPerSecond;
+    ++state.segmentIndex;
+    if (e < t) {
+      *position = placed;
+      return TaxiOutPlacement::kOnPath;
+    }
+    placed.latitude = node->endLatitude;
+    placed.longitude = node->endLongitude;
+  }
+  *position = placed;
+  return TaxiOutPlacement::kPastEnd;
+}
+
+ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* position) {
+  sumAllDepartureSegments(state);
+  const std::uint32_t e = state.secondsAtStart;
+  if (e < state.accumulatedTime) return ClimbOutPlacement::kNotYet;
+  const TaxiPathNode& last = *state.currentNode;
+  const double tau = e - state.accumulatedTime;  // seconds since the end of the path
+  const double h = last.heading;
+  const double d = tau * kClimbOutSpeedFeetPerSecond;
+  const HostPosition pathEnd{last.endLatitude, last.endLongitude, groundAltitude(state)};
+  HostPosition placed = offsetGround(pathEnd, d * std::sin(h), d * std::cos(h));
+  // In the air: the model height no longer applies.
+  const double climbRate =
+      state.pathLetter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
+  placed.altitude = state.baseAltitude + tau * climbRate;
+  *position = placed;
+  state.orientation = HostOrientation{climbPitch(state), h, 0.0};
+  state.groundSpeed = kClimbOutSpeedHostFeetPerSecond;
+  return ClimbOutPlacement::kClimbing;
+}
+
+void stepDeparture(GroundSequenceState& state, ActiveFlightTable& flights, std::int32_t flightIndex,
+                   HostObjectRef* object, std::uint32_t secondsElapsed) {
+  const TaxiPath* path = state.taxiPath;
+  if (path == nullptr || path->nodes == nullptr) return;
+  const std::uint32_t e = secondsElapsed;
+
+  if (state.departureFinished != 0) {
+    // Climb-out straight ahead on the last node's heading.
+    state.groundSpeed = kClimbOutSpeedHostFeetPerSecond;
+    state.orientation.pitch = climbPitch(state);
+    HostSetOrientation(object, &state.orientation);
+    HostSetSpeed(object, &state.groundSpeed);
+    flights[flightIndex].departureRunning = 0;
+    state.departureFinished = 0;
+    return;
+  }
+
+  const double switchTime = state.accumulatedTime + state.segmentDuration;
+  if (state.departureFirstStep != 0) {
+    // Begin the segment the start placed the flight on.
+    HostPosition position{0.0, 0.0, 0.0};
+    HostGetPosition(object, &position);
+    state.groundSpeed = kDepartureTaxiSpeedFeetPerSecond;
+    position.altitude = groundAltitude(state);
+    sumDepartureSegments(state);
+    if (setDepartureSegment(state, object, &position) == DepartureSegment::kFinished) {
+      state.departureFinished = 1;
+    }
+    state.departureFirstStep = 0;
+  } else if (e > switchTime) {
+    state.accumulatedTime += state.segmentDuration;
+    state.groundSpeed = kDepartureTaxiSpeedFeetPerSecond;
+    // The host's own motion carried the flight along the segment; go on from there.
+    HostPosition position{0.0, 0.0, 0.0};
+    HostGetPosition(object, &position);
+    position.altitude = groundAltitude(state);
+    ++state.segmentIndex;
+    if (setDepartureSegment(state, object, &position) == DepartureSegment::kFinished) {
+      state.departureFinished = 1;
+    }
+  }
+}
+
+DepartureSegment setDepartureSegment(GroundSequenceState& state, HostObjectRef* object,
+                                     const HostPosition* position) {
+  const TaxiPathNode* node = nodeAt(*state.taxiPath, state.segmentIndex);
+  if (node == nullptr) {
+    // groundSpeed keeps the 15 ft/s the step set.
+    const float stopped = 0.0f;
+    HostSetSpeed(object, &stopped);
+    return DepartureSegment::kFinished;
+  }
+  const NodeSpeed speed = departureNodeSpeed(node->kind);
+  state.nodeKind = speed.nodeKind;
+  state.groundSpeed = speed.feetPerSecond;
+  state.segmentDuration = node->length / state.groundSpeed + kDepartureSegmentMarginSeconds;
+  state.orientation = HostOrientation{0.0, node->heading, 0.0};
+  HostSetPosition(object, position);
+  HostSetOrientation(object, &state.orientation);
+  HostSetSpeed(object, &state.groundSpeed);
+  return DepartureSegment::kContinuing;
+}
+
+void sumDepartureSegments(GroundSequenceState& state) {
+  const auto below = static_cast<std::uint32_t>(state.segmentIndex);
+  double total = 0.0;
+  std::uint32_t index = 0;
+  for (const TaxiPathNode* node = state.taxiPath->nodes; node != nullptr && index < below;
+       node = node->next, ++index) {
+    total += node->length / departureNodeSpeed(node->kind).feetPerSecond;
+  }
+  state.accumulatedTime = total;
+}
+
+void sumAllDepartureSegments(GroundSequenceState& state) {
+  double total = 0.0;
+  const TaxiPathNode* last = nullptr;
+  for (const TaxiPathNode* node = state.taxiPath->nodes; node != nullptr; node = node->next) {
+    total += node->length / departureNodeSpeed(node->kind).feetPerSecond;
+    last = node;
+  }
+  state.accumulatedTime = total;
+  state.currentNode = last;
+}
+
+}  // namespace velmor

@@ -1,1 +1,173 @@
-// placeholder
+#include "behaviour/flight_update.h"
+
+#include <cstring>
+
+#include "behaviour/arrival_sequence.h"
+#include "behaviour/departure_sequence.h"
+#include "behaviour/flight_route.h"
+#include "plugin/host_services.h"
+#include "scheduler/schedule_clock.h"
+
+namespace velmor {
+namespace {
+
+// Moving lastRebuildTime back by this much makes the next frame rebuild.
+constexpr std::int32_t kForceRebuildSeconds = 900;
+// Length of the departure phase before the leg advance.
+constexpr std::uint32_t kDeparturePhaseSeconds = 900;
+
+constexpr const char* kGearDoorParts[] = {"gfront", "gleft", "gright"};
+constexpr const char* kGearLegParts[] = {"gear_l", "gear_r", "gear_n"};
+constexpr const char* kObjectParts[] = {"object1", "object2"};
+
+void hideObjectParts(HostObjectRef* ref) {
+  for (const char* part : kObjectParts) HostHidePart(ref, part);
+}
+
+// The flight's window and leg times brought onto one time line with the
+// window start, for this frame only.
+struct WindowTimes {
+  std::uint32_t start;          // S
+  std::uint32_t end;            // E
+  std::uint32_t arrival;        // A
+  std::uint32_t nextDeparture;  // N
+};
+
+WindowTimes normaliseWindow(const ActiveFlight& flight, std::uint32_t now, std::uint32_t period) {
+  WindowTimes w{flight.windowStart, flight.windowEnd, flight.legArrival, flight.nextDeparture};
+  if (w.end < w.start && now > w.end) {
+    // A wrapped window before its wrap: the end and earlier leg times lie one period on.
+    w.end += period;
+    if (w.arrival < w.start) w.arrival += period;
+    if (w.nextDeparture < w.start) w.nextDeparture += period;
+  } else if (w.end < w.start &&
+             std::strncmp(flight.nextArrivalIcao, flight.departureIcao, sizeof flight.departureIcao) == 0 &&
+             now < w.end) {
+    // A wrapped window after its wrap, on a return leg: the window is taken from 0. An
+    // arrival raised by one period at placement is first brought back into the period,
+    // or a leg arriving after midnight would start its arrival at once.
+    if (w.arrival > period) w.arrival -= period;
+    if (w.arrival > w.start) w.arrival = 1;
+    w.start = 0;
+  } else if (w.arrival > period) {
+    w.arrival -= period;
+  }
+  return w;
+}
+
+}  // namespace
+
+void updateFlights(FlightUpdateContext& context) {
+  ActiveFlightTable& flights = context.flights;
+  // The states are reset with the table; without them there is nothing to drive.
+  if (context.sequences == nullptr) return;
+  for (std::int32_t index = 0; index < flights.count; ++index) {
+    ActiveFlight& flight = flights[index];
+    if (flight.hostHandle == nullptr) continue;
+    GroundSequenceState& state = context.sequences[index];
+    HostObjectRef* ref = flight.hostRef;
+
+    const std::uint32_t now = timeInPeriod(flight);
+    const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+    const WindowTimes w = normaliseWindow(flight, now, period);
+    // Window-relative seconds, wrapping like the schedule times.
+    const std::uint32_t s = now - w.start;
+    const std::uint32_t a = w.arrival - w.start;
+    const std::uint32_t e = w.end - w.start;
+    const std::uint32_t n = w.nextDeparture - w.start;
+
+    if (w.start < w.arrival && w.arrival < w.end) {
+      if (s > e) {
+        // Window over: stop here, the next frame's rebuild removes the object.
+        const float stopped = 0.0f;
+        HostSetSpeed(ref, &stopped);
+        context.lastRebuildTime -= kForceRebuildSeconds;
+      }
+      if (s >= a && s < n && flight.arrivalArmed != 0) {
+        flight.gearUp = 0;
+        flight.needsPush = 0;
+        flight.arrivalArmed = 0;
+        flight.advanceArmed = 1;
+        flight.departureArmed = 1;
+        flight.arrivalRunning = 0;
+        flight.departureRunning = 0;
+        state.secondsAtStart = s - a;
+        state.pathNumber = flight.legNumber;
+        state.sequenceKind = kArrivalSequence;
+        startGroundSequence(context, index);
+      }
+      if (s >= n + kDeparturePhaseSeconds && s < e && flight.advanceArmed != 0) {
+        // On to the next leg. The leg times stay: the next rebuild resolves the new leg.
+        std::memcpy(flight.departureIcao, flight.arrivalIcao, sizeof flight.departureIcao);
+        std::memcpy(flight.arrivalIcao, flight.nextArrivalIcao, sizeof flight.arrivalIcao);
+        // New airports missing from the index leave the present route in place.
+        computeRoute(flight, context.database.airportIndex);
+        flight.needsPush = 1;
+        flight.arrivalArmed = 1;
+        flight.advanceArmed = 0;
+        flight.departureArmed = 1;
+        flight.arrivalRunning = 0;
+        flight.departureRunning = 0;
+      }
+      if (s >= n && s < n + kDeparturePhaseSeconds && flight.departureArmed != 0) {
+        flight.needsPush = 0;
+        flight.arrivalArmed = 1;
+        flight.advanceArmed = 1;
+        flight.departureArmed = 0;
+        flight.arrivalRunning = 0;
+        flight.departureRunning = 0;
+        state.secondsAtStart = s - n;
+        state.pathNumber = flight.legNumber;
+        state.sequenceKind = kDepartureSequence;
+        startGroundSequence(context, index);
+      }
+    } else {
+      // Flying through: the leg does not arrive inside the window.
+      hideObjectParts(ref);
+      if (now > w.end) context.lastRebuildTime -= kForceRebuildSeconds;
+    }
+
+    if (flight.needsPush != 0) pushToHost(flight);
+    if (flight.gearUp != 0) {
+      for (const char* part : kGearDoorParts) HostHidePart(ref, part);
+    } else {
+      for (const char* part : kGearDoorParts) HostShowPart(ref, part);
+      for (const char* part : kGearLegParts) HostShowPart(ref, part);
+    }
+    if (state.groundSpeed != 0.0f) hideObjectParts(ref);
+
+    if (flight.arrivalRunning != 0 && state.nodeKind == 0) {
+      state.secondsElapsed = s - a;
+      flight.gearUp = 0;
+      stepArrival(state, flights, index, ref, state.secondsElapsed);
+    }
+    if (flight.departureRunning != 0) {
+      state.secondsElapsed = s - n;
+      flight.gearUp = 0;
+      stepDeparture(state, flights, index, ref, state.secondsElapsed);
+    }
+  }
+}
+
+void startGroundSequence(FlightUpdateContext& context, std::int32_t flightIndex) {
+  ActiveFlight& flight = context.flights[flightIndex];
+  GroundSequenceState& state = context.sequences[flightIndex];
+  HostPosition position{0.0, 0.0, 0.0};
+  HostGetPosition(flight.hostRef, &position);
+  const TaxiPath* taxiPaths = context.database.taxiPaths;
+  if (state.sequenceKind == kArrivalSequence) {
+    // A late start follows a rebuild that routed the flight from the airport it has
+    // reached, so departureElevation is that airport's.
+    const auto baseAltitude =
+        static_cast<float>(state.secondsAtStart != 0 ? flight.departureElevation : flight.arrivalElevation);
+    flight.arrivalRunning =
+        startArrival(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
+  } else if (state.sequenceKind == kDepartureSequence) {
+    // The departure leaves from the current leg's arrival airport.
+    const auto baseAltitude = static_cast<float>(flight.departureElevation);
+    flight.departureRunning =
+        startDeparture(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
+  }
+}
+
+}  // namespace velmor

@@ -1,0 +1,81 @@
+#pragma once
+// The arrival sequence: a right-hand visual pattern (downwind, base, final)
+// flown at 100 knots to the touchdown point of an arrival taxi path, then the
+// roll-out and the taxi-in, segment by segment, to the end of the path.
+//
+// One clock drives it: e, whole seconds since the scheduled arrival time of
+// the current leg, when the flight is at the start of the pattern; touchdown
+// is at e = 450. The host moves the object along its orientation at the speed
+// last given, so positions are given only at the start, at touchdown and at
+// each taxi segment switch. A rebuild resets the state, so the start must
+// place the flight right for any e.
+//
+// Pitch is positive nose-down; headings are radians clockwise from north; h
+// is the heading of the path's first node (the landing direction).
+#include <cstdint>
+
+#include "data/taxi_path_records.h"
+#include "plugin/host_types.h"
+#include "scheduler/active_flight_table.h"
+#include "scheduler/ground_sequence_state.h"
+
+namespace velmor {
+
+// 100 knots at 6077 ft per nautical mile: the double for distances, the
+// nearest 32-bit float for the host.
+constexpr double kPatternSpeedFeetPerSecond = 168.805556;
+constexpr float kPatternSpeedHostFeetPerSecond = 168.80556f;
+constexpr double kPatternHalfLegFeet = 15192.5;            // 2.5 nm: abeam offset, base leg
+constexpr double kPatternFullLegFeet = 30385.0;            // 5 nm: downwind and final
+constexpr float kDownwindStartHeightFeet = 7000.0f;        // above baseAltitude at e = 0
+constexpr float kFinalStartHeightFeet = 2500.0f;           // above baseAltitude at e = 270
+constexpr double kPatternDescentFeetPerSecond = 16.66666;  // downwind and base
+constexpr double kFinalDescentFeetPerSecond = 13.88888;
+constexpr double kPatternPitch = 0.09841397;          // atan(16.66666 / 168.805556)
+constexpr double kFinalPitch = 0.08209253;            // atan(13.88888 / 168.805556)
+constexpr std::uint32_t kTurnOntoBaseSeconds = 180;   // acts on this second only
+constexpr std::uint32_t kTurnOntoFinalSeconds = 270;  // acts on this second only
+constexpr std::uint32_t kTouchdownSeconds = 450;
+constexpr double kTouchdownTime = 450.0;             // the same instant in the time sums
+constexpr float kRollOutSpeedFeetPerSecond = 40.0f;  // first node
+constexpr float kTaxiInSpeedFeetPerSecond = 20.0f;   // every later node
+constexpr double kSegmentMarginSeconds = 0.5;        // added to every segment's duration
+// Where a flight without a path is parked, out of sight.
+constexpr double kOutOfSightAltitudeFeet = 50050.0;
+
+enum class ApproachLeg { kDownwind, kBase, kFinal };
+enum class ArrivalPathMatch { kFound, kNotFound };
+enum class ArrivalSegment { kContinuing, kFinished };
+
+// Starts the arrival for e = state.secondsAtStart. `currentPosition` holds
+// the object's present position; it is used (and changed) only when no path
+// matches. Returns 1 when the sequence runs, 0 when the flight was parked out
+// of sight for want of a path.
+std::uint8_t startArrival(GroundSequenceState& state, HostObjectRef* object, const TaxiPath* taxiPaths,
+                          const char* arrivalIcao, HostPosition* currentPosition, float baseAltitude);
+
+// Advances a running arrival to e = secondsElapsed; clears arrivalRunning of
+// flights[flightIndex] when the path is finished.
+void stepArrival(GroundSequenceState& state, ActiveFlightTable& flights, std::int32_t flightIndex,
+                 HostObjectRef* object, std::uint32_t secondsElapsed);
+
+// First path in file order for the airport (at most 4 characters compared),
+// state.pathNumber and letter 'A' or 'a'. A match without nodes counts as no
+// match: neither the pattern nor the taxi walk can be flown without them.
+ArrivalPathMatch findArrivalPath(GroundSequenceState& state, const char* arrivalIcao,
+                                 const TaxiPath* taxiPaths, HostPosition* position);
+
+// Places the flight on the pattern for e = state.secondsAtStart (< 450).
+void placeOnApproach(GroundSequenceState& state, ApproachLeg approachLeg, HostPosition* position);
+
+// Places the flight on the taxi path for e = state.secondsAtStart (>= 450).
+void placeOnTaxiIn(GroundSequenceState& state, HostPosition* position);
+
+// Begins the node at state.segmentIndex from `position`.
+ArrivalSegment setArrivalSegment(GroundSequenceState& state, HostObjectRef* object,
+                                 const HostPosition* position);
+
+// accumulatedTime = the time of the nodes before segmentIndex, without margins.
+void sumArrivalSegments(GroundSequenceState& state);
+
+}  // namespace velmor

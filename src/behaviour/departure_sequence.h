@@ -1,0 +1,82 @@
+#pragma once
+// The departure sequence: taxi-out along a departure taxi path at the speed
+// of each segment's kind, then the climb-out straight ahead at 100 knots.
+//
+// One clock drives it: e, whole seconds since the departure time of the next
+// leg. The host moves the object along its orientation at the speed last
+// given, so positions are given only at the start and at each segment
+// switch. A rebuild resets the state, so the start must place the flight
+// right for any e, on the path or already climbing.
+//
+// Pitch is positive nose-down, so the climb pitches are negative; headings
+// are radians clockwise from north.
+#include <cstdint>
+
+#include "data/taxi_path_records.h"
+#include "plugin/host_types.h"
+#include "scheduler/active_flight_table.h"
+#include "scheduler/ground_sequence_state.h"
+
+namespace velmor {
+
+// Node kinds with speeds of their own; every other kind taxis at 15 ft/s.
+constexpr std::uint16_t kFastTaxiNodeKind = 22;     // 40 ft/s
+constexpr std::uint16_t kTakeOffRollNodeKind = 30;  // 100 knots
+constexpr float kDepartureTaxiSpeedFeetPerSecond = 15.0f;
+constexpr float kFastTaxiSpeedFeetPerSecond = 40.0f;
+// 100 knots at 6077 ft per nautical mile: the double for distances, the
+// nearest 32-bit float for the host.
+constexpr double kClimbOutSpeedFeetPerSecond = 168.805556;
+constexpr float kClimbOutSpeedHostFeetPerSecond = 168.80556f;
+constexpr double kClimbRateUpperFeetPerSecond = 33.33333;  // 'D' paths
+constexpr double kClimbRateLowerFeetPerSecond = 25.0;      // any other letter
+constexpr double kClimbPitchUpper = -0.1949577;            // -atan(33.33333 / 168.805556)
+constexpr double kClimbPitchLower = -0.14703065;           // -atan(25 / 168.805556)
+constexpr double kDepartureSegmentMarginSeconds = 0.5;
+constexpr double kDepartureOutOfSightAltitudeFeet = 50050.0;
+
+enum class DeparturePathMatch { kOnTaxiPath, kNotFound, kClimbing };
+enum class TaxiOutPlacement { kOnPath, kPastEnd };
+enum class ClimbOutPlacement { kClimbing, kNotYet };
+enum class DepartureSegment { kContinuing, kFinished };
+
+// Speed (ft/s) a node of `kind` is driven at, and the nodeKind it stands for
+// (22, 30, or 0 for every other kind).
+struct NodeSpeed {
+  float feetPerSecond;
+  std::int32_t nodeKind;
+};
+NodeSpeed departureNodeSpeed(std::uint16_t kind);
+
+// Starts the departure for e = state.secondsAtStart from the airport
+// `airportIcao`. `currentPosition` holds the object's present position; it is
+// used (and changed) only when no path matches. Returns 1 when the sequence
+// runs on the taxi path, 0 when the flight was placed on its climb-out or
+// parked out of sight for want of a path.
+std::uint8_t startDeparture(GroundSequenceState& state, HostObjectRef* object, const TaxiPath* taxiPaths,
+                            const char* airportIcao, HostPosition* currentPosition, float baseAltitude);
+
+// Advances a running departure to e = secondsElapsed; clears
+// departureRunning of flights[flightIndex] when it gives the climb-out.
+void stepDeparture(GroundSequenceState& state, ActiveFlightTable& flights, std::int32_t flightIndex,
+                   HostObjectRef* object, std::uint32_t secondsElapsed);
+
+// First path in file order for the airport (at most 4 characters compared),
+// state.pathNumber and letter 'D' or 'd'. A match without nodes counts as no
+// match: the climb-out starts from the last node.
+DeparturePathMatch findDeparturePath(GroundSequenceState& state, const char* airportIcao,
+                                     const TaxiPath* taxiPaths, HostPosition* position);
+
+TaxiOutPlacement placeOnTaxiOut(GroundSequenceState& state, HostPosition* position);
+ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* position);
+
+// Begins the node at state.segmentIndex from `position`.
+DepartureSegment setDepartureSegment(GroundSequenceState& state, HostObjectRef* object,
+                                     const HostPosition* position);
+
+// accumulatedTime = the time of the nodes before segmentIndex, without margins.
+void sumDepartureSegments(GroundSequenceState& state);
+// accumulatedTime = the time of the whole path; currentNode = its last node.
+void sumAllDepartureSegments(GroundSequenceState& state);
+
+}  // namespace velmor
