@@ -5,6 +5,7 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
 
@@ -18,10 +19,14 @@ constexpr std::size_t kHeaderBytes = 16;
 
 HeapUsage gUsage{0, 0};
 
-void* rawAllocate(std::size_t total) {
+// `mustSucceed`: the Windows heap raises its out-of-memory exception itself
+// (HEAP_GENERATE_EXCEPTIONS) instead of returning null.
+void* rawAllocate(std::size_t total, bool mustSucceed) {
 #if defined(_WIN32)
-  return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, total);
+  const DWORD flags = HEAP_ZERO_MEMORY | (mustSucceed ? HEAP_GENERATE_EXCEPTIONS : 0);
+  return HeapAlloc(GetProcessHeap(), flags, total);
 #else
+  (void)mustSucceed;
   return std::calloc(1, total);
 #endif
 }
@@ -48,11 +53,9 @@ void* payload(void* raw) { return static_cast<unsigned char*>(raw) + kHeaderByte
 
 void* rawOf(void* block) { return static_cast<unsigned char*>(block) - kHeaderBytes; }
 
-}  // namespace
-
-void* tryAllocateZeroed(std::size_t byteCount) {
+void* allocateBlock(std::size_t byteCount, bool mustSucceed) {
   if (byteCount > static_cast<std::size_t>(-1) - kHeaderBytes) return nullptr;
-  void* raw = rawAllocate(byteCount + kHeaderBytes);
+  void* raw = rawAllocate(byteCount + kHeaderBytes, mustSucceed);
   if (raw == nullptr) return nullptr;
   sizeOf(raw) = byteCount;
   gUsage.blocks += 1;
@@ -60,8 +63,13 @@ void* tryAllocateZeroed(std::size_t byteCount) {
   return payload(raw);
 }
 
+}  // namespace
+
+void* tryAllocateZeroed(std::size_t byteCount) { return allocateBlock(byteCount, false); }
+
 void* allocateZeroed(std::size_t byteCount) {
-  void* block = tryAllocateZeroed(byteCount);
+  void* block = allocateBlock(byteCount, true);
+  // Reached only for a size no heap can give (or a heap that returns null).
   if (block == nullptr) {
     std::fprintf(stderr, "velmor_traffic: out of memory (%zu bytes)\n", byteCount);
     std::abort();

@@ -1,6 +1,7 @@
 #include "platform/loader.h"
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
 #include <direct.h>
 #include <windows.h>
 #else
@@ -8,7 +9,10 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace velmor {
@@ -19,9 +23,18 @@ LoadedLibrary::~LoadedLibrary() { close(); }
 
 bool LoadedLibrary::open(const std::string& path) {
   close();
-  handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+  // LoadLibrary takes a path with forward slashes as a module name to search
+  // for, not as the file meant.
+  std::string windowsPath = path;
+  std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+  // No error dialog box when the library or one it needs is missing.
+  const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE module = LoadLibraryA(windowsPath.c_str());
+  const DWORD failure = GetLastError();
+  SetErrorMode(previousMode);
+  handle_ = reinterpret_cast<void*>(module);
   if (handle_ == nullptr) {
-    error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    error_ = "cannot load " + path + " (Windows error " + std::to_string(failure) + ")";
     return false;
   }
   return true;
@@ -29,7 +42,11 @@ bool LoadedLibrary::open(const std::string& path) {
 
 void* LoadedLibrary::symbol(const char* name) const {
   if (handle_ == nullptr) return nullptr;
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+  FARPROC address = GetProcAddress(static_cast<HMODULE>(handle_), name);
+  void* data = nullptr;
+  static_assert(sizeof(address) == sizeof(data), "code and data pointers have one size");
+  std::memcpy(&data, &address, sizeof(data));
+  return data;
 }
 
 void LoadedLibrary::close() {
