@@ -1,1 +1,148 @@
-// placeholder
+// Model: the host moves an en-route object along its heading at the speed
+// last given, so a flight's position is computed only when it is placed and
+// the host carries it on from there.
+#include "behaviour/flight_route.h"
+
+#include <cstring>
+
+#include "behaviour/great_circle.h"
+#include "plugin/host_function_table.h"
+#include "plugin/host_services.h"
+#include "scheduler/schedule_clock.h"
+
+namespace velmor {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kArcsecondsPerRadian = 180.0 / kPi * 3600.0;
+constexpr double kArcsecondsFullCircle = 1296000.0;
+constexpr double kSecondsPerHour = 3600.0;
+constexpr std::size_t kModelTitleCharacters = sizeof(ActiveFlight::modelTitle) - 1;
+constexpr std::size_t kHostRefOffsetBytes = 8;
+
+// Copies at most kModelTitleCharacters of `title` (itself at most `capacity`
+// bytes, NUL not guaranteed) and a terminator.
+void copyModelTitle(char* destination, const char* title, std::size_t capacity) {
+  std::size_t length = 0;
+  const std::size_t limit = capacity < kModelTitleCharacters ? capacity : kModelTitleCharacters;
+  while (length < limit && title[length] != '\0') ++length;
+  std::memcpy(destination, title, length);
+  destination[length] = '\0';
+}
+
+void copyNullTitle(char* destination) { std::memcpy(destination, "NULL", 5); }
+
+double elevationFeet(const AirportRecord& airport) {
+  return static_cast<double>(airport.elevation) * kFeetPerMetre - kElevationCorrectionFeet;
+}
+
+float knotsToFeetPerSecond(std::uint16_t knots) {
+  return static_cast<float>(static_cast<double>(knots) * kFeetPerNauticalMile / kSecondsPerHour);
+}
+
+}  // namespace
+
+CruiseSpeedLookup findCruiseSpeed(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes) {
+  for (const AircraftTypeRecord* type = aircraftTypes; type != nullptr; type = type->next) {
+    if (static_cast<std::uint32_t>(type->typeId) == typeId) return CruiseSpeedLookup{0, type->cruiseKnots};
+  }
+  return CruiseSpeedLookup{1, 0};
+}
+
+int findModelTitle(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes, char* destination) {
+  for (const AircraftTypeRecord* type = aircraftTypes; type != nullptr; type = type->next) {
+    if (static_cast<std::uint32_t>(type->typeId) == typeId) {
+      copyModelTitle(destination, type->title, sizeof(type->title));
+      return 0;
+    }
+  }
+  copyNullTitle(destination);
+  return 1;
+}
+
+void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {
+  const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
+  flight.cruiseSpeed = knotsToFeetPerSecond(type != nullptr ? type->cruiseKnots : 0);
+}
+
+void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup) {
+  const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
+  if (type != nullptr) {
+    copyModelTitle(flight.modelTitle, type->title, sizeof(type->title));
+  } else {
+    copyNullTitle(flight.modelTitle);
+  }
+}
+
+bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
+  if (index.records == nullptr || index.count <= 0) return false;
+  const AirportLookup departure = findAirport(flight.departureIcao, index.records, index.count);
+  const AirportLookup arrival = findAirport(flight.arrivalIcao, index.records, index.count);
+  if (departure.status != kAirportFound || arrival.status != kAirportFound) return false;
+
+  flight.departurePoint = airportPoint(*departure.airport);
+  flight.departureElevation = elevationFeet(*departure.airport);
+  const GeoPoint arrivalPoint = airportPoint(*arrival.airport);
+  flight.arrivalElevation = elevationFeet(*arrival.airport);
+  const DistanceAndCourse route = computeDistanceAndCourse(flight.departurePoint, arrivalPoint);
+  flight.routeDistance = route.distance;
+  flight.routeCourse = route.course;
+  flight.orientation = HostOrientation{0.0, route.course, 0.0};
+  return true;
+}
+
+void computeEnRoutePosition(ActiveFlight& flight) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  std::uint32_t t = timeInPeriod(flight);
+  if (t < flight.legDeparture) t += period;
+  // Wrapping arithmetic read as signed: negative until 900 s after departure.
+  const std::int32_t elapsed = static_cast<std::int32_t>(t - kEnRouteDelaySeconds - flight.legDeparture);
+
+  double distance = 0.0;
+  if (elapsed > 0) {
+    distance = static_cast<double>(elapsed) * static_cast<double>(flight.cruiseSpeed) / kFeetPerNauticalMile;
+  }
+  // Flown past the arrival airport: the clock belongs to a flight that has not
+  // departed yet (taken one period later) or that waits for its next leg, and
+  // both wait at the departure airport.
+  if (distance > flight.routeDistance) distance = 0.0;
+  flight.currentPoint = distance > 0.0 ? pointAlongCourse(flight.departurePoint, distance, flight.routeCourse)
+                                       : flight.departurePoint;
+
+  flight.position.latitude = flight.currentPoint.latitude * kArcsecondsPerRadian;
+  flight.position.longitude = kArcsecondsFullCircle + flight.currentPoint.longitude * kArcsecondsPerRadian;
+  flight.position.altitude = static_cast<double>(static_cast<std::int32_t>(flight.legAltitude) * 100);
+}
+
+void createHostObject(ActiveFlight& flight) {
+  flight.hostHandle = HostCreateObject(flight.modelTitle, referenceNumber());
+  if (flight.hostHandle == nullptr) {
+    flight.hostRef = nullptr;
+    return;
+  }
+  flight.hostRef =
+      reinterpret_cast<HostObjectRef*>(static_cast<unsigned char*>(flight.hostHandle) + kHostRefOffsetBytes);
+  HostInitObject(flight.hostRef);
+  pushToHost(flight);
+}
+
+void destroyHostObject(ActiveFlight& flight) {
+  if (flight.hostHandle == nullptr) return;
+  const std::uint32_t zero = 0;
+  std::memcpy(flight.hostHandle, &zero, sizeof(zero));
+  HostDestroyObject(flight.hostHandle);
+  flight.hostHandle = nullptr;
+  flight.hostRef = nullptr;
+}
+
+void pushToHost(ActiveFlight& flight) {
+  // A flight the host refused an object has nothing to push to.
+  if (flight.hostHandle == nullptr || flight.hostRef == nullptr) return;
+  HostSetObjectName(flight.hostRef, flight.registration, flight.registration);
+  HostSetPosition(flight.hostRef, &flight.position);
+  HostSetOrientation(flight.hostRef, &flight.orientation);
+  HostSetSpeed(flight.hostRef, &flight.cruiseSpeed);
+  flight.needsPush = 0;
+}
+
+}  // namespace velmor

@@ -45,6 +45,9 @@ struct ActiveFlight {
   double routeDistance;  // nautical miles
   void* hostHandle;      // block from HostCreateObject; null without a host object
   HostObjectRef* hostRef;  // 8 bytes into hostHandle
+  // 1 when the schedule gave the flight a current leg (its plan exists and a
+  // leg holds the entry's start); a flight without one is never placed.
+  std::uint8_t hasCurrentLeg;
 };
 
 }  // namespace velmor

@@ -12,6 +12,15 @@ namespace velmor {
 // Seconds between periodic rebuilds.
 constexpr std::int32_t kRebuildIntervalSeconds = 900;
 
+// Whether `t` (seconds in the period) lies in the presence window from
+// `windowStart` to `windowEnd`. A plain window holds its start but not its
+// end; a window that wraps past the end of the period (end below start)
+// holds both.
+inline bool insideWindow(std::uint32_t t, std::uint32_t windowStart, std::uint32_t windowEnd) {
+  if (windowStart <= t && t < windowEnd) return true;
+  return windowEnd < windowStart && (t >= windowStart || t <= windowEnd);
+}
+
 class TrafficManager : public TrafficDatabase {
  public:
   TrafficManager();
@@ -35,9 +44,11 @@ class TrafficManager : public TrafficDatabase {
   // 0 when the plan exists, 1 when not.
   int resolveCurrentLeg(ActiveFlight& flight, std::uint32_t flightPlanId, std::uint32_t startTime);
 
+  // A member rather than a library-wide table: only one manager exists, and
+  // tests can then run several in one process.
   ActiveFlightTable activeFlights;
-  GroundSequenceState* sequences = nullptr;
-  std::int32_t sequenceCount = 0;
+  GroundSequenceState* sequences = nullptr;  // one per active flight, same index
+  std::int32_t sequenceCount = 0;            // always activeFlights.count after a rebuild
   std::uint16_t userTileColumn = 0;
   std::uint16_t userTileRow = 0;
   std::uint16_t lastTileColumn = 65535;
