@@ -23,24 +23,34 @@ namespace velmor::host {
 
 // One call the plug-in made through the table.
 struct HostCall {
-  std::int64_t frame = 0;     // frame number when the call was made
-  double clock = 0.0;         // simulated seconds of the day
-  int index = 0;              // table index
-  std::string name;           // "HostSetPosition", …, or "trap"
-  std::int64_t object = -1;   // object id, -1 when none
-  std::string text;           // title, name, part or message text
+  std::int64_t frame = 0;                       // frame number when the call was made
+  double clock = 0.0;                           // simulated seconds of the day
+  int index = 0;                                // table index
+  std::string name;                             // "HostSetPosition", …, or "trap"
+  std::int64_t object = -1;                     // object id, -1 when none
+  std::string text;                             // title, name, part or message text
   std::array<double, 3> values{0.0, 0.0, 0.0};  // position, orientation, vector or speed in [0]
-  std::int32_t integer = 0;   // reference number or message kind
+  std::int32_t integer = 0;                     // reference number or message kind
+  // The second record argument (the offset of HostOffsetPosition, the target
+  // of HostOrientationToward) and what the host gave back (position,
+  // orientation, or hours, minutes, seconds).
+  std::array<double, 3> second{0.0, 0.0, 0.0};
+  std::array<double, 3> result{0.0, 0.0, 0.0};
 };
+
+// Object id of the user aircraft in HostCall::object; created objects have
+// ids 0, 1, 2, … in creation order.
+constexpr std::int64_t kUserObjectId = -2;
 
 // What the host knows of one object it created.
 struct HostObject {
   std::int64_t id = 0;
   std::string title;
   std::string name;
+  std::string label;                     // second text of HostSetObjectName
   HostPosition position{0.0, 0.0, 0.0};  // longitude kept as given (0..1296000 or signed)
   HostOrientation orientation{0.0, 0.0, 0.0};
-  float speed = 0.0f;  // feet per second
+  float speed = 0.0f;                 // feet per second
   std::map<std::string, bool> parts;  // part name -> visible, for parts named so far
   bool initialised = false;
   bool destroyed = false;
@@ -94,6 +104,9 @@ class EmulatedHost {
   // `refuse` may refuse any title (return true to refuse).
   void setModelCatalog(const std::set<std::string>& titles);
   void setCreateRefusal(std::function<bool(const std::string& title)> refuse);
+  // The reference number HostCreateObject must receive (the one handed to
+  // DLLInitPrivate); another is a violation. 0, the default, checks nothing.
+  void setReferenceNumber(std::int32_t number);
 
   // One frame of host time: objects and the user move, the clock advances by
   // frameSeconds(). Call after the plug-in's frame callback.
@@ -104,8 +117,9 @@ class EmulatedHost {
 
   const std::vector<HostCall>& calls() const;
   void clearCalls();
-  const std::vector<HostObject>& objects() const;  // every object ever created, by id
+  const std::vector<HostObject>& objects() const;  // every object ever created; objects()[id].id == id
   const HostObject* object(std::int64_t id) const;
+  // Pointers into objects(): valid until the plug-in creates the next object.
   std::vector<const HostObject*> liveObjects() const;
   const std::vector<HostViolation>& violations() const;
   const std::vector<int>& trapsHit() const;
@@ -162,10 +176,13 @@ class PluginSession {
   std::int32_t sdkVersion() const;
   std::int32_t referenceNumberBefore() const;  // DLLGetReferenceNumber before DLLInitPrivate
   std::int32_t referenceNumberAfter() const;
-  const std::array<unsigned char, 644>& infoBlock() const;       // as DLLInit left it
-  const std::array<void*, 16>& callbackBlock() const;             // as DLLInit left it
-  static constexpr unsigned char kInfoFill = 0xA5;  // what the host fills the info block with
-  static void* callbackFill(std::size_t word);      // what the host fills each callback word with
+  std::int32_t initPrivateResult() const;  // what DLLInitPrivate returned
+  std::int32_t initResult() const;         // what DLLInit returned
+  bool loaded() const;
+  const std::array<unsigned char, 644>& infoBlock() const;  // as DLLInit left it
+  const std::array<void*, 16>& callbackBlock() const;       // as DLLInit left it
+  static constexpr unsigned char kInfoFill = 0xA5;          // what the host fills the info block with
+  static void* callbackFill(std::size_t word);              // what the host fills each callback word with
 
   struct Impl;
 

@@ -1,0 +1,80 @@
+#pragma once
+// The phase of a flight as the host sees it. The host knows nothing of the
+// plug-in's state; it sees speed, pitch, altitude and where positions are
+// set, and the plug-in's sequences leave a distinct mark on each:
+//   pattern      168.80556 ft/s, pitch 0.0984 (downwind, base) or 0.0821 (final)
+//   roll-out     40 ft/s, pitch 0, right after the pattern
+//   taxi-in      20 ft/s
+//   taxi-out     15 ft/s, or 40 ft/s on a fast segment
+//   take-off     168.80556 ft/s at pitch 0 after taxiing
+//   climb-out    168.80556 ft/s, pitch negative (nose up)
+//   out of sight 50050 ft and speed 0 (no taxi path)
+// Anything else that moves is en route at the aircraft's cruise speed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmor::sim {
+
+enum class ObservedPhase : std::uint8_t {
+  EnRoute,
+  Downwind,
+  Base,
+  Final,
+  RollOut,
+  TaxiIn,
+  Parked,  // standing on the ground
+  TaxiOut,
+  TakeOffRoll,
+  ClimbOut,
+  OutOfSight,
+  Stopped,  // speed 0 in the air: the flight's window is over
+};
+constexpr int kPhaseCount = 12;
+
+const char* phaseName(ObservedPhase phase);  // "en-route", "downwind", …
+bool phaseFromName(const std::string& name, ObservedPhase* phase);
+
+struct PhaseColour {
+  double red, green, blue;  // 0 to 1
+};
+PhaseColour phaseColour(ObservedPhase phase);
+
+bool isPattern(ObservedPhase phase);          // downwind, base, final
+bool isArrivalGround(ObservedPhase phase);    // roll-out, taxi-in
+bool isDepartureGround(ObservedPhase phase);  // taxi-out, take-off roll
+
+// What one frame shows of a flight, for the classification.
+struct PhaseInput {
+  double altitudeFeet;
+  double headingRadians;
+  double pitchRadians;  // positive nose-down
+  float speedFeetPerSecond;
+};
+
+// The phase of every sample of one flight's track, in time order. Context
+// settles what one frame cannot: 40 ft/s after a landing is a roll-out, before
+// a take-off a taxi-out; a pattern leg is downwind or base by its heading
+// against the final's.
+std::vector<ObservedPhase> classifyTrack(const std::vector<PhaseInput>& samples);
+
+// Milestones read from two consecutive phases of one flight (`before` is
+// absent for the first sample of a flight).
+enum class Milestone : std::uint8_t {
+  None,
+  ArrivalStart,
+  Touchdown,
+  TaxiInFinished,
+  DepartureStart,
+  TaxiOutFinished,
+  LegAdvance,
+  OutOfSight,
+  WindowEnded,
+};
+const char* milestoneName(Milestone milestone);  // "arrival-start", …
+// Every milestone passed between `before` and `after` (at most two: a flight
+// first seen on the climb-out has both started and finished its taxi-out? no:
+// only started), in the order they happen.
+std::vector<Milestone> milestonesBetween(const ObservedPhase* before, ObservedPhase after);
+
+}  // namespace velmor::sim
