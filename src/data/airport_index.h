@@ -20,6 +20,9 @@ constexpr int kAirportNotFound = 1;
 // Builds the index over `airports` (an empty list gives an empty, non-null array).
 AirportIndex buildAirportIndex(AirportRecord* airports);
 
+// Releases the array (not the records) and leaves the index empty.
+void releaseAirportIndex(AirportIndex* index);
+
 // Negative, zero or positive as `a` sorts before, with or after `b`: the
 // fourth characters first, then the third, second and first, as signed bytes.
 int compareIcaoReversed(const char* a, const char* b);

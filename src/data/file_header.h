@@ -8,15 +8,15 @@ namespace velmor {
 
 // Reader statuses.
 constexpr int kReadOk = 0;
-constexpr int kReadShort = 5;      // a read delivered fewer bytes than asked for
-constexpr int kReadNotOpened = 10; // the file could not be opened
+constexpr int kReadShort = 5;       // a read delivered fewer bytes than asked for
+constexpr int kReadNotOpened = 10;  // the file could not be opened
 
 struct SectionDescriptor {
   std::uint32_t recordCount;
   std::uint32_t recordSize;  // not used
   std::uint32_t unused;
-  std::uint32_t sectionId;   // not used
-  std::uint32_t position;    // file position of the section's header
+  std::uint32_t sectionId;  // not used
+  std::uint32_t position;   // file position of the section's header
 };
 
 struct SectionDirectory {

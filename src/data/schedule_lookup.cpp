@@ -1,6 +1,89 @@
-// placeholder until the readers land
 #include "data/schedule_lookup.h"
 
+#include <algorithm>
+
+#include "platform/heap.h"
+
 namespace velmor {
-ScheduleLookup::~ScheduleLookup() = default;
+namespace {
+
+// While building, each slot also remembers its place in the list, so that of
+// several records with one key the first in file order is kept.
+struct OrderedSlot {
+  std::uint32_t key;
+  std::uint32_t order;
+  void* record;
+};
+
+}  // namespace
+
+template <typename Record, typename KeyOf>
+ScheduleLookup::Table ScheduleLookup::buildTable(Record* head, KeyOf keyOf) {
+  std::uint32_t count = 0;
+  for (Record* record = head; record != nullptr; record = record->next) ++count;
+  Table table;
+  if (count == 0) return table;
+  auto* ordered = static_cast<OrderedSlot*>(allocateZeroed(sizeof(OrderedSlot) * count));
+  std::uint32_t order = 0;
+  for (Record* record = head; record != nullptr; record = record->next, ++order) {
+    ordered[order] = OrderedSlot{keyOf(*record), order, record};
+  }
+  std::sort(ordered, ordered + count, [](const OrderedSlot& a, const OrderedSlot& b) {
+    return a.key != b.key ? a.key < b.key : a.order < b.order;
+  });
+  std::uint32_t distinct = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (i == 0 || ordered[i].key != ordered[i - 1].key) ++distinct;
+  }
+  table.slots = static_cast<Slot*>(allocateZeroed(sizeof(Slot) * distinct));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (i == 0 || ordered[i].key != ordered[i - 1].key) {
+      table.slots[table.count++] = Slot{ordered[i].key, ordered[i].record};
+    }
+  }
+  releaseBlock(ordered);
+  return table;
+}
+
+void* ScheduleLookup::find(const Table& table, std::uint32_t key) {
+  const Slot* begin = table.slots;
+  const Slot* end = begin + table.count;
+  const Slot* slot =
+      std::lower_bound(begin, end, key, [](const Slot& s, std::uint32_t k) { return s.key < k; });
+  return slot != end && slot->key == key ? slot->record : nullptr;
+}
+
+void ScheduleLookup::releaseTable(Table& table) {
+  releaseBlock(table.slots);
+  table = Table{};
+}
+
+ScheduleLookup::~ScheduleLookup() { release(); }
+
+void ScheduleLookup::build(TileSchedule* tiles, FlightPlanRecord* plans, AircraftTypeRecord* types) {
+  release();
+  tiles_ = buildTable(tiles, [](const TileSchedule& tile) { return tileKeyValue(tile.key); });
+  plans_ = buildTable(plans, [](const FlightPlanRecord& plan) { return plan.flightPlanId; });
+  types_ = buildTable(types, [](const AircraftTypeRecord& type) { return std::uint32_t{type.typeId}; });
+}
+
+void ScheduleLookup::release() {
+  releaseTable(tiles_);
+  releaseTable(plans_);
+  releaseTable(types_);
+}
+
+TileSchedule* ScheduleLookup::firstTile(TileKey key) const {
+  return static_cast<TileSchedule*>(find(tiles_, tileKeyValue(key)));
+}
+
+FlightPlanRecord* ScheduleLookup::firstPlan(std::uint32_t flightPlanId) const {
+  return static_cast<FlightPlanRecord*>(find(plans_, flightPlanId));
+}
+
+AircraftTypeRecord* ScheduleLookup::firstAircraftType(std::uint32_t typeId) const {
+  if (typeId > 0xFFFFu) return nullptr;
+  return static_cast<AircraftTypeRecord*>(find(types_, typeId));
+}
+
 }  // namespace velmor

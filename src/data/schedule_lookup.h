@@ -15,34 +15,40 @@ class ScheduleLookup {
   ScheduleLookup(const ScheduleLookup&) = delete;
   ScheduleLookup& operator=(const ScheduleLookup&) = delete;
 
+  // Builds the three indices from the list heads (replacing any built
+  // before); O(n log n) in the number of records.
   void build(TileSchedule* tiles, FlightPlanRecord* plans, AircraftTypeRecord* types);
   void release();
+
+  // The tile key as one number, column in the high half.
+  static std::uint32_t tileKeyValue(TileKey key) { return (std::uint32_t{key.column} << 16) | key.row; }
 
   // First record with the key, or null.
   TileSchedule* firstTile(TileKey key) const;
   FlightPlanRecord* firstPlan(std::uint32_t flightPlanId) const;
+  // `typeId` as a FlightPlanRecord's aircraftTypeId; the records' 16-bit
+  // typeId is compared zero-extended, so values above 65535 match nothing.
   AircraftTypeRecord* firstAircraftType(std::uint32_t typeId) const;
 
  private:
-  // Sorted (key, record) arrays in heap blocks; binary searched.
-  struct TileSlot {
+  // One slot per distinct key, sorted by key, pointing at the first record of
+  // that key in file order; a heap block, binary searched.
+  struct Slot {
     std::uint32_t key;
-    TileSchedule* tile;
+    void* record;
   };
-  struct PlanSlot {
-    std::uint32_t key;
-    FlightPlanRecord* plan;
+  struct Table {
+    Slot* slots = nullptr;
+    std::uint32_t count = 0;
   };
-  struct TypeSlot {
-    std::uint32_t key;
-    AircraftTypeRecord* type;
-  };
-  TileSlot* tiles_ = nullptr;
-  std::uint32_t tileCount_ = 0;
-  PlanSlot* plans_ = nullptr;
-  std::uint32_t planCount_ = 0;
-  TypeSlot* types_ = nullptr;
-  std::uint32_t typeCount_ = 0;
+  template <typename Record, typename KeyOf>
+  static Table buildTable(Record* head, KeyOf keyOf);
+  static void* find(const Table& table, std::uint32_t key);
+  static void releaseTable(Table& table);
+
+  Table tiles_;
+  Table plans_;
+  Table types_;
 };
 
 }  // namespace velmor

@@ -42,6 +42,8 @@ class TrafficDatabase : public TrafficDatabaseBase {
   int trafficStatus = kReadOkStatus;
   int taxiPathStatus = kReadOkStatus;
 
+  // The construction steps; the status goes to the fields above and the
+  // result is always 0.
   int loadTrafficFile(const char* path);
   int loadTaxiPathFile(const char* path);
 

@@ -17,12 +17,9 @@ int readTrafficFile(const char* path, AirportRecord** airports, AircraftTypeReco
                     FlightPlanRecord** flightPlans, TileSchedule** tileSchedules);
 
 int readAirports(std::FILE* file, const SectionDirectory& directory, AirportRecord** airports);
-int readAircraftTypes(std::FILE* file, const SectionDirectory& directory,
-                      AircraftTypeRecord** aircraftTypes);
-int readFlightPlans(std::FILE* file, const SectionDirectory& directory,
-                    FlightPlanRecord** flightPlans);
-int readTileSchedules(std::FILE* file, const SectionDirectory& directory,
-                      TileSchedule** tileSchedules);
+int readAircraftTypes(std::FILE* file, const SectionDirectory& directory, AircraftTypeRecord** aircraftTypes);
+int readFlightPlans(std::FILE* file, const SectionDirectory& directory, FlightPlanRecord** flightPlans);
+int readTileSchedules(std::FILE* file, const SectionDirectory& directory, TileSchedule** tileSchedules);
 
 // Seconds from the start of the period for a 16-bit packed time (period code
 // in bits 13-15, fraction of the period in 1/8192 in bits 0-12).

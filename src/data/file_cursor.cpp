@@ -1,0 +1,43 @@
+#include "data/file_cursor.h"
+
+#include <climits>
+
+namespace velmor {
+
+FileCursor::FileCursor(std::FILE* file) : file_(file) {
+  const long start = std::ftell(file_);
+  if (start < 0 || std::fseek(file_, 0, SEEK_END) != 0) return;  // unmeasurable: nothing to read
+  const long end = std::ftell(file_);
+  if (end < 0 || std::fseek(file_, start, SEEK_SET) != 0) return;
+  size_ = static_cast<std::uint64_t>(end);
+  position_ = static_cast<std::uint64_t>(start);
+}
+
+void FileCursor::seek(std::uint64_t position) {
+  // Past the end nothing is read, so the stream itself need not move there
+  // (the position may not even fit the seek's offset type).
+  position_ = position;
+  seekPending_ = true;
+}
+
+bool FileCursor::read(void* buffer, std::size_t byteCount) {
+  if (byteCount == 0 || byteCount > remaining()) {
+    // A short read delivers what is there; nothing of it is used, so only the
+    // position moves, to the end.
+    position_ = position_ > size_ ? position_ : size_;
+    seekPending_ = true;
+    return false;
+  }
+  if (seekPending_) {
+    if (position_ > static_cast<std::uint64_t>(LONG_MAX) ||
+        std::fseek(file_, static_cast<long>(position_), SEEK_SET) != 0) {
+      return false;
+    }
+    seekPending_ = false;
+  }
+  const std::size_t delivered = std::fread(buffer, 1, byteCount, file_);
+  position_ += delivered;
+  return delivered == byteCount;
+}
+
+}  // namespace velmor
