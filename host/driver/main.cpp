@@ -1,0 +1,119 @@
+// velmor-host-run: loads a plug-in into the emulated host the way the
+// simulator does, runs one scenario for a number of frames, and writes every
+// host call the plug-in made. Built for Linux and, cross-compiled, for
+// Windows, where it loads the DLL under Wine; the two records are compared.
+//
+// Exit status: 0 when the plug-in's blocks and calls agree with the host's
+// layout and no rule was broken, 1 when they do not, 2 when the run could not
+// start (bad command line, plug-in or world not found, output not written).
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "emulated_host.h"
+#include "host_call_csv.h"
+#include "layout_check.h"
+
+namespace {
+
+using velmor::host::EmulatedHost;
+using velmor::host::GeodesyBackend;
+using velmor::host::PluginSession;
+
+struct Options {
+  std::string plugin;
+  std::string world;
+  std::string callsPath;
+  double latitudeDegrees = 0.0;
+  double longitudeDegrees = 0.0;
+  double altitudeFeet = 0.0;
+  double startSeconds = 0.0;  // seconds of the day
+  double rate = 1.0;
+  double framesPerSecond = 30.0;
+  long long frames = 0;
+  std::int32_t referenceNumber = 1;
+  std::string geodesy = "spherical";
+  std::size_t pointerBytes = 0;
+};
+
+void printReport(const velmor::host::LayoutReport& report) {
+  for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app{"Runs a scenario through a plug-in in the emulated host and records its host calls"};
+  app.add_option("--plugin", o.plugin, "the plug-in library to load")->required();
+  app.add_option("--world", o.world, "the world folder: the working directory, holding database/")
+      ->required();
+  app.add_option("--calls", o.callsPath, "the CSV file the host calls are written to")->required();
+  app.add_option("--latitude", o.latitudeDegrees, "where the user aircraft is parked, degrees north")
+      ->check(CLI::Range(-90.0, 90.0));
+  app.add_option("--longitude", o.longitudeDegrees, "degrees east")->check(CLI::Range(-180.0, 180.0));
+  app.add_option("--altitude", o.altitudeFeet, "feet");
+  app.add_option("--start", o.startSeconds, "simulator clock at the first frame, seconds of the day")
+      ->check(CLI::Range(0.0, 86400.0));
+  app.add_option("--rate", o.rate, "time acceleration")->check(CLI::PositiveNumber);
+  app.add_option("--fps", o.framesPerSecond, "frames per second of wall time")->check(CLI::PositiveNumber);
+  app.add_option("--frames", o.frames, "frames to run")->required()->check(CLI::NonNegativeNumber);
+  app.add_option("--reference", o.referenceNumber, "reference number handed to DLLInitPrivate");
+  app.add_option("--geodesy", o.geodesy, "earth model of the host")
+      ->check(CLI::IsMember({"spherical", "ellipsoid"}));
+  app.add_option("--expect-pointer-bytes", o.pointerBytes,
+                 "fail unless this build's pointers have this width (4: the host's 32-bit layout)")
+      ->check(CLI::IsMember({0, 4, 8}));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+
+  EmulatedHost host;
+  host.setGeodesy(o.geodesy == "ellipsoid" ? GeodesyBackend::GeographicLib : GeodesyBackend::Spherical);
+  if (o.geodesy == "ellipsoid" && host.geodesy() != GeodesyBackend::GeographicLib) {
+    std::fprintf(stderr, "velmor-host-run: this build has no ellipsoid geodesy; use --geodesy spherical\n");
+    return 2;
+  }
+  host.setClock(o.startSeconds);
+  host.setTimeRate(o.rate);
+  host.setFrameRate(o.framesPerSecond);
+  host.setUserPosition({o.latitudeDegrees, o.longitudeDegrees, o.altitudeFeet});
+
+  const auto wallStart = std::chrono::steady_clock::now();
+  PluginSession session;
+  std::string error;
+  if (!session.load(o.plugin, o.world, host, o.referenceNumber, &error)) {
+    std::fprintf(stderr, "velmor-host-run: %s\n", error.c_str());
+    return 2;
+  }
+  velmor::host::LayoutReport report =
+      velmor::host::checkPluginLayout(session, o.referenceNumber, o.pointerBytes);
+  double pluginSeconds = 0.0;
+  for (long long i = 0; i < o.frames; ++i) pluginSeconds += session.frame();
+  session.unload();
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+  velmor::host::checkCallsAgree(host, &report);
+
+  std::ofstream out(o.callsPath, std::ios::binary);
+  velmor::host::writeHostCallsCsv(out, host.calls());
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "velmor-host-run: cannot write %s\n", o.callsPath.c_str());
+    return 2;
+  }
+
+  printReport(report);
+  std::printf("frames %lld, host calls %zu, objects created %zu, messages %zu\n", o.frames,
+              host.calls().size(), host.objects().size(), host.messages().size());
+  std::printf("plug-in time %.3f s, run time %.3f s\n", pluginSeconds, wall.count());
+  if (!report.failures.empty()) {
+    std::fprintf(stderr, "velmor-host-run: %zu layout or call checks failed\n", report.failures.size());
+    return 1;
+  }
+  return 0;
+}
