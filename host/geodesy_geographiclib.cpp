@@ -11,6 +11,8 @@
 namespace velmor::host {
 namespace {
 
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
 class GeographicLibGeodesy final : public Geodesy {
  public:
   GeoFix localOffset(const GeoFix& from, double east, double north, double up) const override {
@@ -38,10 +40,19 @@ class GeographicLibGeodesy final : public Geodesy {
   }
 
   GeoFix rhumbDirect(const GeoFix& from, double azimuth, double metres) const override {
+    // A rhumb line gains meridian distance at metres * cos(azimuth); once
+    // that reaches the pole the line has ended there (beyond it the library
+    // reflects the line, which no aircraft flies).
+    const double northward = metres * std::cos(azimuth * kRadiansPerDegree);
+    if (northward != 0.0) {
+      const double pole = northward > 0.0 ? 90.0 : -90.0;
+      double toPole = 0.0;
+      GeographicLib::Geodesic::WGS84().Inverse(from.latitude, from.longitude, pole, from.longitude, toPole);
+      if (std::fabs(northward) >= toPole) return GeoFix{pole, from.longitude, from.height};
+    }
     GeoFix to{0.0, 0.0, from.height};
     GeographicLib::Rhumb::WGS84().Direct(from.latitude, from.longitude, azimuth, metres, to.latitude,
                                          to.longitude);
-    // Past a pole the longitude is undefined; stop at the pole.
     if (!std::isfinite(to.longitude)) to.longitude = from.longitude;
     return to;
   }
