@@ -1,13 +1,30 @@
-// placeholder until the scheduler lands
 #include "scheduler/traffic_manager.h"
+
+#include "behaviour/flight_route.h"
+#include "behaviour/flight_update.h"
+#include "platform/heap.h"
 
 namespace velmor {
 
 TrafficManager::TrafficManager() = default;
+
 TrafficManager::TrafficManager(const char* trafficPath, const char* taxiPathPath)
     : TrafficDatabase(trafficPath, taxiPathPath) {}
-TrafficManager::~TrafficManager() = default;
-void TrafficManager::checkForRebuild() {}
-void TrafficManager::updateFlights() {}
+
+TrafficManager::~TrafficManager() {
+  // The sequence states first, then the host objects, then the table.
+  releaseBlock(sequences);
+  sequences = nullptr;
+  sequenceCount = 0;
+  if (activeFlights.storage != nullptr) {
+    for (std::int32_t i = 0; i < activeFlights.count; ++i) destroyHostObject(activeFlights[i]);
+  }
+  releaseActiveFlightTable(activeFlights);
+}
+
+void TrafficManager::updateFlights() {
+  FlightUpdateContext context{activeFlights, sequences, *this, lastRebuildTime};
+  velmor::updateFlights(context);
+}
 
 }  // namespace velmor
