@@ -1,0 +1,79 @@
+// The load-time lookups must answer exactly as a walk from the list head
+// does: the first record of the key in file order, or none.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "data/traffic_database.h"
+#include "data/traffic_file.h"
+#include "support/message_recorder.h"
+#include "support/temp_directory.h"
+#include "support/world_files.h"
+
+namespace velmor {
+namespace {
+
+template <typename Record, typename Matches>
+Record* walk(Record* head, Matches matches) {
+  for (; head != nullptr; head = head->next) {
+    if (matches(*head)) return head;
+  }
+  return nullptr;
+}
+
+TEST(ScheduleLookup, AnswersAsAWalkFromTheHead) {
+  std::mt19937 random(20240611);
+  auto upTo = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n + 1)); };
+  writer::TrafficFileSource source;
+  source.airports = {{"KSEA", 0, 0, 0}};
+  for (int i = 0; i < 120; ++i) {
+    // Few distinct identifiers, so most have duplicates; 65535 wraps to 0.
+    const auto typeId = static_cast<std::uint16_t>(i % 17 == 0 ? 65535 : upTo(40));
+    source.aircraft.push_back(
+        {typeId, static_cast<std::uint16_t>(i), "Type " + std::to_string(i), std::nullopt});
+  }
+  for (int i = 0; i < 300; ++i) {
+    source.flightPlans.push_back(
+        {static_cast<std::uint32_t>(upTo(120)), static_cast<std::uint32_t>(i), "P", 0, {}, std::nullopt});
+  }
+  for (int i = 0; i < 200; ++i) {
+    source.tiles.push_back(
+        {static_cast<std::uint16_t>(upTo(6)), static_cast<std::uint16_t>(upTo(6)), {}, std::nullopt});
+  }
+  const test::TempDirectory dir;
+  const test::MessageRecorder host;
+  const test::WorldFiles files = test::writeWorld(dir.path(), source, {});
+  const TrafficDatabase database(files.trafficPath.c_str(), files.taxiPathPath.c_str());
+  ASSERT_EQ(database.trafficStatus, kReadOk);
+
+  for (std::uint16_t column = 0; column <= 7; ++column) {
+    for (std::uint16_t row = 0; row <= 7; ++row) {
+      const TileKey key{column, row};
+      EXPECT_EQ(database.lookup.firstTile(key), walk(database.tileSchedules, [&](const TileSchedule& t) {
+                  return t.key.column == column && t.key.row == row;
+                }));
+    }
+  }
+  for (std::uint32_t id = 0; id <= 130; ++id) {
+    EXPECT_EQ(database.lookup.firstPlan(id),
+              walk(database.flightPlans, [&](const FlightPlanRecord& p) { return p.flightPlanId == id; }));
+  }
+  // A plan's aircraftTypeId is the file's identifier plus 1 in 32 bits; 65536
+  // (from 65535) matches no 16-bit typeId.
+  for (std::uint32_t id : {0u, 1u, 2u, 20u, 41u, 42u, 65535u, 65536u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(database.lookup.firstAircraftType(id),
+              walk(database.aircraftTypes, [&](const AircraftTypeRecord& t) { return t.typeId == id; }))
+        << id;
+  }
+}
+
+TEST(ScheduleLookup, EmptyListsFindNothing) {
+  ScheduleLookup lookup;
+  lookup.build(nullptr, nullptr, nullptr);
+  EXPECT_EQ(lookup.firstTile(TileKey{0, 0}), nullptr);
+  EXPECT_EQ(lookup.firstPlan(0), nullptr);
+  EXPECT_EQ(lookup.firstAircraftType(0), nullptr);
+}
+
+}  // namespace
+}  // namespace velmor
