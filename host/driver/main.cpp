@@ -8,9 +8,13 @@
 // start (bad command line, plug-in or world not found, output not written).
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "emulated_host.h"
 #include "host_call_csv.h"
@@ -29,14 +33,32 @@ struct Options {
   double latitudeDegrees = 0.0;
   double longitudeDegrees = 0.0;
   double altitudeFeet = 0.0;
-  double startSeconds = 0.0;  // seconds of the day
+  std::string start = "0";  // clock at the first frame: seconds of the day or "HH:MM[:SS]"
+  std::string duration;     // simulated time to run, instead of a frame count
   double rate = 1.0;
   double framesPerSecond = 30.0;
   long long frames = 0;
+  std::vector<std::string> models;  // the host's model catalog; empty: any title
   std::int32_t referenceNumber = 1;
   std::string geodesy = "spherical";
   std::size_t pointerBytes = 0;
 };
+
+// Seconds from "SECONDS", "HH:MM" or "HH:MM:SS"; nothing when malformed.
+std::optional<double> parseSeconds(const std::string& text) {
+  int hours = 0, minutes = 0, seconds = 0;
+  char tail = 0;
+  const int fields = std::sscanf(text.c_str(), "%d:%d:%d%c", &hours, &minutes, &seconds, &tail);
+  if ((fields == 2 || fields == 3) && text.find(':') != std::string::npos) {
+    if (hours < 0 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) return std::nullopt;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+  }
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || value < 0.0)
+    return std::nullopt;
+  return value;
+}
 
 void printReport(const velmor::host::LayoutReport& report) {
   for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
@@ -55,11 +77,14 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(-90.0, 90.0));
   app.add_option("--longitude", o.longitudeDegrees, "degrees east")->check(CLI::Range(-180.0, 180.0));
   app.add_option("--altitude", o.altitudeFeet, "feet");
-  app.add_option("--start", o.startSeconds, "simulator clock at the first frame, seconds of the day")
-      ->check(CLI::Range(0.0, 86400.0));
+  app.add_option("--start", o.start, "simulator clock at the first frame: seconds of the day or HH:MM[:SS]");
   app.add_option("--rate", o.rate, "time acceleration")->check(CLI::PositiveNumber);
   app.add_option("--fps", o.framesPerSecond, "frames per second of wall time")->check(CLI::PositiveNumber);
-  app.add_option("--frames", o.frames, "frames to run")->required()->check(CLI::NonNegativeNumber);
+  auto* frames = app.add_option("--frames", o.frames, "frames to run")->check(CLI::NonNegativeNumber);
+  auto* duration = app.add_option(
+      "--duration", o.duration, "simulated time to run (seconds or HH:MM[:SS]): as many frames as it takes");
+  frames->excludes(duration);
+  app.add_option("--model", o.models, "a model title the host can create (repeat); without: any title");
   app.add_option("--reference", o.referenceNumber, "reference number handed to DLLInitPrivate");
   app.add_option("--geodesy", o.geodesy, "earth model of the host")
       ->check(CLI::IsMember({"spherical", "ellipsoid"}));
@@ -73,16 +98,34 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
 
+  const std::optional<double> startSeconds = parseSeconds(o.start);
+  if (!startSeconds || *startSeconds >= 86400.0) {
+    std::fprintf(stderr, "velmor-host-run: --start: expected seconds of the day or HH:MM[:SS], got \"%s\"\n",
+                 o.start.c_str());
+    return 2;
+  }
+  if (!o.duration.empty()) {
+    const std::optional<double> seconds = parseSeconds(o.duration);
+    if (!seconds) {
+      std::fprintf(stderr, "velmor-host-run: --duration: expected seconds or HH:MM[:SS], got \"%s\"\n",
+                   o.duration.c_str());
+      return 2;
+    }
+    // The frames that cover the duration, as velmor-sim counts them.
+    o.frames = static_cast<long long>(std::ceil(*seconds / (o.rate / o.framesPerSecond) - 1e-9));
+  }
+
   EmulatedHost host;
   host.setGeodesy(o.geodesy == "ellipsoid" ? GeodesyBackend::GeographicLib : GeodesyBackend::Spherical);
   if (o.geodesy == "ellipsoid" && host.geodesy() != GeodesyBackend::GeographicLib) {
     std::fprintf(stderr, "velmor-host-run: this build has no ellipsoid geodesy; use --geodesy spherical\n");
     return 2;
   }
-  host.setClock(o.startSeconds);
+  host.setClock(*startSeconds);
   host.setTimeRate(o.rate);
   host.setFrameRate(o.framesPerSecond);
   host.setUserPosition({o.latitudeDegrees, o.longitudeDegrees, o.altitudeFeet});
+  if (!o.models.empty()) host.setModelCatalog(std::set<std::string>(o.models.begin(), o.models.end()));
 
   const auto wallStart = std::chrono::steady_clock::now();
   PluginSession session;

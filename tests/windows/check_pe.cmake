@@ -1,0 +1,70 @@
+cmake_minimum_required(VERSION 3.25)
+# Checks a Windows PE file with the MinGW objdump: a 32-bit x86 image that
+# exports exactly the names in EXPORTS (undecorated, nothing else) and
+# imports from no DLL outside ALLOWED_IMPORTS. Prints its size, exports and
+# imports.
+#   cmake -DOBJDUMP=... -DFILE=... -DEXPORTS=a,b -DALLOWED_IMPORTS=x.dll,y.dll -P check_pe.cmake
+foreach(var OBJDUMP FILE)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "check_pe.cmake: ${var} not given")
+  endif()
+endforeach()
+if(NOT EXISTS "${FILE}")
+  message(FATAL_ERROR "${FILE}: not built")
+endif()
+
+execute_process(COMMAND ${OBJDUMP} -f -p "${FILE}" OUTPUT_VARIABLE dump ERROR_VARIABLE dumpError
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${FILE}: objdump failed: ${dumpError}")
+endif()
+
+set(failures "")
+if(NOT dump MATCHES "file format pei-i386" OR NOT dump MATCHES "architecture: i386")
+  string(APPEND failures "  not a 32-bit x86 PE image\n")
+endif()
+
+# Exports: the lines of the name pointer table, "\t[   0] Name".
+set(exports "")
+string(FIND "${dump}" "[Ordinal/Name Pointer] Table" tableStart)
+if(tableStart GREATER -1)
+  string(SUBSTRING "${dump}" ${tableStart} -1 table)
+  string(REGEX REPLACE "\n\n.*" "" table "${table}")
+  string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" rows "${table}")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^\\[ *[0-9]+\\] " "" name "${row}")
+    list(APPEND exports "${name}")
+  endforeach()
+endif()
+list(SORT exports)
+string(REPLACE "," ";" wanted "${EXPORTS}")
+list(SORT wanted)
+if(NOT "${exports}" STREQUAL "${wanted}")
+  string(APPEND failures "  exports are [${exports}], expected exactly [${wanted}]\n")
+endif()
+
+# Imports: one "DLL Name: X" line per imported DLL.
+string(REGEX MATCHALL "DLL Name: [^\n]+" importLines "${dump}")
+set(imports "")
+foreach(line IN LISTS importLines)
+  string(REGEX REPLACE "^DLL Name: " "" name "${line}")
+  list(APPEND imports "${name}")
+endforeach()
+string(REPLACE "," ";" allowed "${ALLOWED_IMPORTS}")
+string(TOLOWER "${allowed}" allowed)
+foreach(name IN LISTS imports)
+  string(TOLOWER "${name}" lower)
+  if(NOT lower IN_LIST allowed)
+    string(APPEND failures "  imports ${name}, which is not a system DLL [${ALLOWED_IMPORTS}]\n")
+  endif()
+endforeach()
+
+file(SIZE "${FILE}" bytes)
+math(EXPR kib "(${bytes} + 1023) / 1024")
+get_filename_component(name "${FILE}" NAME)
+message("${name}: ${bytes} bytes (${kib} KiB)")
+message("  exports: ${exports}")
+message("  imports: ${imports}")
+if(failures)
+  message(FATAL_ERROR "${name}:\n${failures}")
+endif()
