@@ -22,6 +22,13 @@ demo: build-release
 test: build-dev
 	@ctest --preset dev -j $(JOBS)
 
+# The package a simulator user installs: velmor_traffic.dll, the install note
+# and the compiled default world, in build/dist/velmor-traffic.zip.
+dist: build-release
+	@cmake --preset windows-x86 >/dev/null
+	@cmake --build --preset windows-x86 -j $(JOBS)
+	@scripts/dist
+
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
