@@ -72,9 +72,9 @@ enum class Milestone : std::uint8_t {
   WindowEnded,
 };
 const char* milestoneName(Milestone milestone);  // "arrival-start", …
-// Every milestone passed between `before` and `after` (at most two: a flight
-// first seen on the climb-out has both started and finished its taxi-out? no:
-// only started), in the order they happen.
+// Every milestone passed between `before` and `after`, in the order they
+// happen (an arrival that finds no taxi path starts and goes out of sight in
+// one frame).
 std::vector<Milestone> milestonesBetween(const ObservedPhase* before, ObservedPhase after);
 
 }  // namespace velmor::sim

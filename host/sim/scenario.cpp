@@ -31,9 +31,7 @@ std::string typeName(const Json& value) {
   return "an object";
 }
 
-[[noreturn]] void fail(const std::string& path, const std::string& what) {
-  throw FieldError{path, what};
-}
+[[noreturn]] void fail(const std::string& path, const std::string& what) { throw FieldError{path, what}; }
 
 // One JSON object being read, with its path for messages. Every key read is
 // remembered, so that the keys left over can be reported as unknown.
@@ -44,9 +42,7 @@ class ObjectReader {
   }
 
   bool has(const std::string& key) const { return value_.contains(key); }
-  std::string fieldPath(const std::string& key) const {
-    return path_.empty() ? key : path_ + "." + key;
-  }
+  std::string fieldPath(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
 
   const Json& required(const std::string& key) {
     used_.insert(key);
@@ -121,8 +117,7 @@ class ObjectReader {
   std::set<std::string> used_;
 };
 
-void requireRange(double value, double low, double high, const std::string& path,
-                  const std::string& unit) {
+void requireRange(double value, double low, double high, const std::string& path, const std::string& unit) {
   if (value < low || value > high) {
     std::ostringstream what;
     what << "expected " << unit << " from " << low << " to " << high << ", got " << value;
@@ -156,8 +151,7 @@ ScenarioPoint readPoint(ObjectReader& reader, bool altitudeRequired) {
 std::string readAirportCode(ObjectReader& reader) {
   const std::string code = reader.text("airport");
   if (code.empty() || code.size() > 4) {
-    fail(reader.fieldPath("airport"), "expected an airport code of 1 to 4 characters, got \"" +
-                                          code + "\"");
+    fail(reader.fieldPath("airport"), "expected an airport code of 1 to 4 characters, got \"" + code + "\"");
   }
   return code;
 }
@@ -191,8 +185,7 @@ UserRoute readRoute(const Json& value) {
     route.loop = true;
     route.airport = readAirportCode(reader);
     route.runwayHeadingDegrees = reader.number("runwayHeadingDegrees");
-    requireRange(route.runwayHeadingDegrees, 0.0, 360.0, reader.fieldPath("runwayHeadingDegrees"),
-                 "degrees");
+    requireRange(route.runwayHeadingDegrees, 0.0, 360.0, reader.fieldPath("runwayHeadingDegrees"), "degrees");
     if (auto height = reader.optionalNumber("heightFeet")) {
       requireRange(*height, 0.0, 20000.0, reader.fieldPath("heightFeet"), "feet");
       route.heightFeet = *height;
@@ -281,11 +274,9 @@ Scenario readScenario(const Json& document, const std::filesystem::path& file) {
       ObjectReader jump(jumps[i], "clockJumps[" + std::to_string(i) + "]");
       ClockJump entry;
       entry.atSeconds = jump.clock("at");
-      requireRange(entry.atSeconds, 0.0, kSecondsPerDay - 1.0, jump.fieldPath("at"),
-                   "seconds of the day");
+      requireRange(entry.atSeconds, 0.0, kSecondsPerDay - 1.0, jump.fieldPath("at"), "seconds of the day");
       entry.toSeconds = jump.clock("to");
-      requireRange(entry.toSeconds, 0.0, kSecondsPerDay - 1.0, jump.fieldPath("to"),
-                   "seconds of the day");
+      requireRange(entry.toSeconds, 0.0, kSecondsPerDay - 1.0, jump.fieldPath("to"), "seconds of the day");
       jump.rejectUnknownKeys();
       scenario.clockJumps.push_back(entry);
     }
@@ -308,9 +299,8 @@ Scenario readScenario(const Json& document, const std::filesystem::path& file) {
 
   reader.rejectUnknownKeys();
   if (scenario.frameCount() > kMostFrames) {
-    fail("duration", "the run would take " + std::to_string(scenario.frameCount()) +
-                         " frames (more than " + std::to_string(kMostFrames) +
-                         "); raise timeRate or lower frameRate");
+    fail("duration", "the run would take " + std::to_string(scenario.frameCount()) + " frames (more than " +
+                         std::to_string(kMostFrames) + "); raise timeRate or lower frameRate");
   }
   return scenario;
 }
@@ -362,8 +352,7 @@ std::string formatClock(double seconds) {
   if (wrapped < 0.0) wrapped += kSecondsPerDay;
   const long whole = static_cast<long>(std::floor(wrapped + 1e-6));
   char text[16];
-  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600 % 24, whole / 60 % 60,
-                whole % 60);
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600 % 24, whole / 60 % 60, whole % 60);
   return text;
 }
 
@@ -375,8 +364,7 @@ std::optional<Scenario> parseScenario(const std::string& text, const std::filesy
     document = Json::parse(text);
   } catch (const Json::parse_error& e) {
     if (error) {
-      *error = name + ": " + describeOffset(text, e.byte == 0 ? 0 : e.byte - 1) +
-               ": not valid JSON";
+      *error = name + ": " + describeOffset(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON";
     }
     return std::nullopt;
   }

@@ -23,7 +23,7 @@ enum class RouteKind { Parked, Circuit, Waypoints };
 // traffic file when the run starts.
 struct UserRoute {
   RouteKind kind = RouteKind::Parked;
-  std::string airport;  // parked at / circuit around this airport, when given
+  std::string airport;                    // parked at / circuit around this airport, when given
   std::optional<ScenarioPoint> position;  // parked here when no airport is given
   // Circuit: a rectangle around the airport, runway centred on it.
   double runwayHeadingDegrees = 0.0;  // true
@@ -55,9 +55,9 @@ struct Scenario {
   std::int32_t referenceNumber = 7;
   host::GeodesyBackend geodesy = host::GeodesyBackend::GeographicLib;
   UserRoute route;
-  std::vector<ClockJump> clockJumps;  // in the order they happen
+  std::vector<ClockJump> clockJumps;               // in the order they happen
   std::optional<std::vector<std::string>> models;  // the host's model catalog
-  double traceEverySeconds = 0.0;  // 0: every frame goes to trace.csv
+  double traceEverySeconds = 0.0;                  // 0: every frame goes to trace.csv
 
   double frameSeconds() const { return timeRate / frameRate; }
   std::int64_t frameCount() const;

@@ -1,0 +1,77 @@
+#pragma once
+// The files a run writes into its output folder, and the summary it prints.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_record.h"
+#include "scenario.h"
+#include "scenario_runner.h"
+#include "world_info.h"
+
+namespace velmor::sim {
+
+struct Summary {
+  std::string scenario;
+  std::int64_t frames = 0;
+  double frameSeconds = 0.0;
+  double simulatedSeconds = 0.0;
+  std::size_t flightsSeen = 0;
+  std::int64_t objectsCreated = 0;
+  std::int64_t objectsDestroyed = 0;   // during the frames
+  std::int64_t destroyedAtUnload = 0;  // still alive when the plug-in was unloaded
+  std::int64_t createRefused = 0;
+  std::map<Milestone, std::int64_t> milestones;  // every kind, 0 when none
+  std::vector<MilestoneEvent> outOfSight;        // with their causes
+  std::int64_t rebuilds = 0;                     // frames in which objects were destroyed or created
+  std::map<std::string, std::int64_t> hostCalls;
+  double frameMedianMs = 0.0, frameWorstMs = 0.0;
+  double rebuildMedianMs = 0.0, rebuildWorstMs = 0.0;
+  std::vector<JumpRecord> jumps;
+  std::vector<std::string> pendingJumps;
+  std::vector<std::string> messages;
+  std::vector<std::string> violations;
+  std::vector<int> trapsHit;
+};
+
+Summary summarise(const Scenario& scenario, const RunRecord& record);
+void printSummary(std::FILE* out, const Summary& summary);
+
+// Each writes one file and returns false with `error` naming it on failure.
+bool writeSummaryJson(const std::filesystem::path& path, const Summary& summary, std::string* error);
+bool writeTrace(const std::filesystem::path& path, const RunRecord& record, double everySeconds,
+                std::string* error);
+bool writeEvents(const std::filesystem::path& path, const RunRecord& record, std::string* error);
+bool writeGeoJson(const std::filesystem::path& path, const RunRecord& record, const Scenario& scenario,
+                  std::string* error);
+bool writeKml(const std::filesystem::path& path, const RunRecord& record, const Scenario& scenario,
+              std::string* error);
+
+struct PictureContext {
+  const Scenario& scenario;
+  const RunRecord& record;
+  const WorldInfo& world;
+  const UserPlan& user;
+};
+bool drawMap(const std::filesystem::path& path, const PictureContext& context, std::string* error);
+bool drawTimeline(const std::filesystem::path& path, const PictureContext& context, std::string* error);
+
+// A stretch of one flight's track in one phase without a jump in position:
+// samples [first, last]. Stationary phases (parked, out of sight, stopped)
+// are drawn as points, the others as lines.
+struct TrackRun {
+  ObservedPhase phase;
+  std::size_t first;
+  std::size_t last;
+};
+std::vector<TrackRun> trackRuns(const FlightTrack& flight, double frameSeconds);
+bool isStationary(ObservedPhase phase);
+// Indices of the samples of `run` worth drawing: its ends, every turn, and
+// otherwise one every `everySeconds`.
+std::vector<std::size_t> thinRun(const FlightTrack& flight, const TrackRun& run, double everySeconds);
+// Distance in feet between two samples, flat-earth (for jump detection).
+double flatDistanceFeet(const TrackSample& a, const TrackSample& b);
+
+}  // namespace velmor::sim

@@ -1,0 +1,382 @@
+// The text outputs of a run: trace.csv, events.csv, traffic.geojson and
+// traffic.kml.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <tuple>
+
+#include "outputs.h"
+
+namespace velmor::sim {
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kFeetPerDegreeLatitude = 364567.2;  // mean, for distances only
+constexpr double kMetresPerFoot = 0.3048;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openForWriting(const std::filesystem::path& path, std::string* error) {
+  File file(std::fopen(path.string().c_str(), "wb"));
+  if (!file && error) *error = path.string() + ": cannot be written";
+  return file;
+}
+
+bool finish(File& file, const std::filesystem::path& path, std::string* error) {
+  const bool ok = std::ferror(file.get()) == 0 && std::fclose(file.release()) == 0;
+  if (!ok && error) *error = path.string() + ": write failed";
+  return ok;
+}
+
+std::string partList(std::uint8_t bits) {
+  std::string list;
+  for (int i = 0; i < kKnownPartCount; ++i) {
+    if ((bits & (1u << i)) == 0) continue;
+    if (!list.empty()) list += ' ';
+    list += kKnownParts[i];
+  }
+  return list;
+}
+
+// CSV field: quoted when it holds a separator or a quote.
+std::string csv(const std::string& text) {
+  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string xml(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string hexColour(ObservedPhase phase) {
+  const PhaseColour c = phaseColour(phase);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(c.red * 255 + 0.5),
+                static_cast<int>(c.green * 255 + 0.5), static_cast<int>(c.blue * 255 + 0.5));
+  return text;
+}
+
+// KML colours are alpha, blue, green, red.
+std::string kmlColour(ObservedPhase phase) {
+  const PhaseColour c = phaseColour(phase);
+  char text[9];
+  std::snprintf(text, sizeof text, "ff%02x%02x%02x", static_cast<int>(c.blue * 255 + 0.5),
+                static_cast<int>(c.green * 255 + 0.5), static_cast<int>(c.red * 255 + 0.5));
+  return text;
+}
+
+constexpr double kGisEverySeconds = 5.0;
+
+}  // namespace
+
+double flatDistanceFeet(const TrackSample& a, const TrackSample& b) {
+  const double north = (b.latitudeDegrees - a.latitudeDegrees) * kFeetPerDegreeLatitude;
+  double dLon = std::remainder(b.longitudeDegrees - a.longitudeDegrees, 360.0);
+  const double east = dLon * kFeetPerDegreeLatitude *
+                      std::cos((a.latitudeDegrees + b.latitudeDegrees) / 2.0 / kDegreesPerRadian);
+  return std::hypot(north, east);
+}
+
+bool isStationary(ObservedPhase phase) {
+  return phase == ObservedPhase::Parked || phase == ObservedPhase::OutOfSight ||
+         phase == ObservedPhase::Stopped;
+}
+
+std::vector<TrackRun> trackRuns(const FlightTrack& flight, double frameSeconds) {
+  std::vector<TrackRun> runs;
+  const auto& samples = flight.samples;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    bool split = i == 0;
+    if (!split) {
+      const TrackSample& a = samples[i - 1];
+      const TrackSample& b = samples[i];
+      const double seconds = b.elapsedSeconds - a.elapsedSeconds;
+      // Farther than the host can have carried it: the plug-in placed it.
+      const double reach =
+          std::max(std::fabs(a.speedFeetPerSecond), std::fabs(b.speedFeetPerSecond)) * seconds * 1.5 + 200.0;
+      split = a.phase != b.phase || seconds > 1.5 * frameSeconds + 1e-9 || flatDistanceFeet(a, b) > reach;
+    }
+    if (split) {
+      runs.push_back({samples[i].phase, i, i});
+    } else {
+      runs.back().last = i;
+    }
+  }
+  return runs;
+}
+
+std::vector<std::size_t> thinRun(const FlightTrack& flight, const TrackRun& run, double everySeconds) {
+  std::vector<std::size_t> kept{run.first};
+  const auto& samples = flight.samples;
+  for (std::size_t i = run.first + 1; i < run.last; ++i) {
+    const TrackSample& last = samples[kept.back()];
+    const TrackSample& here = samples[i];
+    const bool turned = std::fabs(std::remainder(here.headingRadians - last.headingRadians,
+                                                 2.0 * 3.14159265358979323846)) > 0.02;
+    if (turned || here.elapsedSeconds - last.elapsedSeconds >= everySeconds) kept.push_back(i);
+  }
+  if (run.last != run.first) kept.push_back(run.last);
+  return kept;
+}
+
+bool writeTrace(const std::filesystem::path& path, const RunRecord& record, double everySeconds,
+                std::string* error) {
+  File file = openForWriting(path, error);
+  if (!file) return false;
+  std::fprintf(file.get(),
+               "frame,elapsed_s,clock,clock_s,object,registration,lat_deg,lon_deg,alt_ft,"
+               "heading_deg,pitch_deg_nose_down,speed_ft_s,phase,visible_parts,hidden_parts\n");
+  // Every sample, or with `everySeconds` one per flight that often plus every
+  // phase change and the first and last of every object.
+  std::vector<std::pair<const FlightTrack*, const TrackSample*>> rows;
+  for (const FlightTrack& flight : record.flights) {
+    double lastKept = -1e300;
+    for (std::size_t i = 0; i < flight.samples.size(); ++i) {
+      const TrackSample& sample = flight.samples[i];
+      const bool edge =
+          i == 0 || i + 1 == flight.samples.size() || flight.samples[i - 1].phase != sample.phase ||
+          flight.samples[i - 1].object != sample.object || flight.samples[i + 1].object != sample.object;
+      if (everySeconds <= 0.0 || edge || sample.elapsedSeconds - lastKept >= everySeconds) {
+        rows.emplace_back(&flight, &sample);
+        lastKept = sample.elapsedSeconds;
+      }
+    }
+  }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.second->frame, a.second->object) < std::tie(b.second->frame, b.second->object);
+  });
+  for (const auto& [flight, s] : rows) {
+    std::fprintf(file.get(), "%lld,%.3f,%s,%.0f,%lld,%s,%.7f,%.7f,%.1f,%.3f,%.4f,%.5f,%s,%s,%s\n",
+                 static_cast<long long>(s->frame), s->elapsedSeconds, formatClock(s->clockSeconds).c_str(),
+                 std::floor(s->clockSeconds + 1e-6), static_cast<long long>(s->object),
+                 csv(flight->registration).c_str(), s->latitudeDegrees, s->longitudeDegrees, s->altitudeFeet,
+                 s->headingRadians * kDegreesPerRadian, s->pitchRadians * kDegreesPerRadian,
+                 static_cast<double>(s->speedFeetPerSecond), phaseName(s->phase),
+                 partList(s->shownParts).c_str(), partList(s->hiddenParts).c_str());
+  }
+  return finish(file, path, error);
+}
+
+bool writeEvents(const std::filesystem::path& path, const RunRecord& record, std::string* error) {
+  struct Row {
+    std::int64_t frame;
+    int order;  // created, then phase rows, then destroyed, within a frame
+    std::string text;
+  };
+  std::vector<Row> rows;
+  char line[512];
+  for (const ObjectLife& life : record.objects) {
+    std::snprintf(line, sizeof line, "%lld,%.3f,%s,%lld,%s,created,,,,,,,%s\n",
+                  static_cast<long long>(life.createdFrame), life.createdElapsed,
+                  formatClock(life.createdClock).c_str(), static_cast<long long>(life.id),
+                  csv(life.registration).c_str(), csv(life.title).c_str());
+    rows.push_back({life.createdFrame, 0, line});
+    if (life.destroyedFrame >= 0) {
+      std::snprintf(line, sizeof line, "%lld,%.3f,%s,%lld,%s,destroyed,,,,,,,\n",
+                    static_cast<long long>(life.destroyedFrame), life.destroyedElapsed,
+                    formatClock(life.destroyedClock).c_str(), static_cast<long long>(life.id),
+                    csv(life.registration).c_str());
+      rows.push_back({life.destroyedFrame, 2, line});
+    }
+  }
+  std::map<std::pair<std::string, std::int64_t>, std::vector<const MilestoneEvent*>> milestones;
+  for (const MilestoneEvent& event : record.milestones) {
+    milestones[{event.registration, event.frame}].push_back(&event);
+  }
+  for (const FlightTrack& flight : record.flights) {
+    for (std::size_t i = 0; i < flight.samples.size(); ++i) {
+      const TrackSample& s = flight.samples[i];
+      const auto found = milestones.find({flight.registration, s.frame});
+      const bool changed = i == 0 || flight.samples[i - 1].phase != s.phase;
+      if (!changed && found == milestones.end()) continue;
+      std::string names;
+      std::string detail;
+      if (found != milestones.end()) {
+        for (const MilestoneEvent* event : found->second) {
+          if (!names.empty()) names += ';';
+          names += milestoneName(event->milestone);
+          if (!event->detail.empty()) detail = event->detail;
+        }
+      }
+      const bool first = i == 0 || s.elapsedSeconds - flight.samples[i - 1].elapsedSeconds >
+                                       1.5 * record.frameSeconds + 1e-9;
+      std::snprintf(line, sizeof line, "%lld,%.3f,%s,%lld,%s,phase,%s,%s,%s,%.7f,%.7f,%.1f,%s\n",
+                    static_cast<long long>(s.frame), s.elapsedSeconds, formatClock(s.clockSeconds).c_str(),
+                    static_cast<long long>(s.object), csv(flight.registration).c_str(),
+                    first ? "" : phaseName(flight.samples[i - 1].phase), phaseName(s.phase), names.c_str(),
+                    s.latitudeDegrees, s.longitudeDegrees, s.altitudeFeet, csv(detail).c_str());
+      rows.push_back({s.frame, 1, line});
+    }
+  }
+  for (const JumpRecord& jump : record.jumps) {
+    std::snprintf(line, sizeof line, "%lld,%.3f,%s,-1,,clock-jump,,,,,,,to %s\n",
+                  static_cast<long long>(jump.frame), jump.elapsedSeconds,
+                  formatClock(jump.fromClock).c_str(), formatClock(jump.toClock).c_str());
+    rows.push_back({jump.frame, -1, line});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return std::tie(a.frame, a.order) < std::tie(b.frame, b.order);
+  });
+  File file = openForWriting(path, error);
+  if (!file) return false;
+  std::fprintf(file.get(),
+               "frame,elapsed_s,clock,object,registration,event,from_phase,to_phase,milestones,"
+               "lat_deg,lon_deg,alt_ft,detail\n");
+  for (const Row& row : rows) std::fputs(row.text.c_str(), file.get());
+  return finish(file, path, error);
+}
+
+bool writeGeoJson(const std::filesystem::path& path, const RunRecord& record, const Scenario& scenario,
+                  std::string* error) {
+  using Json = nlohmann::ordered_json;
+  Json features = Json::array();
+  for (const FlightTrack& flight : record.flights) {
+    for (const TrackRun& run : trackRuns(flight, record.frameSeconds)) {
+      const TrackSample& a = flight.samples[run.first];
+      const TrackSample& b = flight.samples[run.last];
+      Json properties = {{"registration", flight.registration},
+                         {"model", flight.title},
+                         {"phase", phaseName(run.phase)},
+                         {"start", formatClock(a.clockSeconds)},
+                         {"end", formatClock(b.clockSeconds)}};
+      Json geometry;
+      const auto position = [](const TrackSample& s) {
+        return Json::array({s.longitudeDegrees, s.latitudeDegrees, s.altitudeFeet * kMetresPerFoot});
+      };
+      if (isStationary(run.phase) || run.first == run.last) {
+        properties["marker-color"] = hexColour(run.phase);
+        properties["marker-size"] = "small";
+        geometry = {{"type", "Point"}, {"coordinates", position(a)}};
+      } else {
+        properties["stroke"] = hexColour(run.phase);
+        properties["stroke-width"] = 2;
+        Json line = Json::array();
+        for (const std::size_t i : thinRun(flight, run, kGisEverySeconds)) {
+          line.push_back(position(flight.samples[i]));
+        }
+        geometry = {{"type", "LineString"}, {"coordinates", line}};
+      }
+      features.push_back({{"type", "Feature"}, {"properties", properties}, {"geometry", geometry}});
+    }
+  }
+  Json user = Json::array();
+  double lastKept = -1e300;
+  for (const UserSample& s : record.user) {
+    if (s.elapsedSeconds - lastKept < 10.0 && &s != &record.user.back()) continue;
+    user.push_back({s.longitudeDegrees, s.latitudeDegrees, s.altitudeFeet * kMetresPerFoot});
+    lastKept = s.elapsedSeconds;
+  }
+  if (user.size() >= 2) {
+    features.push_back(
+        {{"type", "Feature"},
+         {"properties", {{"name", "user: " + scenario.name}, {"stroke", "#000000"}, {"stroke-width", 3}}},
+         {"geometry", {{"type", "LineString"}, {"coordinates", user}}}});
+  } else if (user.size() == 1) {
+    features.push_back(
+        {{"type", "Feature"},
+         {"properties",
+          {{"name", "user: " + scenario.name}, {"marker-color", "#000000"}, {"marker-symbol", "airport"}}},
+         {"geometry", {{"type", "Point"}, {"coordinates", user[0]}}}});
+  }
+  Json document = {{"type", "FeatureCollection"}, {"features", features}};
+  std::ofstream file(path);
+  file << document.dump() << "\n";
+  if (!file) {
+    if (error) *error = path.string() + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool writeKml(const std::filesystem::path& path, const RunRecord& record, const Scenario& scenario,
+              std::string* error) {
+  File file = openForWriting(path, error);
+  if (!file) return false;
+  std::FILE* out = file.get();
+  std::fprintf(out,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n<name>%s</name>\n",
+               xml(scenario.name).c_str());
+  for (int p = 0; p < kPhaseCount; ++p) {
+    const auto phase = static_cast<ObservedPhase>(p);
+    std::fprintf(out,
+                 "<Style id=\"%s\"><LineStyle><color>%s</color><width>2</width></LineStyle>"
+                 "<IconStyle><color>%s</color><scale>0.6</scale></IconStyle></Style>\n",
+                 phaseName(phase), kmlColour(phase).c_str(), kmlColour(phase).c_str());
+  }
+  for (const FlightTrack& flight : record.flights) {
+    std::fprintf(out, "<Folder><name>%s</name><description>%s</description>\n",
+                 xml(flight.registration).c_str(), xml(flight.title).c_str());
+    for (const TrackRun& run : trackRuns(flight, record.frameSeconds)) {
+      const TrackSample& a = flight.samples[run.first];
+      const TrackSample& b = flight.samples[run.last];
+      std::fprintf(out, "<Placemark><name>%s %s %s-%s</name><styleUrl>#%s</styleUrl>",
+                   xml(flight.registration).c_str(), phaseName(run.phase),
+                   formatClock(a.clockSeconds).c_str(), formatClock(b.clockSeconds).c_str(),
+                   phaseName(run.phase));
+      if (isStationary(run.phase) || run.first == run.last) {
+        std::fprintf(out,
+                     "<Point><altitudeMode>absolute</altitudeMode><coordinates>%.7f,%.7f,%.1f"
+                     "</coordinates></Point>",
+                     a.longitudeDegrees, a.latitudeDegrees, a.altitudeFeet * kMetresPerFoot);
+      } else {
+        std::fprintf(out, "<LineString><altitudeMode>absolute</altitudeMode><coordinates>");
+        for (const std::size_t i : thinRun(flight, run, kGisEverySeconds)) {
+          const TrackSample& s = flight.samples[i];
+          std::fprintf(out, "%.7f,%.7f,%.1f ", s.longitudeDegrees, s.latitudeDegrees,
+                       s.altitudeFeet * kMetresPerFoot);
+        }
+        std::fprintf(out, "</coordinates></LineString>");
+      }
+      std::fprintf(out, "</Placemark>\n");
+    }
+    std::fprintf(out, "</Folder>\n");
+  }
+  std::fprintf(out,
+               "<Placemark><name>user</name><Style><LineStyle><color>ff000000</color><width>3"
+               "</width></LineStyle></Style><LineString><altitudeMode>absolute</altitudeMode>"
+               "<coordinates>");
+  double lastKept = -1e300;
+  for (const UserSample& s : record.user) {
+    if (s.elapsedSeconds - lastKept < 10.0 && &s != &record.user.back()) continue;
+    std::fprintf(out, "%.7f,%.7f,%.1f ", s.longitudeDegrees, s.latitudeDegrees,
+                 s.altitudeFeet * kMetresPerFoot);
+    lastKept = s.elapsedSeconds;
+  }
+  std::fprintf(out, "</coordinates></LineString></Placemark>\n</Document>\n</kml>\n");
+  return finish(file, path, error);
+}
+
+}  // namespace velmor::sim
