@@ -1,6 +1,209 @@
-// placeholder until the command lands
+// velmor-bgl dump traffic FILE / dump taxipaths FILE: runs the plug-in's own
+// readers on FILE and prints one JSON object with the reader's status and
+// every record read, in the readers' field names. Numbers print so that they
+// read back to the same value (a 32-bit float as its shortest text).
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
 #include "commands.h"
+#include "data/airport_index.h"
+#include "data/taxi_path_file.h"
+#include "data/traffic_file.h"
+#include "plugin/host_function_table.h"
 
 namespace velmor::tools {
-void registerDumpCommands(CLI::App&, int&) {}
+namespace {
+
+// Fields print in the order the records list them.
+using json = nlohmann::ordered_json;
+
+// The tool plays the host for the reader's messages: they go to standard
+// error, one per line.
+extern "C" void printMessage(const char* text, std::int32_t) { std::fprintf(stderr, "%s\n", text); }
+
+void installMessageHost() {
+  void* table[kHostFunctionCount] = {};
+  table[kHostShowMessage] = reinterpret_cast<void*>(&printMessage);
+  installHostTable(table, 0);
+}
+
+// A clear reason when `path` cannot be read as a file; none when it can.
+std::optional<std::string> unreadable(const std::string& path) {
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::status(path, code);
+  if (!std::filesystem::exists(status)) return "velmor-bgl dump: " + path + ": no such file";
+  if (std::filesystem::is_directory(status))
+    return "velmor-bgl dump: " + path + ": is a directory, not a file";
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "velmor-bgl dump: " + path + ": cannot open: " + std::strerror(errno);
+  std::fclose(file);
+  return std::nullopt;
+}
+
+// The shortest text that reads back to the same float, as a JSON number.
+json floatNumber(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  *result.ptr = '\0';
+  return json(std::strtod(text, nullptr));
+}
+
+std::string fixedText(const char* field, std::size_t width) {
+  return std::string(field, strnlen(field, width));
+}
+
+json airportsJson(const AirportRecord* airports) {
+  json list = json::array();
+  for (const AirportRecord* a = airports; a != nullptr; a = a->next) {
+    list.push_back({{"icao", fixedText(a->icao, 4)},
+                    {"latitudeDegrees", a->latitudeDegrees},
+                    {"latitudeMinutes", floatNumber(a->latitudeMinutes)},
+                    {"longitudeDegrees", a->longitudeDegrees},
+                    {"longitudeMinutes", floatNumber(a->longitudeMinutes)},
+                    {"elevation", a->elevation}});
+  }
+  return list;
+}
+
+json flightPlansJson(const FlightPlanRecord* plans) {
+  json list = json::array();
+  for (const FlightPlanRecord* p = plans; p != nullptr; p = p->next) {
+    json legs = json::array();
+    for (const FlightLeg* leg = p->legs; leg != nullptr; leg = leg->next) {
+      legs.push_back({{"departureTime", leg->departureTime},
+                      {"arrivalTime", leg->arrivalTime},
+                      {"altitude", leg->altitude},
+                      {"number", leg->number},
+                      {"destinationIcao", fixedText(leg->destinationIcao, 4)}});
+    }
+    list.push_back({{"flightPlanId", p->flightPlanId},
+                    {"aircraftTypeId", p->aircraftTypeId},
+                    {"periodCode", p->periodCode},
+                    {"registration", fixedText(p->registration, sizeof p->registration)},
+                    {"legs", legs}});
+  }
+  return list;
+}
+
+json tileSchedulesJson(const TileSchedule* tiles) {
+  json list = json::array();
+  for (const TileSchedule* t = tiles; t != nullptr; t = t->next) {
+    json entries = json::array();
+    for (const TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) {
+      entries.push_back(
+          {{"flightPlanId", e->flightPlanId}, {"startTime", e->startTime}, {"endTime", e->endTime}});
+    }
+    list.push_back(
+        {{"key", {t->key.column, t->key.row}}, {"entryCount", t->entryCount}, {"entries", entries}});
+  }
+  return list;
+}
+
+void printJson(const json& document) {
+  // Titles and codes are bytes from the file; bytes that are not UTF-8 print
+  // as replacement characters rather than stop the dump.
+  std::cout << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+int dumpTraffic(const std::string& path) {
+  if (auto reason = unreadable(path)) {
+    std::cerr << *reason << '\n';
+    return 1;
+  }
+  installMessageHost();
+  AirportRecord* airports = nullptr;
+  AircraftTypeRecord* aircraftTypes = nullptr;
+  FlightPlanRecord* flightPlans = nullptr;
+  TileSchedule* tileSchedules = nullptr;
+  const int status = readTrafficFile(path.c_str(), &airports, &aircraftTypes, &flightPlans, &tileSchedules);
+  AirportIndex index = buildAirportIndex(airports);
+
+  json document;
+  document["status"] = status;
+  document["airports"] = airportsJson(airports);
+  json order = json::array();
+  for (std::int32_t i = 0; i < index.count; ++i) order.push_back(fixedText(index.records[i]->icao, 4));
+  document["airportIndex"] = order;
+  json types = json::array();
+  for (const AircraftTypeRecord* t = aircraftTypes; t != nullptr; t = t->next) {
+    types.push_back({{"typeId", t->typeId},
+                     {"cruiseKnots", t->cruiseKnots},
+                     {"title", fixedText(t->title, sizeof t->title)}});
+  }
+  document["aircraftTypes"] = types;
+  document["flightPlans"] = flightPlansJson(flightPlans);
+  document["tileSchedules"] = tileSchedulesJson(tileSchedules);
+  printJson(document);
+
+  releaseAirportIndex(&index);
+  releaseTrafficLists(airports, aircraftTypes, flightPlans, tileSchedules);
+  resetHostTable();
+  return status == kReadOk ? 0 : 1;
+}
+
+int dumpTaxiPaths(const std::string& path) {
+  if (auto reason = unreadable(path)) {
+    std::cerr << *reason << '\n';
+    return 1;
+  }
+  installMessageHost();
+  TaxiPath* taxiPaths = nullptr;
+  // The progress lines go to standard error so that standard output is JSON only.
+  const int status = readTaxiPathFile(path.c_str(), &taxiPaths, stderr);
+  std::fputc('\n', stderr);
+
+  json document;
+  document["status"] = status;
+  json list = json::array();
+  for (const TaxiPath* p = taxiPaths; p != nullptr; p = p->next) {
+    json nodes = json::array();
+    for (const TaxiPathNode* n = p->nodes; n != nullptr; n = n->next) {
+      nodes.push_back({{"kind", n->kind},
+                       {"heading", n->heading},
+                       {"length", n->length},
+                       {"endLatitude", n->endLatitude},
+                       {"endLongitude", n->endLongitude}});
+    }
+    list.push_back({{"icao", fixedText(p->icao, 4)},
+                    {"number", p->number},
+                    {"letter", std::string(1, p->letter)},
+                    {"originLatitude", p->originLatitude},
+                    {"originLongitude", p->originLongitude},
+                    {"nodes", nodes}});
+  }
+  document["taxiPaths"] = list;
+  printJson(document);
+
+  releaseTaxiPaths(taxiPaths);
+  resetHostTable();
+  return status == kReadOk ? 0 : 1;
+}
+
+}  // namespace
+
+void registerDumpCommands(CLI::App& app, int& exitCode) {
+  CLI::App* dump = app.add_subcommand("dump", "Print what the plug-in reads from a data file, as JSON");
+  dump->require_subcommand(1);
+
+  auto trafficPath = std::make_shared<std::string>();
+  CLI::App* traffic =
+      dump->add_subcommand("traffic", "Dump a traffic file (airports, aircraft, plans, tiles)");
+  traffic->add_option("FILE", *trafficPath, "the traffic file")->required();
+  traffic->callback([trafficPath, &exitCode] { exitCode = dumpTraffic(*trafficPath); });
+
+  auto taxiPath = std::make_shared<std::string>();
+  CLI::App* taxi = dump->add_subcommand("taxipaths", "Dump a taxi path file");
+  taxi->add_option("FILE", *taxiPath, "the taxi path file")->required();
+  taxi->callback([taxiPath, &exitCode] { exitCode = dumpTaxiPaths(*taxiPath); });
+}
+
 }  // namespace velmor::tools
