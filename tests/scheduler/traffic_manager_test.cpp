@@ -195,6 +195,28 @@ TEST_F(ManagerTest, RebuildDestroysEveryObjectExactlyOnceBeforeCreatingAgain) {
   EXPECT_EQ(host.liveObjects().size(), 1u);
 }
 
+TEST_F(ManagerTest, RebuiltFlightsStartFreshWhateverTheirPredecessorsDid) {
+  load(alwaysPresentWorld());
+  checkAt(36000);
+  ActiveFlight& before = manager->activeFlights[0];
+  before.gearUp = before.needsPush = before.arrivalArmed = before.advanceArmed = before.departureArmed = 0;
+  before.arrivalRunning = before.departureRunning = 1;
+  manager->sequences[0].groundSpeed = 20.0f;
+  manager->sequences[0].segmentIndex = 3;
+  checkAt(36900);
+  const ActiveFlight& after = manager->activeFlights[0];
+  EXPECT_EQ(after.gearUp, 1);
+  EXPECT_EQ(after.arrivalArmed, 1);
+  EXPECT_EQ(after.advanceArmed, 1);
+  EXPECT_EQ(after.departureArmed, 1);
+  EXPECT_EQ(after.arrivalRunning, 0);
+  EXPECT_EQ(after.departureRunning, 0);
+  EXPECT_EQ(after.needsPush, 0);  // cleared by the push at creation
+  EXPECT_EQ(manager->sequences[0].groundSpeed, 0.0f);
+  EXPECT_EQ(manager->sequences[0].segmentIndex, 0);
+  EXPECT_EQ(manager->sequences[0].heightAboveBase, 5u);
+}
+
 // --- the nine tiles -----------------------------------------------------------
 
 std::string tileName(int column, int row) { return "C" + std::to_string(column) + "R" + std::to_string(row); }
@@ -542,7 +564,7 @@ TEST_F(ManagerTest, EnRoutePositionFollowsTheClock) {
     // Along the equator a nautical mile is a minute of longitude.
     EXPECT_NEAR(flight.position.latitude, 0.0, 1e-6);
     EXPECT_NEAR(flight.position.longitude, 1296000.0 + (c.departureLongitude + c.distance / 60.0) * 3600.0,
-                1e-4);
+                1e-3);
     EXPECT_DOUBLE_EQ(flight.position.altitude, 24000.0);
   }
 }

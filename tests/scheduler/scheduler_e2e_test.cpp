@@ -1,0 +1,181 @@
+// The real plug-in in the emulated host: scheduled traffic appears around the
+// user, is rebuilt when the user changes region and every 900 seconds, and is
+// gone after the unload. Positions and headings are checked against the
+// spherical geodesic of a reference geodesy library.
+#include <gtest/gtest.h>
+
+#include <GeographicLib/Geodesic.hpp>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "emulated_host.h"
+#include "scheduler_world.h"
+#include "support/temp_directory.h"
+#include "support/world_files.h"
+
+namespace velmor {
+namespace {
+
+using test::airport;
+using test::entry;
+using test::leg;
+using test::plan;
+using test::seconds;
+using test::tile;
+
+constexpr std::int32_t kReferenceNumber = 31337;
+constexpr double kPi = 3.141592653589793;
+constexpr double kSphereRadiusNm = 10800.0 / kPi;
+
+struct Airport {
+  const char* icao;
+  double latitude, longitude;  // degrees
+};
+constexpr Airport kAaaa{"AAAA", 48.0, 2.0}, kBbbb{"BBBB", 50.0, 8.0}, kCccc{"CCCC", 48.6, 9.0},
+    kDddd{"DDDD", 47.0, 10.0};
+
+// Two regions: around 48.5 N 2.5 E (tile 194, 59) a 250-knot liner flies
+// AAAA-BBBB, around 48.5 N 8.5 E (tile 201, 59) a 180-knot turboprop CCCC-DDDD.
+writer::TrafficFileSource twoRegionWorld() {
+  writer::TrafficFileSource world;
+  for (const Airport& a : {kAaaa, kBbbb, kCccc, kDddd})
+    world.airports.push_back(airport(a.icao, a.latitude, a.longitude));
+  world.aircraft = {test::aircraft(0, 250, "Liner 250"), test::aircraft(1, 180, "Turboprop 180")};
+  world.flightPlans = {
+      plan(1, 0, "F-GHJK", {leg(28800, 34200, "BBBB", 350), leg(37800, 43200, "AAAA", 330)}),
+      plan(2, 1, "D-EFGH", {leg(28800, 32400, "DDDD", 180), leg(36000, 39600, "CCCC", 170)}),
+  };
+  world.tiles = {tile(194, 59, {entry(1, 29000, 50400)}), tile(201, 59, {entry(2, 29000, 50400)})};
+  return world;
+}
+
+struct Expected {
+  const char* title;
+  const char* name;
+  Airport from, to;
+  double knots;
+  double cruiseSeconds;  // seconds flown since 900 s after departure
+  double altitudeFeet;
+};
+
+class SchedulerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::writeWorld(directory.path(), twoRegionWorld(), {});
+    host.setFrameRate(30.0);
+    host.setClock(seconds(28800) + 900 + 600);
+    host.setUserPosition(host::Waypoint{48.5, 2.5, 3000.0});
+    std::string error;
+    ASSERT_TRUE(session.load(VELMOR_PLUGIN_PATH, directory.path().string(), host, kReferenceNumber, &error))
+        << error;
+  }
+
+  // The call of `name` the plug-in made for `object`, the last one.
+  const host::HostCall* lastCall(std::int64_t object, const std::string& name) const {
+    const host::HostCall* found = nullptr;
+    for (const host::HostCall& call : host.calls()) {
+      if (call.object == object && call.name == name) found = &call;
+    }
+    return found;
+  }
+
+  std::vector<std::int64_t> createdSince(std::size_t before) const {
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = before; i < host.calls().size(); ++i) {
+      if (host.calls()[i].name == "HostCreateObject") ids.push_back(host.calls()[i].object);
+    }
+    return ids;
+  }
+
+  void expectPlaced(std::int64_t id, const Expected& e) const {
+    SCOPED_TRACE(e.name);
+    const host::HostObject* object = host.object(id);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->title, e.title);
+    EXPECT_EQ(object->name, e.name);
+    EXPECT_TRUE(object->initialised);
+
+    const GeographicLib::Geodesic sphere(kSphereRadiusNm, 0.0);
+    double routeNm = 0.0, azimuth = 0.0, azimuthAtEnd = 0.0;
+    sphere.Inverse(e.from.latitude, e.from.longitude, e.to.latitude, e.to.longitude, routeNm, azimuth,
+                   azimuthAtEnd);
+    const float feetPerSecond = static_cast<float>(e.knots * 6077.0 / 3600.0);
+    double latitude = 0.0, longitude = 0.0;
+    sphere.Direct(e.from.latitude, e.from.longitude, azimuth, e.cruiseSeconds * feetPerSecond / 6077.0,
+                  latitude, longitude);
+
+    const host::HostCall* position = lastCall(id, "HostSetPosition");
+    ASSERT_NE(position, nullptr);
+    EXPECT_NEAR(position->values[0], latitude * 3600.0, 0.05);  // arcseconds: about 1.5 m
+    EXPECT_NEAR(position->values[1], 1296000.0 + longitude * 3600.0, 0.05);
+    EXPECT_DOUBLE_EQ(position->values[2], e.altitudeFeet);
+
+    const host::HostCall* orientation = lastCall(id, "HostSetOrientation");
+    ASSERT_NE(orientation, nullptr);
+    EXPECT_EQ(orientation->values[0], 0.0);
+    EXPECT_NEAR(orientation->values[1], std::fmod(azimuth + 360.0, 360.0) * kPi / 180.0, 1e-5);
+    EXPECT_EQ(orientation->values[2], 0.0);
+
+    const host::HostCall* speed = lastCall(id, "HostSetSpeed");
+    ASSERT_NE(speed, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<float>(speed->values[0]), feetPerSecond);
+  }
+
+  test::TempDirectory directory;
+  host::EmulatedHost host;
+  host::PluginSession session;
+};
+
+TEST_F(SchedulerEndToEnd, TrafficFollowsTheUserAndTheClock) {
+  const double start = host.clock();
+
+  // First frame: the liner of the home region, ten minutes into its cruise.
+  session.frame();
+  std::vector<std::int64_t> created = createdSince(0);
+  ASSERT_EQ(created.size(), 1u);
+  expectPlaced(created[0], {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, 600, 35000});
+  const std::int64_t liner = created[0];
+
+  // A few frames in the same tile: nothing is rebuilt.
+  std::size_t mark = host.calls().size();
+  for (int i = 0; i < 5; ++i) session.frame();
+  EXPECT_TRUE(createdSince(mark).empty());
+  EXPECT_FALSE(host.object(liner)->destroyed);
+
+  // Into the eastern region: the liner goes, the turboprop comes.
+  host.setUserPosition(host::Waypoint{48.5, 8.5, 3000.0});
+  mark = host.calls().size();
+  session.frame();
+  EXPECT_TRUE(host.object(liner)->destroyed);
+  created = createdSince(mark);
+  ASSERT_EQ(created.size(), 1u);
+  expectPlaced(created[0], {"Turboprop 180", "D-EFGH", kCccc, kDddd, 180, 600, 18000});
+  const std::int64_t first = created[0];
+
+  // 900 s later the same region is rebuilt: a fresh object further along.
+  host.setClock(start + 900);
+  mark = host.calls().size();
+  session.frame();
+  EXPECT_TRUE(host.object(first)->destroyed);
+  created = createdSince(mark);
+  ASSERT_EQ(created.size(), 1u);
+  expectPlaced(created[0], {"Turboprop 180", "D-EFGH", kCccc, kDddd, 180, 1500, 18000});
+
+  session.unload();
+  std::map<std::int64_t, int> destroys;
+  for (const host::HostCall& call : host.calls()) {
+    if (call.name == "HostDestroyObject") destroys[call.object] += 1;
+  }
+  ASSERT_EQ(host.objects().size(), 3u);
+  for (const host::HostObject& object : host.objects()) {
+    EXPECT_EQ(destroys[object.id], 1) << object.title;
+  }
+  EXPECT_TRUE(host.liveObjects().empty());
+  for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
+  EXPECT_TRUE(host.trapsHit().empty());
+}
+
+}  // namespace
+}  // namespace velmor
