@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "platform/loader.h"
 #include "support/temp_directory.h"
+#include "writer/bgl_writer.h"
 
 namespace velmor::host {
 namespace {
@@ -147,6 +148,51 @@ TEST_F(PluginLoad, UnloadsForRealAndLoadsAgain) {
   session_.unload();
   EXPECT_TRUE(host_.trapsHit().empty());
   EXPECT_TRUE(host_.violations().empty());
+}
+
+// One daily flight between two airports near the user, in the air at ten
+// o'clock, listed in the user's tile (48.5 N 2.5 E: column 194, row 59) with
+// a window that opens once its first leg is under way.
+void writeOneFlightWorld(const std::filesystem::path& world) {
+  constexpr std::uint8_t kDaily = 6;
+  writer::TrafficFileSource source;
+  source.airports = {{"ZZAA", writer::packLatitude(48.0), writer::packLongitude(2.0), 100},
+                     {"ZZBB", writer::packLatitude(49.5), writer::packLongitude(4.0), 50}};
+  source.aircraft = {{1, 450, "Model One", std::nullopt}};
+  writer::LegSource out{writer::packTime(9 * 3600, kDaily), writer::packTime(11 * 3600, kDaily), "ZZBB", 300,
+                        1};
+  writer::LegSource back{writer::packTime(12 * 3600, kDaily), writer::packTime(14 * 3600, kDaily), "ZZAA",
+                         300, 2};
+  source.flightPlans = {
+      {1, 1, "N1AB", static_cast<std::uint16_t>((kDaily << 8) | 100), {out, back}, std::nullopt}};
+  source.tiles = {
+      {194, 59, {{1, writer::packTime(33000, kDaily), writer::packTime(50000, kDaily)}}, std::nullopt}};
+  std::string error;
+  ASSERT_TRUE(writer::writeFile((world / "database" / "traffic.bgl").string(),
+                                writer::encodeTrafficFile(source), &error))
+      << error;
+}
+
+TEST_F(PluginLoad, UnloadDestroysEveryHostObjectOnce) {
+  writeOneFlightWorld(world_.path());
+  load();
+  for (int i = 0; i < 3; ++i) session_.frame();
+  ASSERT_FALSE(host_.liveObjects().empty()) << "the flight was not placed";
+  session_.unload();
+
+  std::vector<int> destroyed(host_.objects().size(), 0);
+  for (const HostCall& call : host_.calls()) {
+    if (call.name == "HostDestroyObject" && call.object >= 0) destroyed[call.object] += 1;
+    if (call.name == "HostCreateObject") {
+      EXPECT_EQ(call.integer, kReference);
+    }
+  }
+  for (const HostObject& object : host_.objects()) {
+    EXPECT_EQ(destroyed[object.id], 1) << "object " << object.id << " (" << object.title << ")";
+  }
+  EXPECT_TRUE(host_.liveObjects().empty());
+  EXPECT_TRUE(host_.trapsHit().empty());
+  for (const HostViolation& v : host_.violations()) ADD_FAILURE() << "frame " << v.frame << ": " << v.what;
 }
 
 TEST_F(PluginLoad, LoadFailuresLeaveTheWorkingDirectory) {
