@@ -95,7 +95,9 @@ class EmulatedHost {
   void setFrameRate(double framesPerSecond);
   double frameSeconds() const;  // simulated seconds one frame advances: rate / fps
 
-  // The user aircraft: parked at a position, or flying waypoints at a speed.
+  // The user aircraft: parked at a position, or flying waypoints at a speed
+  // (knots of 1852 m) along the great circles between them; an open route
+  // ends parked at its last waypoint, a loop flies back to the first.
   void setUserPosition(const Waypoint& where);
   void setUserRoute(const std::vector<Waypoint>& route, double knots, bool loop);
   HostPosition userPosition() const;  // arcseconds, signed longitude, feet
@@ -112,6 +114,7 @@ class EmulatedHost {
   // frameSeconds(). Call after the plug-in's frame callback.
   void advanceFrame();
   // Moves everything by `seconds` of simulated time without counting a frame.
+  // Negative seconds only set the clock back; nothing moves backwards.
   void advance(double seconds);
   std::int64_t frame() const;
 
@@ -121,11 +124,17 @@ class EmulatedHost {
   const HostObject* object(std::int64_t id) const;
   // Pointers into objects(): valid until the plug-in creates the next object.
   std::vector<const HostObject*> liveObjects() const;
+  // What the plug-in did wrong: a trap entry called, a ref or block the host
+  // never gave, use after destroy, double destroy, destroy without the first
+  // word zeroed, a null or non-finite argument, a latitude beyond a pole, a
+  // change to the user aircraft, another reference number. A rejected value
+  // is not applied.
   const std::vector<HostViolation>& violations() const;
   const std::vector<int>& trapsHit() const;
   const std::vector<std::string>& messages() const;
 
-  // Per-frame snapshots of live objects, for the trace file (off by default).
+  // Per-frame snapshots of live objects, for the trace file (off by default),
+  // taken at the end of advanceFrame: `frame` is the frame about to start.
   void setRecordStates(bool on);
   struct ObjectSnapshot {
     std::int64_t frame;
