@@ -1,0 +1,333 @@
+// The per-frame update driven through the manager against the emulated host:
+// phases by window-relative time, the window normalisations, window over and
+// fly-through, the part shows and hides, and the flags of each event.
+#include "behaviour/flight_update.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "behaviour/behaviour_world.h"
+#include "plugin/host_function_table.h"
+#include "scheduler/traffic_manager.h"
+#include "support/temp_directory.h"
+#include "support/world_files.h"
+
+namespace velmor::test {
+namespace {
+
+// KBBB -> KAAA from 300 to 900 (leg 7), back to KBBB from 1500 to 2100 (leg 8).
+std::vector<writer::LegSource> returnLoop() {
+  return {hourLeg(300, 900, "KAAA", 7), hourLeg(1500, 2100, "KBBB", 8)};
+}
+
+class FlightUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installHostTable(host.functionTable(), 0);
+    host.setUserPosition(host::Waypoint{kAirportLatitude, kAirportLongitude, 3000.0});
+  }
+
+  void TearDown() override {
+    manager.reset();
+    for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
+    resetHostTable();
+  }
+
+  void load(std::vector<writer::LegSource> legs, std::uint32_t entryStart, std::uint32_t entryEnd) {
+    manager.reset();
+    const std::vector<writer::TaxiPathSource> paths = {
+        taxiPath("KAAA", 'A', 7, {{0, 90.0, 1200.0}, {0, 180.0, 300.0}}, host),
+        taxiPath("KAAA", 'D', 7, {{0, 270.0, 300.0}, {30, 90.0, 3000.0}}, host),
+        // Leg 9 arrives on a path whose second node holds the flight.
+        taxiPath("KAAA", 'A', 9, {{0, 90.0, 1200.0}, {1, 180.0, 300.0}, {0, 270.0, 300.0}}, host),
+    };
+    const WorldFiles files =
+        writeWorld(directory.path(), behaviourWorld(std::move(legs), entryStart, entryEnd), paths);
+    manager = std::make_unique<TrafficManager>(files.trafficPath.c_str(), files.taxiPathPath.c_str());
+  }
+
+  // One frame of the plug-in at `clock` seconds of the day (the first hour, so
+  // the clock is also the time in the period); calls recorded afresh.
+  void frameAt(std::uint32_t clock) {
+    host.setClock(clock);
+    host.clearCalls();
+    manager->checkForRebuild();
+    manager->updateFlights();
+  }
+
+  ActiveFlight& flight() { return manager->activeFlights[0]; }
+  GroundSequenceState& state() { return manager->sequences[0]; }
+
+  int countCalls(const std::string& name) const {
+    int count = 0;
+    for (const host::HostCall& call : host.calls()) count += call.name == name ? 1 : 0;
+    return count;
+  }
+
+  // "show gfront", "hide object1", ... in call order.
+  std::vector<std::string> partCalls() const {
+    std::vector<std::string> parts;
+    for (const host::HostCall& call : host.calls()) {
+      if (call.name == "HostShowPart") parts.push_back("show " + call.text);
+      if (call.name == "HostHidePart") parts.push_back("hide " + call.text);
+    }
+    return parts;
+  }
+
+  TempDirectory directory;
+  host::EmulatedHost host;
+  std::unique_ptr<TrafficManager> manager;
+};
+
+// needsPush, arrivalArmed, advanceArmed, departureArmed, arrivalRunning,
+// departureRunning, gearUp, as one text.
+std::string flagsOf(const ActiveFlight& f) {
+  std::string flags;
+  for (std::uint8_t flag : {f.needsPush, f.arrivalArmed, f.advanceArmed, f.departureArmed, f.arrivalRunning,
+                            f.departureRunning, f.gearUp}) {
+    flags += static_cast<char>('0' + flag);
+  }
+  return flags;
+}
+
+const std::vector<std::string> kGearHidden = {"hide gfront", "hide gleft", "hide gright"};
+const std::vector<std::string> kGearShown = {"show gfront", "show gleft",  "show gright",
+                                             "show gear_l", "show gear_r", "show gear_n"};
+
+std::vector<std::string> join(std::vector<std::string> first, const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+const std::vector<std::string> kObjectsHidden = {"hide object1", "hide object2"};
+
+// The return loop seen in a window from 401 to 2600: window-relative arrival
+// a = 499, next departure n = 1099, end e = 2199. Each case is the first frame
+// (a rebuild) at its clock.
+struct PhaseCase {
+  const char* phase;
+  std::uint32_t clock;
+  std::int32_t sequenceKind;  // started in this frame; 0 none
+  std::uint32_t secondsAtStart;
+  const char* flags;  // as flagsOf gives them after the frame
+  std::vector<std::string> parts;
+};
+
+TEST_F(FlightUpdateTest, PhaseFollowsTheWindowRelativeClock) {
+  const PhaseCase cases[] = {
+      {"en route", 600, kNoSequence, 0, "0111001", kGearHidden},
+      {"arrival in its first second", 900, kArrivalSequence, 0, "0011100", join(kGearShown, kObjectsHidden)},
+      {"arrival started late, on final", 1200, kArrivalSequence, 300, "0011100",
+       join(kGearShown, kObjectsHidden)},
+      // Placed past the end of the taxi path with the reset speed 0; the first
+      // step after the parts gives it the last segment's speed.
+      {"arrival's last second before the departure", 1499, kArrivalSequence, 599, "0011100", kGearShown},
+      // The departure start keeps the reset speed 0 and the gear as it was; its
+      // first step, after the parts, gives the taxi speed and clears gearUp.
+      {"departure in its first second", 1500, kDepartureSequence, 0, "0110010", kGearHidden},
+      {"departure on the first node", 1510, kDepartureSequence, 10, "0110010", kGearHidden},
+      // The path takes 20 s + 17.8 s: later starts are placed on the climb-out, not running.
+      {"departure on the climb-out", 1700, kDepartureSequence, 200, "0110001",
+       join(kGearHidden, kObjectsHidden)},
+      {"departure's last second", 2399, kDepartureSequence, 899, "0110001",
+       join(kGearHidden, kObjectsHidden)},
+      {"leg advance", 2400, kNoSequence, 0, "0101001", kGearHidden},
+      {"leg advance in the window's last second", 2599, kNoSequence, 0, "0101001", kGearHidden},
+  };
+  for (const PhaseCase& c : cases) {
+    SCOPED_TRACE(c.phase);
+    load(returnLoop(), 400, 2600);
+    frameAt(c.clock);
+    ASSERT_EQ(manager->activeFlights.count, 1);
+    ASSERT_NE(flight().hostHandle, nullptr);
+    EXPECT_EQ(state().sequenceKind, c.sequenceKind);
+    EXPECT_EQ(state().secondsAtStart, c.secondsAtStart);
+    EXPECT_EQ(flagsOf(flight()), c.flags);
+    EXPECT_EQ(partCalls(), c.parts);
+    if (c.sequenceKind != kNoSequence) {
+      EXPECT_EQ(state().pathNumber, 7);
+      // The base is the arrival airport's elevation, whichever field holds it.
+      EXPECT_EQ(state().baseAltitude, kAirportBaseFeet);
+    }
+    EXPECT_EQ(manager->lastRebuildTime, static_cast<std::int32_t>(c.clock));
+  }
+}
+
+TEST_F(FlightUpdateTest, PartsFollowTheSequenceSpeedOnLaterFrames) {
+  load(returnLoop(), 400, 2600);
+  frameAt(1500);  // departure start and first step: 15 ft/s
+  frameAt(1501);
+  EXPECT_EQ(partCalls(),
+            (std::vector<std::string>{"show gfront", "show gleft", "show gright", "show gear_l",
+                                      "show gear_r", "show gear_n", "hide object1", "hide object2"}));
+}
+
+TEST_F(FlightUpdateTest, LegAdvancePushesTheNewRouteOnce) {
+  load(returnLoop(), 400, 2600);
+  frameAt(2400);
+  EXPECT_STREQ(flight().departureIcao, "KAAA");
+  EXPECT_STREQ(flight().arrivalIcao, "KBBB");
+  // One push at creation, one for the advance.
+  EXPECT_EQ(countCalls("HostSetObjectName"), 2);
+  const double eastward = flight().routeCourse;
+  EXPECT_NEAR(eastward, 3.141592653589793 / 2, 1e-3);
+  frameAt(2401);
+  EXPECT_EQ(countCalls("HostSetObjectName"), 0);
+  EXPECT_EQ(countCalls("HostSetPosition"), 0);
+}
+
+TEST_F(FlightUpdateTest, LegAdvanceToAnAirportMissingFromTheIndexKeepsTheRoute) {
+  // The next leg's destination is unknown: the advance cannot route the flight.
+  load({hourLeg(300, 900, "KAAA", 7), hourLeg(1500, 2100, "KZZZ", 8), hourLeg(2700, 3300, "KBBB", 9)}, 400,
+       3500);
+  frameAt(850);  // placed on its way in from KBBB, heading west
+  const double course = flight().routeCourse;
+  // Keep the rebuild away so the update alone meets the advance.
+  manager->lastRebuildTime = 2400;
+  frameAt(2400);
+  EXPECT_STREQ(flight().arrivalIcao, "KZZZ");
+  EXPECT_EQ(flight().routeCourse, course);
+  EXPECT_EQ(countCalls("HostSetObjectName"), 1);
+  for (const host::HostCall& call : host.calls()) {
+    if (call.name == "HostSetOrientation") {
+      EXPECT_EQ(call.values[1], course);
+    }
+  }
+}
+
+TEST_F(FlightUpdateTest, ArrivalWithoutPathParksTheFlightOutOfSight) {
+  load({hourLeg(300, 900, "KAAA", 5), hourLeg(1500, 2100, "KBBB", 8)}, 400, 2600);
+  frameAt(900);
+  EXPECT_EQ(flagsOf(flight()), "0011000");
+  EXPECT_EQ(host.object(0)->position.altitude, 50050.0);
+  EXPECT_EQ(host.object(0)->speed, 0.0f);
+}
+
+TEST_F(FlightUpdateTest, ArrivalHeldOnItsTaxiPathIsNoLongerStepped) {
+  load({hourLeg(300, 900, "KAAA", 9), hourLeg(1500, 2100, "KBBB", 8)}, 400, 2600);
+  // 450 s of pattern, 30 s of roll-out: e = 490 is on the holding node.
+  frameAt(900 + 490);
+  EXPECT_EQ(state().nodeKind, 1);
+  EXPECT_EQ(flight().arrivalRunning, 1);
+  for (std::uint32_t clock = 1391; clock < 1420; ++clock) {
+    frameAt(clock);
+    // The rebuild check reads the user's position; nothing touches the flight's.
+    for (const host::HostCall& call : host.calls()) {
+      EXPECT_FALSE(call.object == 0 && (call.name == "HostSetPosition" || call.name == "HostGetPosition"))
+          << clock;
+    }
+  }
+  // The reset speed stays: the flight stands where it was placed.
+  EXPECT_EQ(host.object(0)->speed, 0.0f);
+}
+
+// Windows that wrap past the end of the period, and flights that only fly
+// through. Each case places the flight at `placeClock` and looks at the frame
+// at `clock` (no rebuild in between unless said).
+struct WindowCase {
+  const char* name;
+  std::vector<writer::LegSource> legs;
+  std::uint32_t entryStart, entryEnd;
+  std::uint32_t placeClock, clock;
+  std::int32_t sequenceKind;  // started in the frame at `clock`; 0 none
+  std::uint32_t secondsAtStart;
+  bool flyThrough;     // object1 and object2 hidden before the gear parts
+  int rebuildsForced;  // times lastRebuildTime was moved back in the frame
+  bool stopped;        // given speed 0 in the frame
+};
+
+TEST_F(FlightUpdateTest, WindowNormalisationAndEnd) {
+  // From KBBB at 3000 to KAAA at 300, across the end of the period, then back.
+  const std::vector<writer::LegSource> acrossTheHour = {hourLeg(3000, 300, "KAAA", 7),
+                                                        hourLeg(900, 1500, "KBBB", 8)};
+  // KBBB to KAAA 3000-3500, back 200-800.
+  const std::vector<writer::LegSource> arrivesBeforeTheHour = {hourLeg(3000, 3500, "KAAA", 7),
+                                                               hourLeg(200, 800, "KBBB", 8)};
+  // KBBB -> KCCC -> KAAA -> KBBB: the leg after the current one does not return.
+  const std::vector<writer::LegSource> triangle = {
+      hourLeg(1800, 2400, "KCCC", 5), hourLeg(3000, 300, "KAAA", 7), hourLeg(900, 1500, "KBBB", 8)};
+  // Arrives at 1500, after its window 3101-1200 has closed.
+  const std::vector<writer::LegSource> arrivesLate = {hourLeg(3000, 1500, "KAAA", 7),
+                                                      hourLeg(2000, 2500, "KBBB", 8)};
+  const WindowCase cases[] = {
+      {"wrapped, before the wrap: en route", acrossTheHour, 3100, 1200, 3200, 3200, 0, 0, false, 0, false},
+      // The arrival raised by a period at placement comes back to 300 first.
+      {"wrapped, after the wrap, return leg: arrival not yet", acrossTheHour, 3100, 1200, 3400, 200, 0, 0,
+       false, 0, false},
+      {"wrapped, after the wrap, return leg: arrival on time", acrossTheHour, 3100, 1200, 3400, 300,
+       kArrivalSequence, 0, false, 0, false},
+      {"wrapped, after the wrap, return leg: arrival late", acrossTheHour, 3100, 1200, 400, 400,
+       kArrivalSequence, 100, false, 0, false},
+      {"wrapped, after the wrap, return leg: departure", acrossTheHour, 3100, 1200, 950, 950,
+       kDepartureSequence, 50, false, 0, false},
+      // An arrival later than the window start is taken as 1.
+      {"wrapped, arrival before the wrap", arrivesBeforeTheHour, 3100, 1200, 150, 150, kArrivalSequence, 149,
+       false, 0, false},
+      {"wrapped, not a return leg: flies through", triangle, 3100, 1200, 200, 200, 0, 0, true, 0, false},
+      // The clock is past the raw window end but not past the normalised one.
+      {"wrapped, arriving after the window, before the wrap", arrivesLate, 3100, 1200, 3200, 3200, 0, 0, true,
+       0, false},
+      {"plain, arriving after the window: flies through", returnLoop(), 400, 800, 600, 600, 0, 0, true, 0,
+       false},
+      {"plain, flown through to its end", returnLoop(), 400, 800, 700, 801, 0, 0, true, 1, false},
+      {"plain, window over", returnLoop(), 400, 2600, 2500, 2601, 0, 0, false, 1, true},
+      {"plain, last second of the window", returnLoop(), 400, 2600, 2500, 2600, 0, 0, false, 0, false},
+  };
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(c.legs, c.entryStart, c.entryEnd);
+    frameAt(c.placeClock);
+    ASSERT_NE(flight().hostHandle, nullptr);
+    const std::int32_t rebuildTime = manager->lastRebuildTime;
+    if (c.clock != c.placeClock) {
+      // Keep the periodic rebuild away: the frame at `clock` is an update only.
+      manager->lastRebuildTime = static_cast<std::int32_t>(c.clock);
+      frameAt(c.clock);
+      EXPECT_EQ(countCalls("HostCreateObject"), 0);
+    }
+    const std::int32_t expectedRebuild =
+        (c.clock != c.placeClock ? static_cast<std::int32_t>(c.clock) : rebuildTime) - 900 * c.rebuildsForced;
+    EXPECT_EQ(manager->lastRebuildTime, expectedRebuild);
+    EXPECT_EQ(state().sequenceKind, c.sequenceKind);
+    EXPECT_EQ(state().secondsAtStart, c.secondsAtStart);
+    const std::vector<std::string> parts = partCalls();
+    const bool objectsFirst = !parts.empty() && parts.front() == "hide object1";
+    EXPECT_EQ(objectsFirst, c.flyThrough);
+    ASSERT_EQ(host.liveObjects().size(), 1u);
+    const std::int64_t id = host.liveObjects().front()->id;
+    bool stopped = false;
+    for (const host::HostCall& call : host.calls()) {
+      if (call.name == "HostSetSpeed" && call.values[0] == 0.0 && call.object == id) stopped = true;
+    }
+    EXPECT_EQ(stopped, c.stopped);
+  }
+}
+
+TEST_F(FlightUpdateTest, EndedWindowIsRemovedByTheNextFrame) {
+  load(returnLoop(), 400, 2600);
+  frameAt(2500);
+  frameAt(2601);
+  EXPECT_EQ(host.liveObjects().size(), 1u);
+  frameAt(2602);
+  EXPECT_TRUE(host.liveObjects().empty());
+  EXPECT_EQ(manager->lastRebuildTime, 2602);
+}
+
+TEST_F(FlightUpdateTest, EndedWindowAfterAClockSetBackTakesTwoFrames) {
+  load(returnLoop(), 400, 2600);
+  frameAt(2500);
+  // As if the clock had been set back 300 s since the last rebuild.
+  manager->lastRebuildTime = 2601 + 300;
+  frameAt(2601);
+  frameAt(2602);  // 2602 - (2901 - 900) = 601: not yet
+  EXPECT_EQ(host.liveObjects().size(), 1u);
+  frameAt(2603);  // moved back twice: 2603 - 1101 = 1502
+  EXPECT_TRUE(host.liveObjects().empty());
+}
+
+}  // namespace
+}  // namespace velmor::test
