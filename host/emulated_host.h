@@ -173,6 +173,7 @@ class PluginSession {
   // Changes to `worldDir` (the folder holding database/), loads the library
   // (its data files are read here), then calls DLLGetSDKVersion,
   // DLLInitPrivate and DLLInit. False with `error` when any step fails.
+  // `host` must outlive the loaded library: its unload still calls the host.
   bool load(const std::string& pluginPath, const std::string& worldDir, EmulatedHost& host,
             std::int32_t referenceNumber, std::string* error);
   // The frame callback, then host.advanceFrame(). Returns the wall seconds
