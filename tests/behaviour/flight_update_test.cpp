@@ -282,16 +282,14 @@ TEST_F(FlightUpdateTest, WindowNormalisationAndEnd) {
     load(c.legs, c.entryStart, c.entryEnd);
     frameAt(c.placeClock);
     ASSERT_NE(flight().hostHandle, nullptr);
-    const std::int32_t rebuildTime = manager->lastRebuildTime;
     if (c.clock != c.placeClock) {
       // Keep the periodic rebuild away: the frame at `clock` is an update only.
       manager->lastRebuildTime = static_cast<std::int32_t>(c.clock);
       frameAt(c.clock);
       EXPECT_EQ(countCalls("HostCreateObject"), 0);
     }
-    const std::int32_t expectedRebuild =
-        (c.clock != c.placeClock ? static_cast<std::int32_t>(c.clock) : rebuildTime) - 900 * c.rebuildsForced;
-    EXPECT_EQ(manager->lastRebuildTime, expectedRebuild);
+    // The rebuild (or the set-up above) left the clock there; each force moves it 900 s back.
+    EXPECT_EQ(manager->lastRebuildTime, static_cast<std::int32_t>(c.clock) - 900 * c.rebuildsForced);
     EXPECT_EQ(state().sequenceKind, c.sequenceKind);
     EXPECT_EQ(state().secondsAtStart, c.secondsAtStart);
     const std::vector<std::string> parts = partCalls();
