@@ -15,8 +15,6 @@
 namespace velmor::host {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 template <typename Fn>
 Fn entry(EmulatedHost& host, int index) {
   Fn fn = nullptr;
