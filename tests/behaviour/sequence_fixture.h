@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/local_geometry.h"
 #include "data/taxi_path_records.h"
 #include "host/emulated_host.h"
 #include "scheduler/active_flight_table.h"
@@ -55,15 +56,6 @@ class TaxiPathList {
   std::deque<TaxiPath> paths_;
   std::deque<TaxiPathNode> nodes_;
 };
-
-// East and north feet of `position` in the local frame of `reference`.
-struct LocalFeet {
-  double east;
-  double north;
-};
-LocalFeet localFeet(const HostPosition& reference, const HostPosition& position);
-// Ground distance in feet between two host positions.
-double distanceFeet(const HostPosition& a, const HostPosition& b);
 
 // End point of a node list walked from `origin`, as the records hold it.
 HostPosition endOfNode(const TaxiPath& path, std::size_t nodeIndex);
