@@ -35,8 +35,10 @@ int main(int argc, char** argv) {
   CLI::App app{"Compares two host-call records apart from floating-point noise"};
   app.add_option("expected", expectedPath, "the reference record (CSV)")->required();
   app.add_option("actual", actualPath, "the record to check (CSV)")->required();
-  app.add_option("--relative", bound.relative, "relative noise bound")->check(CLI::NonNegativeNumber);
-  app.add_option("--absolute", bound.absolute, "absolute noise bound")->check(CLI::NonNegativeNumber);
+  app.add_option("--arcseconds", bound.arcseconds, "noise bound of latitudes and longitudes")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--feet", bound.feet, "noise bound of altitudes and offsets")->check(CLI::NonNegativeNumber);
+  app.add_option("--radians", bound.radians, "noise bound of angles")->check(CLI::NonNegativeNumber);
   CLI11_PARSE(app, argc, argv);
 
   std::vector<velmor::host::HostCall> expected;
@@ -48,10 +50,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const velmor::test::ComparisonResult result = velmor::test::compareHostCalls(expected, actual, bound);
-  std::printf(
-      "%zu calls and %zu numbers compared; largest difference %.3g (relative %.3g); bound %.3g + %.3g x\n",
-      result.callsCompared, result.numbersCompared, result.largestAbsolute, result.largestRelative,
-      bound.absolute, bound.relative);
+  std::printf("%zu calls and %zu numbers compared\n", result.callsCompared, result.numbersCompared);
+  for (std::size_t q = 0; q < velmor::test::kQuantityCount; ++q) {
+    const auto quantity = static_cast<velmor::test::Quantity>(q);
+    std::printf("  %-16s largest difference %.3g (bound %.3g)\n", velmor::test::quantityName(quantity),
+                result.largest[q], bound.of(quantity));
+  }
   if (!result.same) {
     std::printf("the records differ: %s\n", result.firstDifference.c_str());
     return 1;

@@ -3,9 +3,12 @@
 // the plug-in (the Windows DLL under Wine and the Linux library). What the
 // plug-in decided must be the same call for call: which service, on which
 // object, with which text and integer, in which frame. The numbers may
-// differ only by floating-point noise: the two builds use different compilers
-// and mathematical libraries, whose sin, cos and atan2 may round differently
-// in the last bit.
+// differ only by floating-point noise: the two builds use different
+// compilers and mathematical libraries, whose sin, cos and atan2 may round
+// differently in the last bit, and the host's motion carries such a bit
+// from frame to frame. Differences of large coordinates (a heading toward a
+// point a few hundred feet away) magnify it, so the bound is set in the
+// units of each number, not relative to its size.
 #include <array>
 #include <cstddef>
 #include <string>
@@ -15,21 +18,36 @@
 
 namespace velmor::test {
 
-// A number pair agrees when |a - b| <= absolute + relative * max(|a|, |b|).
-// Arcseconds of a position (up to 648000) with the relative bound of 1e-9 may
-// differ by 6.5e-4", which is 2 cm on the ground.
+// What a recorded number is; it decides the number's noise bound.
+enum class Quantity { Exact, Arcseconds, Feet, Radians, FeetPerSecond, Seconds };
+constexpr std::size_t kQuantityCount = 6;
+const char* quantityName(Quantity quantity);
+
+// The largest difference taken for noise, per quantity.
 struct NoiseBound {
-  double relative = 1e-9;
-  double absolute = 1e-9;
+  double arcseconds = 1e-4;     // 3 mm of latitude
+  double feet = 0.01;           // 3 mm
+  double radians = 1e-5;        // 0.1 mm at the end of a 10 m wing
+  double feetPerSecond = 1e-4;  // speeds are 32-bit floats: equal in practice
+  double seconds = 1e-6;        // the host clock
+  double of(Quantity quantity) const;
 };
+
+// Which quantities a call's three number triples hold (arguments, second
+// argument, result), by the service's table index.
+struct CallQuantities {
+  std::array<Quantity, 3> values;
+  std::array<Quantity, 3> second;
+  std::array<Quantity, 3> result;
+};
+CallQuantities quantitiesOf(int tableIndex);
 
 struct ComparisonResult {
   bool same = false;
   std::size_t callsCompared = 0;
   std::size_t numbersCompared = 0;
-  double largestRelative = 0.0;  // largest |a - b| / max(|a|, |b|) among the numbers that differ
-  double largestAbsolute = 0.0;
-  std::string firstDifference;  // the call and field where the records part, when they do
+  std::array<double, kQuantityCount> largest{};  // the largest difference seen, per quantity
+  std::string firstDifference;                   // the call and field where the records part, when they do
 };
 
 ComparisonResult compareHostCalls(const std::vector<host::HostCall>& expected,

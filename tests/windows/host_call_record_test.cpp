@@ -8,18 +8,19 @@
 
 #include "host_call_comparison.h"
 #include "host_call_csv.h"
+#include "plugin/host_function_table.h"
 
 namespace velmor::test {
 namespace {
 
 using host::HostCall;
 
-HostCall makeCall(std::int64_t frame, const char* name, std::int64_t object, const char* text,
+HostCall makeCall(std::int64_t frame, int index, const char* name, std::int64_t object, const char* text,
                   std::array<double, 3> values) {
   HostCall call;
   call.frame = frame;
   call.clock = 25200.0 + frame * 0.25;
-  call.index = 119;
+  call.index = index;
   call.name = name;
   call.object = object;
   call.text = text;
@@ -29,13 +30,22 @@ HostCall makeCall(std::int64_t frame, const char* name, std::int64_t object, con
 
 std::vector<HostCall> sampleRecord() {
   std::vector<HostCall> calls;
-  calls.push_back(makeCall(0, "HostShowMessage", -1, "ERR_UNABLE_TO_OPEN_FILE : traffic.bgl", {0, 0, 0}));
+  calls.push_back(makeCall(0, kHostShowMessage, "HostShowMessage", -1,
+                           "ERR_UNABLE_TO_OPEN_FILE : traffic.bgl", {0, 0, 0}));
   calls.back().integer = 35;
-  calls.push_back(makeCall(1, "HostCreateObject", 0, "Model \"A320\", livery 2", {0, 0, 0}));
-  calls.push_back(makeCall(1, "HostSetPosition", 0, "", {185523.123456789, 1295000.0 / 3.0, 35000.0}));
-  calls.push_back(makeCall(2, "HostOffsetPosition", -1, "", {1e-300, -0.0, 5e-324}));
+  calls.push_back(
+      makeCall(1, kHostCreateObject, "HostCreateObject", 0, "Model \"A320\", livery 2", {0, 0, 0}));
+  calls.push_back(
+      makeCall(1, kHostSetPosition, "HostSetPosition", 0, "", {185523.123456789, 1295000.0 / 3.0, 35000.0}));
+  calls.push_back(makeCall(2, kHostOffsetPosition, "HostOffsetPosition", -1, "", {1e-300, -0.0, 5e-324}));
   calls.back().second = {std::numeric_limits<double>::max(), -1.0 / 7.0, 0.1};
   calls.back().result = {std::nan(""), std::numeric_limits<double>::infinity(), -2.5};
+  calls.push_back(
+      makeCall(2, kHostOrientationToward, "HostOrientationToward", -1, "", {1800.0, 1333471.19, 2576.4}));
+  calls.back().second = {1800.0, 1333770.37, 91.9};
+  calls.back().result = {0.0817661168, 1.5707901051, 0.0};
+  calls.push_back(makeCall(3, kHostGetTimeOfDay, "HostGetTimeOfDay", -1, "", {0, 0, 0}));
+  calls.back().result = {7.0, 0.0, 1.0};
   return calls;
 }
 
@@ -101,7 +111,7 @@ TEST(HostCallRecord, RejectsWhatItDidNotWrite) {
 }
 
 TEST(HostCallComparison, AcceptsNoiseAndNamesTheFirstRealDifference) {
-  const NoiseBound bound;  // relative 1e-9, absolute 1e-9
+  const NoiseBound bound;
   struct Case {
     const char* what;
     void (*change)(std::vector<HostCall>&);
@@ -110,16 +120,22 @@ TEST(HostCallComparison, AcceptsNoiseAndNamesTheFirstRealDifference) {
   const Case cases[] = {
       {"identical", [](std::vector<HostCall>&) {}, nullptr},
       {"last-bit noise in a position",
-       [](std::vector<HostCall>& c) { c[2].values[0] = std::nextafter(c[2].values[0], 0.0); }, nullptr},
-      {"a relative 1e-10 in a result", [](std::vector<HostCall>& c) { c[3].result[2] *= 1.0 + 1e-10; },
-       nullptr},
-      {"tiny absolute noise near zero", [](std::vector<HostCall>& c) { c[3].values[1] = 1e-12; }, nullptr},
+       [](std::vector<HostCall>& c) { c[2].values[1] = std::nextafter(c[2].values[1], 0.0); }, nullptr},
+      {"a millimetre in a longitude", [](std::vector<HostCall>& c) { c[4].values[1] += 3e-5; }, nullptr},
+      {"a micrometre in an offset result", [](std::vector<HostCall>& c) { c[3].result[2] += 3e-6; }, nullptr},
+      {"a microradian in a heading", [](std::vector<HostCall>& c) { c[4].result[1] += 1e-6; }, nullptr},
       {"a position 1 ft higher", [](std::vector<HostCall>& c) { c[2].values[2] += 1.0; },
-       "call 3: argument differs"},
-      {"another second argument", [](std::vector<HostCall>& c) { c[3].second[2] = 0.2; },
-       "call 4: second argument differs"},
+       "call 3: argument 3 (feet) differs"},
+      {"a latitude 3 cm off", [](std::vector<HostCall>& c) { c[2].values[0] += 1e-3; },
+       "call 3: argument 1 (arcseconds) differs"},
+      {"another offset", [](std::vector<HostCall>& c) { c[3].second[2] = 0.2; },
+       "call 4: second argument 3 (feet) differs"},
       {"a result that became finite", [](std::vector<HostCall>& c) { c[3].result[1] = 1e308; },
-       "call 4: result differs"},
+       "call 4: result 2 (arcseconds) differs"},
+      {"a heading 0.1 mrad off", [](std::vector<HostCall>& c) { c[4].result[1] += 1e-4; },
+       "call 5: result 2 (radians) differs"},
+      {"the clock a second later", [](std::vector<HostCall>& c) { c[5].result[2] = 2.0; },
+       "call 6: result 3 (exact numbers) differs"},
       {"another model title", [](std::vector<HostCall>& c) { c[1].text = "Model B"; },
        "call 2: text differs"},
       {"another object", [](std::vector<HostCall>& c) { c[2].object = 1; }, "call 3: object differs"},
@@ -128,8 +144,8 @@ TEST(HostCallComparison, AcceptsNoiseAndNamesTheFirstRealDifference) {
        "call 3: service differs"},
       {"another message kind", [](std::vector<HostCall>& c) { c[0].integer = 36; },
        "call 1: integer differs"},
-      {"one call more", [](std::vector<HostCall>& c) { c.push_back(c.back()); }, "have 4 and 5 calls"},
-      {"one call fewer", [](std::vector<HostCall>& c) { c.pop_back(); }, "have 4 and 3 calls"},
+      {"one call more", [](std::vector<HostCall>& c) { c.push_back(c.back()); }, "have 6 and 7 calls"},
+      {"one call fewer", [](std::vector<HostCall>& c) { c.pop_back(); }, "have 6 and 5 calls"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
