@@ -1,6 +1,212 @@
-// placeholder until the command lands
+// The world commands: compile a JSON world source into the two data files,
+// decompile data files back into a source, and check data files before they
+// are flown.
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "world/world_compiler.h"
+#include "world/world_files.h"
+#include "world/world_json.h"
 
 namespace velmor::tools {
-void registerWorldCommands(CLI::App&, int&) {}
+namespace {
+
+using world::Diagnostic;
+using world::Severity;
+
+constexpr int kExitClean = 0;
+constexpr int kExitWarnings = 1;
+constexpr int kExitErrors = 2;
+// Fewer plans than this compile too fast to need a progress bar.
+constexpr std::size_t kProgressFromPlans = 20;
+
+void printDiagnostics(const std::vector<Diagnostic>& diagnostics) {
+  for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
+}
+
+int exitCodeOf(const std::vector<Diagnostic>& diagnostics) {
+  if (world::hasErrors(diagnostics)) return kExitErrors;
+  return diagnostics.empty() ? kExitClean : kExitWarnings;
+}
+
+std::size_t countNodes(const world::ResolvedWorld& w) {
+  std::size_t nodes = 0;
+  for (const auto& p : w.paths) nodes += p.nodes.size();
+  return nodes;
+}
+
+struct CompileOptions {
+  std::string source;
+  std::string output;
+  bool quiet = false;
+};
+
+int runCompile(const CompileOptions& options) {
+  std::vector<Diagnostic> diagnostics;
+  world::WorldSource source;
+  if (!world::readWorldFile(options.source, &source, &diagnostics)) {
+    printDiagnostics(diagnostics);
+    std::fprintf(stderr, "%s: not compiled, nothing written\n", options.source.c_str());
+    return kExitErrors;
+  }
+  world::CompiledWorld compiled;
+  const bool showProgress = !options.quiet && source.flightPlans.size() >= kProgressFromPlans;
+  auto progress = [&](std::size_t done, std::size_t total) {
+    if (!showProgress) return;
+    constexpr int kWidth = 30;
+    const int filled = static_cast<int>(done * kWidth / total);
+    std::fprintf(stderr, "\rtile index [%s%s] %zu/%zu plans", std::string(filled, '#').c_str(),
+                 std::string(kWidth - filled, ' ').c_str(), done, total);
+    if (done == total) std::fprintf(stderr, "\n");
+  };
+  const bool ok = world::compileWorld(source, &compiled, &diagnostics, progress);
+  printDiagnostics(diagnostics);
+  if (!ok) {
+    std::fprintf(stderr, "%s: not compiled, nothing written\n", options.source.c_str());
+    return kExitErrors;
+  }
+  std::string error;
+  if (!world::writeCompiledWorld(compiled, options.output, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return kExitErrors;
+  }
+  std::size_t legs = 0;
+  for (const auto& p : compiled.resolved.plans) legs += p.legs.size();
+  std::printf("wrote %s: %zu airports, %zu aircraft, %zu flight plans (%zu legs), %zu tiles (%zu windows)\n",
+              world::trafficFileOf(options.output).c_str(), compiled.traffic.airports.size(),
+              compiled.traffic.aircraft.size(), compiled.traffic.flightPlans.size(), legs,
+              compiled.traffic.tiles.size(), compiled.windows.size());
+  std::printf("wrote %s: %zu taxi paths (%zu nodes)\n", world::taxiPathFileOf(options.output).c_str(),
+              compiled.taxiPaths.paths.size(), countNodes(compiled.resolved));
+  return kExitClean;
+}
+
+struct FileOptions {
+  std::vector<std::string> inputs;  // a world folder, or the traffic file and the taxi path file
+  std::string output;
+  bool json = false;
+};
+
+bool filesOf(const FileOptions& options, std::string* traffic, std::string* taxi) {
+  if (options.inputs.size() == 1) {
+    *traffic = world::trafficFileOf(options.inputs[0]);
+    *taxi = world::taxiPathFileOf(options.inputs[0]);
+    return true;
+  }
+  if (options.inputs.size() == 2) {
+    *traffic = options.inputs[0];
+    *taxi = options.inputs[1];
+    return true;
+  }
+  return false;
+}
+
+int runDecompile(const FileOptions& options) {
+  std::string traffic;
+  std::string taxi;
+  filesOf(options, &traffic, &taxi);
+  std::vector<Diagnostic> diagnostics;
+  world::LoadedFiles files;
+  if (!files.load(traffic, taxi, &diagnostics)) {
+    printDiagnostics(diagnostics);
+    return kExitErrors;
+  }
+  const world::WorldSource source = world::decompileWorld(files, &diagnostics);
+  printDiagnostics(diagnostics);
+  std::ofstream out(options.output, std::ios::binary);
+  out << world::worldToJson(source);
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "%s: cannot be written\n", options.output.c_str());
+    return kExitErrors;
+  }
+  std::printf("wrote %s: %zu airports, %zu aircraft, %zu flight plans, %zu taxi paths\n",
+              options.output.c_str(), source.airports.size(), source.aircraft.size(),
+              source.flightPlans.size(), source.taxiPaths.size());
+  return kExitClean;
+}
+
+int runCheck(const FileOptions& options) {
+  std::string traffic;
+  std::string taxi;
+  filesOf(options, &traffic, &taxi);
+  std::vector<Diagnostic> diagnostics;
+  world::LoadedFiles files;
+  files.load(traffic, taxi, &diagnostics);
+  for (Diagnostic& d : world::checkWorld(files.checkInput())) diagnostics.push_back(d);
+  std::size_t errors = 0;
+  for (const Diagnostic& d : diagnostics) errors += d.severity == Severity::Error ? 1 : 0;
+  if (options.json) {
+    nlohmann::ordered_json report;
+    report["traffic"] = traffic;
+    report["taxiPaths"] = taxi;
+    report["errors"] = errors;
+    report["warnings"] = diagnostics.size() - errors;
+    report["findings"] = nlohmann::ordered_json::array();
+    for (const Diagnostic& d : diagnostics) {
+      report["findings"].push_back({{"severity", d.severity == Severity::Error ? "error" : "warning"},
+                                    {"record", d.where},
+                                    {"message", d.message}});
+    }
+    std::printf("%s\n", report.dump(2).c_str());
+  } else {
+    for (const Diagnostic& d : diagnostics) std::printf("%s\n", world::formatDiagnostic(d).c_str());
+    std::printf("%zu errors, %zu warnings\n", errors, diagnostics.size() - errors);
+  }
+  return exitCodeOf(diagnostics);
+}
+
+}  // namespace
+
+void registerWorldCommands(CLI::App& app, int& exitCode) {
+  auto compileOptions = std::make_shared<CompileOptions>();
+  CLI::App* compile = app.add_subcommand(
+      "compile",
+      "Compile a JSON world source into DIR/database/traffic.bgl and DIR/database/taxipark.bgl, computing "
+      "the "
+      "taxi path geometry and the tile index. Source errors are reported with the JSON path of the item "
+      "(flightPlans[12].legs[3].destination: unknown airport \"EGLX\") and nothing is written. Exit status 0 "
+      "when written, 2 on errors.");
+  compile->add_option("world", compileOptions->source, "World source (JSON, see docs/world-format.md)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  compile->add_option("-o,--output", compileOptions->output, "Folder that receives database/")->required();
+  compile->add_flag("-q,--quiet", compileOptions->quiet, "No progress bar");
+  compile->callback([compileOptions, &exitCode]() { exitCode = runCompile(*compileOptions); });
+
+  auto decompileOptions = std::make_shared<FileOptions>();
+  CLI::App* decompile = app.add_subcommand(
+      "decompile",
+      "Turn data files back into a JSON world source (taxi paths as points, times as text); compiling it "
+      "gives the same records. The tile index is left out: the compiler computes it. Exit status 0 when "
+      "written, 2 when the files cannot be read.");
+  decompile
+      ->add_option("input", decompileOptions->inputs,
+                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->required()
+      ->expected(1, 2);
+  decompile->add_option("-o,--output", decompileOptions->output, "World source to write (JSON)")->required();
+  decompile->callback([decompileOptions, &exitCode]() { exitCode = runDecompile(*decompileOptions); });
+
+  auto checkOptions = std::make_shared<FileOptions>();
+  CLI::App* check = app.add_subcommand(
+      "check",
+      "Read data files with the plug-in's own readers and report, one line per finding with the record it "
+      "concerns, everything that would make traffic misbehave: missing or duplicate airports, aircraft and "
+      "plans, periods without a period code, legs that do not loop or are too short for their distance, tile "
+      "windows that break the plug-in's rules or leave a flight unseen, legs without taxi paths, broken taxi "
+      "paths. Exit status 0 clean, 1 warnings only, 2 errors.");
+  check
+      ->add_option("input", checkOptions->inputs,
+                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->required()
+      ->expected(1, 2);
+  check->add_flag("--json", checkOptions->json, "Report as JSON: counts and a list of findings");
+  check->callback([checkOptions, &exitCode]() { exitCode = runCheck(*checkOptions); });
+}
+
 }  // namespace velmor::tools

@@ -1,0 +1,80 @@
+#pragma once
+// Where the plug-in shows the aircraft of one flight plan at every second of
+// its period, so that the tile index can name every tile it is in.
+//
+// Model, leg by leg on one forward time line (departure D, arrival A, next
+// departure N):
+// - from D for 900 s: the departure sequence of the previous leg's taxi path
+//   number at the departure airport (taxi-out at the speed of each node's
+//   kind, then the climb-out straight ahead at 100 knots); without a path,
+//   the departure airport;
+// - then en route as placement computes it: along the great circle at cruise
+//   speed (6077 ft per nautical mile), and back at the departure airport once
+//   the distance flown passes the arrival airport;
+// - from A: the visual pattern around the arrival path's touchdown point
+//   (450 s), then the roll-out and taxi-in; standing at the path's end until
+//   N. Without a path the aircraft stays where it was at A.
+// Ground geometry (the pattern's offsets, the climb-out) is taken on the
+// WGS84 ellipsoid, as the host works it out; the en-route great circle is the
+// plug-in's own sphere.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/traffic_records.h"
+#include "resolved_world.h"
+
+namespace velmor::world {
+
+struct TimedLeg {
+  std::int64_t departure = 0;  // seconds on the forward time line
+  std::int64_t arrival = 0;
+  const ResolvedAirport* from = nullptr;
+  const ResolvedAirport* to = nullptr;
+  const ResolvedLeg* leg = nullptr;
+  const ResolvedPath* arrivalPath = nullptr;    // at `to`, by this leg's number
+  const ResolvedPath* departurePath = nullptr;  // at `to`, by this leg's number (used when leaving `to`)
+  double routeDistance = 0.0;                   // nautical miles
+  double routeCourse = 0.0;                     // radians
+};
+
+struct ArcsecondPosition {
+  double latitude = 0.0;   // arcseconds
+  double longitude = 0.0;  // arcseconds, either form the host accepts
+};
+
+class PlanTrack {
+ public:
+  // False with `problem` when the plan cannot be followed: no legs, an
+  // airport missing, a period code without a period, or legs that do not lay
+  // out on one forward time line within one period.
+  bool build(const ResolvedWorld& world, const ResolvedPlan& plan, std::string* problem);
+
+  const ResolvedPlan& plan() const { return *plan_; }
+  std::uint32_t period() const { return period_; }
+  std::uint8_t periodCode() const { return plan_->periodCode; }
+  // The first leg's departure: the track covers [cycleStart, cycleStart + period).
+  std::int64_t cycleStart() const { return legs_.front().departure; }
+  const std::vector<TimedLeg>& legs() const { return legs_; }
+  float cruiseFeetPerSecond() const { return cruiseSpeed_; }
+
+  // The index of the leg schedule resolution finds in flight at `seconds`
+  // (0 <= seconds < period): departure < s < arrival, or the same one period
+  // later; -1 when none.
+  int legInFlight(std::int64_t seconds) const;
+
+  ArcsecondPosition positionAt(std::int64_t t) const;  // t on the forward time line
+  TileKey tileAt(std::int64_t t) const;
+
+ private:
+  ArcsecondPosition enRoute(const TimedLeg& leg, std::int64_t t) const;
+  ArcsecondPosition departing(std::size_t legIndex, std::int64_t t) const;
+  ArcsecondPosition arriving(const TimedLeg& leg, std::int64_t t) const;
+
+  const ResolvedPlan* plan_ = nullptr;
+  std::uint32_t period_ = 0;
+  float cruiseSpeed_ = 0.0f;  // feet per second, as the plug-in stores it
+  std::vector<TimedLeg> legs_;
+};
+
+}  // namespace velmor::world

@@ -1,0 +1,82 @@
+#include "resolved_world.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "data/airport_index.h"
+#include "data/traffic_file.h"
+
+namespace velmor::world {
+
+std::string normaliseIcao(const std::string& icao) {
+  std::string code = icao.substr(0, 4);
+  for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return code;
+}
+
+const ResolvedAirport* ResolvedWorld::findAirport(const std::string& icao) const {
+  const std::string key = normaliseIcao(icao);
+  for (const ResolvedAirport& airport : airports) {
+    if (normaliseIcao(airport.icao) == key) return &airport;
+  }
+  return nullptr;
+}
+
+const ResolvedPath* ResolvedWorld::findPath(const std::string& icao, std::uint16_t number,
+                                            bool arrival) const {
+  // The sequences compare at most 4 characters, case-sensitively.
+  const std::string key = icao.substr(0, 4);
+  for (const ResolvedPath& path : paths) {
+    const bool letterMatches =
+        arrival ? (path.letter == 'A' || path.letter == 'a') : (path.letter == 'D' || path.letter == 'd');
+    if (letterMatches && path.number == number && path.icao.substr(0, 4) == key) return &path;
+  }
+  return nullptr;
+}
+
+const ResolvedPlan* ResolvedWorld::findPlan(std::uint32_t id) const {
+  for (const ResolvedPlan& plan : plans) {
+    if (plan.id == id) return &plan;
+  }
+  return nullptr;
+}
+
+ResolvedWorld resolveDatabase(const AirportRecord* airports, const AircraftTypeRecord* aircraftTypes,
+                              const FlightPlanRecord* flightPlans, const TaxiPath* taxiPaths) {
+  ResolvedWorld world;
+  for (const AirportRecord* a = airports; a != nullptr; a = a->next) {
+    world.airports.push_back({std::string(a->icao, strnlen(a->icao, 4)), airportPoint(*a), a->elevation});
+  }
+  for (const AircraftTypeRecord* t = aircraftTypes; t != nullptr; t = t->next) {
+    world.aircraftTypeIds.push_back(t->typeId);
+    world.cruiseKnotsByType.emplace(t->typeId, t->cruiseKnots);
+  }
+  for (const FlightPlanRecord* p = flightPlans; p != nullptr; p = p->next) {
+    ResolvedPlan plan;
+    plan.id = p->flightPlanId;
+    plan.aircraftTypeId = p->aircraftTypeId;
+    plan.periodCode = p->periodCode;
+    plan.registration = std::string(p->registration, strnlen(p->registration, 8));
+    for (const FlightLeg* l = p->legs; l != nullptr; l = l->next) {
+      plan.legs.push_back({l->departureTime, l->arrivalTime,
+                           std::string(l->destinationIcao, strnlen(l->destinationIcao, 4)), l->altitude,
+                           l->number});
+    }
+    world.plans.push_back(std::move(plan));
+  }
+  for (const TaxiPath* t = taxiPaths; t != nullptr; t = t->next) {
+    ResolvedPath path;
+    path.icao = std::string(t->icao, strnlen(t->icao, 4));
+    path.letter = t->letter;
+    path.number = t->number;
+    path.originLatitude = t->originLatitude;
+    path.originLongitude = t->originLongitude;
+    for (const TaxiPathNode* n = t->nodes; n != nullptr; n = n->next) {
+      path.nodes.push_back({n->kind, n->heading, n->length, n->endLatitude, n->endLongitude});
+    }
+    world.paths.push_back(std::move(path));
+  }
+  return world;
+}
+
+}  // namespace velmor::world

@@ -1,0 +1,296 @@
+#include "tile_index.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "data/traffic_file.h"
+#include "schedule_time.h"
+#include "scheduler/traffic_manager.h"
+
+namespace velmor::world {
+namespace {
+
+// A leg of the track moved by whole periods, so that times outside the first
+// cycle can be matched.
+struct ShiftedLeg {
+  int index = -1;
+  std::int64_t departure = 0;
+  std::int64_t arrival = 0;
+};
+
+ShiftedLeg legContaining(const PlanTrack& track, std::int64_t t) {
+  const std::int64_t period = track.period();
+  for (int k = -2; k <= 2; ++k) {
+    for (std::size_t i = 0; i < track.legs().size(); ++i) {
+      const TimedLeg& leg = track.legs()[i];
+      const std::int64_t d = leg.departure + k * period;
+      const std::int64_t a = leg.arrival + k * period;
+      if (d < t && t < a) return {static_cast<int>(i), d, a};
+    }
+  }
+  return {};
+}
+
+ShiftedLeg lastArrivalAtOrBefore(const PlanTrack& track, std::int64_t t) {
+  const std::int64_t period = track.period();
+  ShiftedLeg best;
+  for (int k = -2; k <= 2; ++k) {
+    for (std::size_t i = 0; i < track.legs().size(); ++i) {
+      const TimedLeg& leg = track.legs()[i];
+      const std::int64_t a = leg.arrival + k * period;
+      if (a <= t && (best.index < 0 || a > best.arrival))
+        best = {static_cast<int>(i), leg.departure + k * period, a};
+    }
+  }
+  return best;
+}
+
+// Arrivals strictly inside (start + 1, end), on the unrolled line.
+std::vector<ShiftedLeg> arrivalsHeld(const PlanTrack& track, std::int64_t start, std::int64_t end) {
+  std::vector<ShiftedLeg> held;
+  const std::int64_t period = track.period();
+  for (int k = -2; k <= 3; ++k) {
+    for (std::size_t i = 0; i < track.legs().size(); ++i) {
+      const TimedLeg& leg = track.legs()[i];
+      const std::int64_t a = leg.arrival + k * period;
+      if (start + 1 < a && a < end) held.push_back({static_cast<int>(i), leg.departure + k * period, a});
+    }
+  }
+  std::sort(held.begin(), held.end(),
+            [](const ShiftedLeg& x, const ShiftedLeg& y) { return x.arrival < y.arrival; });
+  return held;
+}
+
+struct Window {
+  std::int64_t start;  // unrolled packed indices
+  std::int64_t end;
+};
+
+class PlanIndexer {
+ public:
+  PlanIndexer(const PlanTrack& track, std::vector<Diagnostic>* diagnostics, std::string where)
+      : track_(track), period_(track.period()), diagnostics_(diagnostics), where_(std::move(where)) {}
+
+  std::int64_t seconds(std::int64_t index) const { return decodeUnrolled(index, period_); }
+
+  std::optional<std::int64_t> startFor(std::int64_t entry) const {
+    std::int64_t g = floorPacked(entry - 1, period_);
+    ShiftedLeg leg = legContaining(track_, seconds(g));
+    if (leg.index >= 0) {
+      // The start must also lie before the arrival by two seconds, or the
+      // window would not hold the arrival it covers.
+      if (seconds(g) + 1 < leg.arrival) return g;
+      g = floorPacked(leg.arrival - 2, period_);
+      if (seconds(g) > leg.departure) return g;
+    }
+    leg = legContaining(track_, entry);
+    if (leg.index >= 0) {
+      g = ceilPacked(leg.departure + 1, period_);
+      if (seconds(g) + 1 < leg.arrival) return g;
+    }
+    leg = lastArrivalAtOrBefore(track_, entry);
+    if (leg.index >= 0) {
+      g = floorPacked(leg.arrival - 2, period_);
+      if (seconds(g) > leg.departure) return g;
+      g = ceilPacked(leg.departure + 1, period_);
+      if (seconds(g) + 1 < leg.arrival) return g;
+    }
+    return std::nullopt;
+  }
+
+  // Windows of one tile from the runs the aircraft spends in it.
+  std::vector<Window> windowsFor(const std::vector<std::pair<std::int64_t, std::int64_t>>& runs,
+                                 bool* failed) {
+    std::vector<Window> windows;
+    for (const auto& run : runs) {
+      const std::optional<std::int64_t> start = startFor(run.first);
+      if (!start) {
+        *failed = true;
+        report("no leg is long enough to start a window in it before " +
+               formatScheduleTime(static_cast<double>(mod(run.first)), hours()));
+        continue;
+      }
+      windows.push_back({*start, ceilPacked(run.second, period_)});
+    }
+    std::sort(windows.begin(), windows.end(),
+              [](const Window& a, const Window& b) { return a.start < b.start; });
+    std::vector<Window> merged;
+    for (const Window& w : windows) {
+      if (!merged.empty() && overlaps(merged.back(), w)) {
+        merged.back().end = std::max(merged.back().end, w.end);
+      } else {
+        merged.push_back(w);
+      }
+    }
+    while (merged.size() > 1 && overlaps(merged.back(), {merged.front().start + kPackedSteps,
+                                                         merged.front().end + kPackedSteps})) {
+      merged.back().end = std::max(merged.back().end, merged.front().end + kPackedSteps);
+      merged.erase(merged.begin());
+    }
+    for (const Window& w : merged) {
+      if (seconds(w.end) - seconds(w.start) >= period_) {
+        // Around the whole period: one window, its end one step before its
+        // start (an end equal to the start would be read as the whole period).
+        merged = {{w.start, w.start + kPackedSteps - 1}};
+        break;
+      }
+    }
+    std::vector<Window> split;
+    for (const Window& w : merged) splitArrivals(w, &split, failed);
+    std::vector<Window> result;
+    for (const Window& w : split) splitAtWrap(w, &result);
+    return result;
+  }
+
+ private:
+  std::uint32_t hours() const { return period_ / 3600; }
+  std::int64_t mod(std::int64_t t) const { return ((t % period_) + period_) % period_; }
+
+  void report(const std::string& message) const {
+    diagnostics_->push_back({Severity::Error, where_, message});
+  }
+
+  bool overlaps(const Window& earlier, const Window& later) const {
+    // Seconds held: start + 1 up to end - 1.
+    return seconds(later.start) < seconds(earlier.end) - 1;
+  }
+
+  void splitArrivals(const Window& w, std::vector<Window>* out, bool* failed) const {
+    const std::vector<ShiftedLeg> held = arrivalsHeld(track_, seconds(w.start), seconds(w.end));
+    std::int64_t start = w.start;
+    for (std::size_t m = 1; m < held.size(); ++m) {
+      // Split while the leg is flown, after the departure has run and the
+      // flight has moved on to it.
+      const ShiftedLeg& leg = held[m];
+      std::int64_t g = ceilPacked(leg.departure + 901, period_);
+      if (!(seconds(g) + 1 < leg.arrival)) g = floorPacked(leg.arrival - 2, period_);
+      if (!(seconds(g) > leg.departure && seconds(g) + 1 < leg.arrival && g > start)) {
+        *failed = true;
+        report("leg " + std::to_string(leg.index) + " is too short to begin a window in it");
+        continue;
+      }
+      out->push_back({start, g});
+      start = g;
+    }
+    out->push_back({start, w.end});
+  }
+
+  void splitAtWrap(const Window& w, std::vector<Window>* out) const {
+    const std::int64_t boundary =
+        (w.start >= 0 ? w.start / kPackedSteps : (w.start - kPackedSteps + 1) / kPackedSteps) * kPackedSteps +
+        kPackedSteps;
+    if (boundary < w.end) {
+      const std::int64_t wrapSeconds = seconds(boundary);
+      bool arrivalAfter = false;
+      for (const ShiftedLeg& leg : arrivalsHeld(track_, seconds(w.start), seconds(w.end))) {
+        if (leg.arrival >= wrapSeconds) arrivalAfter = true;
+      }
+      const ShiftedLeg legAtWrap = legContaining(track_, wrapSeconds);
+      if (arrivalAfter && legAtWrap.index >= 0 && wrapSeconds + 1 < legAtWrap.arrival) {
+        // End the first window on 0, which a wrapped window still holds, and
+        // start the next one there.
+        out->push_back({w.start, boundary});
+        out->push_back({boundary, w.end});
+        return;
+      }
+    }
+    out->push_back(w);
+  }
+
+  const PlanTrack& track_;
+  std::uint32_t period_;
+  std::vector<Diagnostic>* diagnostics_;
+  std::string where_;
+};
+
+bool sameKey(TileKey a, TileKey b) { return a.column == b.column && a.row == b.row; }
+
+}  // namespace
+
+bool windowHolds(std::uint32_t packedSeconds, std::uint32_t packedEndSeconds, std::uint32_t t) {
+  return insideWindow(t, packedSeconds + 1, packedEndSeconds);
+}
+
+WindowFacts analyseWindow(const PlanTrack& track, std::uint16_t packedStart, std::uint16_t packedEnd) {
+  WindowFacts facts;
+  const std::int64_t period = track.period();
+  facts.start = decodePackedTime(packedStart);
+  const std::int64_t end = decodePackedTime(packedEnd);
+  facts.wraps = end < facts.start + 1;
+  facts.end = facts.wraps ? end + period : end;
+  facts.empty = end == facts.start || end == facts.start + 1;
+  facts.currentLeg = track.legInFlight(facts.start);
+  const std::vector<ShiftedLeg> held = arrivalsHeld(track, facts.start, facts.end);
+  facts.arrivalsHeld = static_cast<int>(held.size());
+  for (const ShiftedLeg& leg : held) {
+    if (facts.wraps && leg.arrival >= period) facts.arrivalAfterWrap = true;
+  }
+  if (facts.currentLeg >= 0) {
+    const auto& legs = track.plan().legs;
+    const std::size_t n = legs.size();
+    const std::size_t current = static_cast<std::size_t>(facts.currentLeg);
+    const std::string& departure = legs[(current + n - 1) % n].destination;
+    const std::string& nextArrival = legs[(current + 1) % n].destination;
+    facts.nextLegReturns = departure == nextArrival;
+  }
+  return facts;
+}
+
+std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<Diagnostic>* diagnostics,
+                                       const ProgressCallback& progress) {
+  std::vector<TileWindow> index;
+  std::size_t done = 0;
+  for (const ResolvedPlan& plan : world.plans) {
+    const std::string where = "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
+    PlanTrack track;
+    std::string problem;
+    if (!track.build(world, plan, &problem)) {
+      diagnostics->push_back({Severity::Error, where, problem + "; it gets no tile windows"});
+      if (progress) progress(++done, world.plans.size());
+      continue;
+    }
+    const std::int64_t period = track.period();
+    const std::int64_t first = track.cycleStart();
+    // Runs of seconds spent in one tile, the last joined to the first when
+    // the aircraft is in the same tile across the cycle's start.
+    struct Run {
+      TileKey key;
+      std::int64_t in;
+      std::int64_t out;
+    };
+    std::vector<Run> runs;
+    for (std::int64_t t = first; t < first + period; ++t) {
+      const TileKey key = track.tileAt(t);
+      if (!runs.empty() && sameKey(runs.back().key, key)) {
+        runs.back().out = t + 1;
+      } else {
+        runs.push_back({key, t, t + 1});
+      }
+    }
+    if (runs.size() > 1 && sameKey(runs.front().key, runs.back().key)) {
+      runs.back().out = runs.front().out + period;
+      runs.erase(runs.begin());
+    }
+    std::map<std::uint32_t, std::pair<TileKey, std::vector<std::pair<std::int64_t, std::int64_t>>>> byTile;
+    for (const Run& run : runs) {
+      auto& slot = byTile[(std::uint32_t{run.key.column} << 16) | run.key.row];
+      slot.first = run.key;
+      slot.second.emplace_back(run.in, run.out);
+    }
+    PlanIndexer indexer(track, diagnostics, where);
+    for (auto& [value, tile] : byTile) {
+      (void)value;
+      if (tile.first.column >= 384 || tile.first.row >= 256) continue;  // off the grid: no user ever sees it
+      bool failed = false;
+      for (const auto& w : indexer.windowsFor(tile.second, &failed)) {
+        index.push_back(
+            {tile.first, plan.id, packedWord(w.start, plan.periodCode), packedWord(w.end, plan.periodCode)});
+      }
+    }
+    if (progress) progress(++done, world.plans.size());
+  }
+  return index;
+}
+
+}  // namespace velmor::world

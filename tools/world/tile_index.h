@@ -1,0 +1,59 @@
+#pragma once
+// The time-and-tile index: for every tile a flight plan's aircraft is in, the
+// windows in which the plug-in activates it there. A window (packed start s,
+// packed end e) holds the seconds s + 1 <= t < e, or, when e is below s (it
+// wraps the period's end), t >= s + 1 or t <= e. Windows follow these rules:
+// - the start lies strictly inside a leg (else the flight has no current leg);
+// - it holds at most one arrival (the plug-in runs only its current leg's);
+// - its end differs from its start and it holds at least one second;
+// - windows of one plan in one tile never overlap (one aircraft, one object);
+// - the plan is in a window of every tile it is in, at every second, except
+//   within one packed step of a window's start or end, where packed times
+//   cannot close the seam between two windows without an overlap;
+// - a window that wraps the period's end holds no arrival after the wrap
+//   (the plug-in lands such a flight only when its next leg returns to its
+//   departure airport, and then at the wrong second if it was placed before
+//   the wrap).
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "data/traffic_records.h"
+#include "flight_track.h"
+#include "resolved_world.h"
+#include "world_source.h"
+
+namespace velmor::world {
+
+struct TileWindow {
+  TileKey key;
+  std::uint32_t flightPlanId = 0;
+  std::uint16_t packedStart = 0;
+  std::uint16_t packedEnd = 0;
+};
+
+// What a window means to the plug-in, on the plan's forward time line.
+struct WindowFacts {
+  std::int64_t start = 0;  // the entry's decoded start, seconds in the period
+  std::int64_t end = 0;    // the decoded end, one period later when the window wraps
+  bool wraps = false;
+  bool empty = false;    // end equals start, or the window holds no second
+  int currentLeg = -1;   // leg in flight at the start, -1 when none
+  int arrivalsHeld = 0;  // arrivals strictly inside (start + 1, end)
+  bool arrivalAfterWrap = false;
+  bool nextLegReturns = false;  // the current leg's next leg flies back to its departure airport
+};
+
+WindowFacts analyseWindow(const PlanTrack& track, std::uint16_t packedStart, std::uint16_t packedEnd);
+// Whether the window holds second `t` (0 <= t <= period) as placement tests it.
+bool windowHolds(std::uint32_t packedSeconds, std::uint32_t packedEndSeconds, std::uint32_t t);
+
+// Reports progress as plans done out of plans.
+using ProgressCallback = std::function<void(std::size_t done, std::size_t total)>;
+
+// Builds the windows of every plan of `world`. Plans that cannot be followed
+// or laid out give diagnostics (named "flight plan ID") and no windows.
+std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<Diagnostic>* diagnostics,
+                                       const ProgressCallback& progress = {});
+
+}  // namespace velmor::world

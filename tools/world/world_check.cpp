@@ -1,0 +1,380 @@
+#include "world_check.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "behaviour/great_circle.h"
+#include "data/traffic_file.h"
+#include "flight_track.h"
+#include "schedule_time.h"
+
+namespace velmor::world {
+namespace {
+
+constexpr double kFeetPerNauticalMile = 6077.0;
+constexpr std::int64_t kEnRouteDelaySeconds = 900;
+// A leg may hold this much more time than its flight before the aircraft is
+// seen waiting at its departure airport again.
+constexpr double kSlackSeconds = 120.0;
+constexpr double kMostOfPeriod = 0.9;
+
+std::string planName(const ResolvedPlan& plan) {
+  return "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
+}
+
+std::string tileName(TileKey key) {
+  return "tile (" + std::to_string(key.column) + "," + std::to_string(key.row) + ")";
+}
+
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// The seconds a window holds, as one or two closed ranges within 0..period.
+struct Held {
+  std::int64_t from[2];
+  std::int64_t to[2];
+  int count = 0;
+};
+
+Held heldRanges(const WindowFacts& facts, std::int64_t period) {
+  Held held;
+  if (facts.empty) return held;
+  if (!facts.wraps) {
+    held.from[0] = facts.start + 1;
+    held.to[0] = facts.end - 1;
+    held.count = 1;
+  } else {
+    held.from[0] = facts.start + 1;
+    held.to[0] = period;
+    held.from[1] = 0;
+    held.to[1] = facts.end - period;
+    held.count = 2;
+  }
+  return held;
+}
+
+bool rangesMeet(const Held& a, const Held& b) {
+  for (int i = 0; i < a.count; ++i) {
+    for (int j = 0; j < b.count; ++j) {
+      if (a.from[i] <= b.to[j] && b.from[j] <= a.to[i] && a.from[i] <= a.to[i] && b.from[j] <= b.to[j])
+        return true;
+    }
+  }
+  return false;
+}
+
+class Checker {
+ public:
+  explicit Checker(const CheckInput& input) : input_(input), world_(input.world) {}
+
+  std::vector<Diagnostic> run() {
+    airports();
+    aircraft();
+    taxiPaths();
+    plans();
+    tiles();
+    coverage();
+    return std::move(findings_);
+  }
+
+ private:
+  void error(const std::string& where, const std::string& message) {
+    findings_.push_back({Severity::Error, where, message});
+  }
+  void warning(const std::string& where, const std::string& message) {
+    findings_.push_back({Severity::Warning, where, message});
+  }
+
+  void airports() {
+    if (!input_.reportDuplicates) return;
+    std::map<std::string, int> count;
+    for (const ResolvedAirport& a : world_.airports) {
+      if (++count[normaliseIcao(a.icao)] == 2) {
+        warning("airport " + a.icao, "is in the file more than once; the plug-in finds either one");
+      }
+    }
+  }
+
+  void aircraft() {
+    if (!input_.reportDuplicates) return;
+    std::set<std::uint32_t> seen;
+    for (std::uint32_t typeId : world_.aircraftTypeIds) {
+      if (!seen.insert(typeId).second) {
+        warning("aircraft type " + std::to_string((typeId + 65535u) & 0xFFFFu),
+                "is in the file more than once; only the first is used");
+      }
+    }
+  }
+
+  void taxiPaths() {
+    std::set<std::string> seen;
+    for (const ResolvedPath& p : world_.paths) {
+      const bool arrival = p.letter == 'A' || p.letter == 'a';
+      const bool departure = p.letter == 'D' || p.letter == 'd';
+      const std::string name =
+          "taxi path " + p.icao + " " + std::string(1, p.letter) + " " + std::to_string(p.number);
+      if (!arrival && !departure)
+        warning(name, "letter is neither an arrival (A, a) nor a departure (D, d): never used");
+      if (p.nodes.empty()) error(name, "has no nodes: a flight matched to it is parked out of sight");
+      if (arrival) {
+        for (std::size_t i = 0; i < p.nodes.size(); ++i) {
+          if (p.nodes[i].kind == 1) {
+            warning(name + " node " + std::to_string(i),
+                    "has kind 1 on an arrival path: a flight restarted on it is held where it stands");
+          }
+        }
+      }
+      const std::string key = p.icao + (arrival ? "/A/" : "/D/") + std::to_string(p.number);
+      if (input_.reportDuplicates && (arrival || departure) && !seen.insert(key).second) {
+        warning(name,
+                "another path of the airport has this number and kind before it; only the first is used");
+      }
+    }
+  }
+
+  void plans() {
+    std::set<std::uint32_t> seen;
+    for (const ResolvedPlan& plan : world_.plans) {
+      const std::string name = planName(plan);
+      if (!seen.insert(plan.id).second) {
+        if (input_.reportDuplicates)
+          warning(name, "another plan has this id before it; only the first is used");
+        continue;
+      }
+      if (plan.periodCode > 7) {
+        error(name,
+              "period code " + std::to_string(plan.periodCode) + " has no repeat period (codes 0 to 7)");
+        continue;
+      }
+      if (world_.cruiseKnotsByType.count(plan.aircraftTypeId) == 0) {
+        error(name, "aircraft type " + std::to_string(plan.aircraftTypeId - 1) + " is not in the file");
+      }
+      bool airportsKnown = true;
+      for (std::size_t i = 0; i < plan.legs.size(); ++i) {
+        if (world_.findAirport(plan.legs[i].destination) == nullptr) {
+          error(name + " leg " + std::to_string(i), "unknown airport \"" + plan.legs[i].destination + "\"");
+          airportsKnown = false;
+        }
+      }
+      if (!airportsKnown) continue;
+      PlanTrack track;
+      std::string problem;
+      if (!track.build(world_, plan, &problem)) {
+        error(name, "legs do not form a closed loop: " + problem);
+        continue;
+      }
+      tracks_.emplace(plan.id, track);
+      legs(track);
+    }
+  }
+
+  void legs(const PlanTrack& track) {
+    const ResolvedPlan& plan = track.plan();
+    const double speed = track.cruiseFeetPerSecond();
+    const std::uint32_t hours = track.period() / 3600;
+    for (std::size_t i = 0; i < track.legs().size(); ++i) {
+      const TimedLeg& leg = track.legs()[i];
+      const std::string name =
+          planName(plan) + " leg " + std::to_string(i) + " (" + leg.from->icao + " to " + leg.to->icao + ")";
+      const double available = static_cast<double>(leg.arrival - leg.departure - kEnRouteDelaySeconds);
+      if (leg.routeDistance > 0.0) {
+        if (speed <= 0.0f) {
+          warning(name, "its aircraft has no cruise speed: it waits at " + leg.from->icao +
+                            " and jumps to its pattern");
+        } else {
+          const double needed = leg.routeDistance * kFeetPerNauticalMile / speed;
+          if (needed > available + 1.0) {
+            const double shortBy = (needed - std::max(available, 0.0)) * speed / kFeetPerNauticalMile;
+            warning(name, "is too short for its " + oneDecimal(leg.routeDistance) +
+                              " nm at cruise speed: at " +
+                              formatScheduleTime(static_cast<double>(leg.arrival % track.period()), hours) +
+                              " the aircraft is still " + oneDecimal(shortBy) +
+                              " nm out and jumps that far to its pattern start");
+          } else if (available - needed > kSlackSeconds) {
+            warning(name, "leaves " + std::to_string(static_cast<long long>(available - needed)) +
+                              " s more than the flight needs: the aircraft overflies " + leg.to->icao +
+                              " and a rebuild in that time puts it back at " + leg.from->icao);
+          }
+        }
+      }
+      if (leg.arrivalPath == nullptr) {
+        warning(name, "no arrival path " + std::to_string(leg.leg->number) + " at " + leg.to->icao +
+                          ": the flight would be parked out of sight");
+      }
+      if (leg.departurePath == nullptr) {
+        warning(name, "no departure path " + std::to_string(leg.leg->number) + " at " + leg.to->icao +
+                          ": the flight would be parked out of sight when it leaves");
+      }
+    }
+  }
+
+  void tiles() {
+    std::set<std::uint32_t> seenKeys;
+    for (const CheckedTile& tile : input_.tiles) {
+      const std::string name = tileName(tile.key);
+      const std::uint32_t keyValue = (std::uint32_t{tile.key.column} << 16) | tile.key.row;
+      if (!seenKeys.insert(keyValue).second) {
+        warning(name, "is in the index more than once; the plug-in uses only the first");
+        continue;
+      }
+      if (tile.key.column >= 384 || tile.key.row >= 256)
+        warning(name, "is outside the grid; no user sees it");
+      if (tile.announcedEntries != tile.entries.size()) {
+        error(name, "announces " + std::to_string(tile.announcedEntries) + " entries but holds " +
+                        std::to_string(tile.entries.size()));
+      }
+      std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>> byPlan;
+      for (std::size_t i = 0; i < tile.entries.size(); ++i) {
+        const TileWindow& entry = tile.entries[i];
+        const std::string entryName =
+            name + " entry " + std::to_string(i) + " (plan " + std::to_string(entry.flightPlanId) + ")";
+        const ResolvedPlan* plan = world_.findPlan(entry.flightPlanId);
+        if (plan == nullptr) {
+          error(entryName, "unknown flight plan " + std::to_string(entry.flightPlanId));
+          continue;
+        }
+        const auto track = tracks_.find(plan->id);
+        if (track == tracks_.end()) continue;  // the plan's own finding says why
+        const std::uint32_t hours = track->second.period() / 3600;
+        if ((entry.packedStart >> 13) != plan->periodCode || (entry.packedEnd >> 13) != plan->periodCode) {
+          warning(entryName, "its times carry another period code than the plan's " +
+                                 std::to_string(plan->periodCode) + "; each is decoded with its own");
+        }
+        const WindowFacts facts = analyseWindow(track->second, entry.packedStart, entry.packedEnd);
+        const std::string span =
+            formatScheduleTime(static_cast<double>(facts.start), hours) + "-" +
+            formatScheduleTime(static_cast<double>(facts.end % track->second.period()), hours);
+        const std::string windowName = entryName + " window " + span;
+        const std::int64_t period = track->second.period();
+        if (facts.end == facts.start || facts.end == facts.start + period) {
+          error(windowName, "its end equals its start: the plug-in reads it as the whole period");
+        } else if (facts.empty) {
+          error(windowName, "holds no second");
+        } else if (static_cast<double>(facts.end - facts.start) >
+                   kMostOfPeriod * static_cast<double>(period)) {
+          warning(windowName, "spans " + std::to_string((facts.end - facts.start) * 100 / period) +
+                                  "% of the period; an end below the start wraps the period's end");
+        }
+        if (facts.currentLeg < 0) {
+          error(windowName, "starts when no leg is in flight: the flight has no current leg");
+        }
+        if (facts.arrivalsHeld > 1) {
+          error(windowName, "holds " + std::to_string(facts.arrivalsHeld) +
+                                " arrivals; the plug-in lands only its current leg's");
+        }
+        if (facts.arrivalAfterWrap) {
+          if (facts.nextLegReturns) {
+            warning(windowName,
+                    "wraps the period's end with an arrival after it: a flight placed before the wrap "
+                    "lands at the wrong time");
+          } else {
+            error(windowName,
+                  "wraps the period's end with an arrival after it, and the next leg does not return: "
+                  "the flight only flies through");
+          }
+        }
+        byPlan[plan->id].emplace_back(i, facts);
+      }
+      for (const auto& [planId, windows] : byPlan) {
+        const std::int64_t period = tracks_.at(planId).period();
+        for (std::size_t a = 0; a < windows.size(); ++a) {
+          for (std::size_t b = a + 1; b < windows.size(); ++b) {
+            if (rangesMeet(heldRanges(windows[a].second, period), heldRanges(windows[b].second, period))) {
+              error(name + " entry " + std::to_string(windows[b].first) + " (plan " + std::to_string(planId) +
+                        ")",
+                    "overlaps entry " + std::to_string(windows[a].first) +
+                        " of the same plan: the aircraft shows twice");
+            }
+          }
+        }
+        windowsByPlanTile_[planId][keyValue] = windows;
+      }
+    }
+  }
+
+  void coverage() {
+    for (const auto& [planId, track] : tracks_) {
+      const std::int64_t period = track.period();
+      const std::int64_t tolerance = (period + kPackedSteps - 1) / kPackedSteps + 1;
+      const auto& tiles = windowsByPlanTile_[planId];
+      const std::uint32_t hours = track.period() / 3600;
+      // Uncovered stretches per tile, reported once each.
+      TileKey gapKey{0, 0};
+      std::int64_t gapFrom = -1;
+      std::int64_t gapTo = -1;
+      auto flush = [&]() {
+        if (gapFrom < 0) return;
+        error(planName(track.plan()), "is in " + tileName(gapKey) + " from " +
+                                          formatScheduleTime(static_cast<double>(gapFrom % period), hours) +
+                                          " to " +
+                                          formatScheduleTime(static_cast<double>(gapTo % period), hours) +
+                                          " but in none of its windows there: users nearby do not see it");
+        gapFrom = -1;
+      };
+      for (std::int64_t t = track.cycleStart(); t < track.cycleStart() + period; ++t) {
+        const TileKey key = track.tileAt(t);
+        if (key.column >= 384 || key.row >= 256) continue;
+        const std::uint32_t keyValue = (std::uint32_t{key.column} << 16) | key.row;
+        const std::uint32_t tau = static_cast<std::uint32_t>(t % period);
+        bool covered = false;
+        const auto it = tiles.find(keyValue);
+        if (it != tiles.end()) {
+          for (const auto& window : it->second) {
+            const WindowFacts& f = window.second;
+            const std::uint32_t endInPeriod = static_cast<std::uint32_t>(f.end % period);
+            const std::uint32_t start = static_cast<std::uint32_t>(f.start);
+            if (windowHolds(start, f.wraps ? endInPeriod : static_cast<std::uint32_t>(f.end), tau) ||
+                (tau == 0 && windowHolds(start, endInPeriod, static_cast<std::uint32_t>(period)))) {
+              covered = true;
+              break;
+            }
+            const std::int64_t fromStart = std::llabs(static_cast<std::int64_t>(tau) - f.start);
+            const std::int64_t fromEnd = std::llabs(static_cast<std::int64_t>(tau) - (f.end % period));
+            if (std::min({fromStart, period - fromStart, fromEnd, period - fromEnd}) <= tolerance) {
+              covered = true;
+              break;
+            }
+          }
+        }
+        if (covered) continue;
+        if (gapFrom >= 0 && (gapKey.column != key.column || gapKey.row != key.row || gapTo != t - 1)) flush();
+        if (gapFrom < 0) {
+          gapFrom = t;
+          gapKey = key;
+        }
+        gapTo = t;
+      }
+      flush();
+    }
+  }
+
+  const CheckInput& input_;
+  const ResolvedWorld& world_;
+  std::map<std::uint32_t, PlanTrack> tracks_;
+  std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>>>
+      windowsByPlanTile_;
+  std::vector<Diagnostic> findings_;
+};
+
+}  // namespace
+
+std::string formatDiagnostic(const Diagnostic& diagnostic) {
+  return (diagnostic.severity == Severity::Error ? "error: " : "warning: ") + diagnostic.where + ": " +
+         diagnostic.message;
+}
+
+bool hasErrors(const std::vector<Diagnostic>& diagnostics) {
+  for (const Diagnostic& d : diagnostics) {
+    if (d.severity == Severity::Error) return true;
+  }
+  return false;
+}
+
+std::vector<Diagnostic> checkWorld(const CheckInput& input) { return Checker(input).run(); }
+
+}  // namespace velmor::world

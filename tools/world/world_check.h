@@ -1,0 +1,30 @@
+#pragma once
+// The checker: everything in a world, as the plug-in will read it, that
+// would make traffic misbehave. Used on files by `velmor-bgl check` and on
+// the compiler's own result before it writes anything.
+#include <vector>
+
+#include "data/traffic_records.h"
+#include "resolved_world.h"
+#include "tile_index.h"
+#include "world_source.h"
+
+namespace velmor::world {
+
+struct CheckedTile {
+  TileKey key;
+  std::uint32_t announcedEntries = 0;  // as the record size announces
+  std::vector<TileWindow> entries;
+};
+
+struct CheckInput {
+  ResolvedWorld world;
+  std::vector<CheckedTile> tiles;  // file order
+  // The compiler reports duplicates itself, with the source's own paths.
+  bool reportDuplicates = true;
+};
+
+// Findings, one per line of output, each naming its record.
+std::vector<Diagnostic> checkWorld(const CheckInput& input);
+
+}  // namespace velmor::world

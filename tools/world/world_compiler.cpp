@@ -1,0 +1,286 @@
+#include "world_compiler.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "data/airport_index.h"
+#include "data/traffic_file.h"
+#include "schedule_time.h"
+#include "world_check.h"
+
+namespace velmor::world {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kFeetPerMetre = 3.280839895;
+constexpr std::size_t kTitleCharacters = 103;       // the reader's title holds 103 and a NUL
+constexpr std::size_t kModelTitleCharacters = 100;  // what the plug-in hands to the host
+constexpr std::size_t kRegistrationCharacters = 8;
+
+std::string at(const char* list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
+
+bool validIcao(const std::string& code) {
+  if (code.empty() || code.size() > 4) return false;
+  for (char c : code) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+class Compiler {
+ public:
+  Compiler(const WorldSource& source, CompiledWorld* out, std::vector<Diagnostic>* diagnostics)
+      : source_(source), out_(out), diagnostics_(diagnostics) {}
+
+  void error(const std::string& where, const std::string& message) {
+    diagnostics_->push_back({Severity::Error, where, message});
+  }
+  void warning(const std::string& where, const std::string& message) {
+    diagnostics_->push_back({Severity::Warning, where, message});
+  }
+
+  void airports() {
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t i = 0; i < source_.airports.size(); ++i) {
+      const AirportDef& a = source_.airports[i];
+      const std::string where = at("airports", i);
+      if (!validIcao(a.icao))
+        error(where + ".icao", "\"" + a.icao + "\" is not a code of 1 to 4 letters or digits");
+      if (!(a.latitudeDegrees >= -90.0 && a.latitudeDegrees <= 90.0)) {
+        error(where + ".latitude", "must be from -90 to 90 degrees");
+      }
+      if (!(a.longitudeDegrees >= -180.0 && a.longitudeDegrees <= 180.0)) {
+        error(where + ".longitude", "must be from -180 to 180 degrees");
+      }
+      const auto [it, fresh] = seen.emplace(normaliseIcao(a.icao), i);
+      if (!fresh) {
+        warning(where + ".icao", "airport \"" + a.icao + "\" is also " + at("airports", it->second) +
+                                     "; the plug-in finds either one");
+      }
+      writer::AirportSource record{a.icao, writer::packLatitude(a.latitudeDegrees),
+                                   writer::packLongitude(a.longitudeDegrees), a.elevationMetres};
+      out_->traffic.airports.push_back(record);
+      const DecodedCoordinates decoded = decodeCoordinates(record.packedLatitude, record.packedLongitude);
+      out_->resolved.airports.push_back(
+          {a.icao,
+           degreesMinutesToRadians(decoded.latitudeDegrees, decoded.latitudeMinutes, decoded.longitudeDegrees,
+                                   decoded.longitudeMinutes),
+           a.elevationMetres});
+    }
+  }
+
+  void aircraft() {
+    for (std::size_t i = 0; i < source_.aircraft.size(); ++i) {
+      const AircraftDef& a = source_.aircraft[i];
+      const std::string where = at("aircraft", i);
+      if (a.title.empty()) error(where + ".title", "must not be empty");
+      if (a.title.size() > kTitleCharacters) {
+        error(where + ".title", "has " + std::to_string(a.title.size()) + " characters; at most " +
+                                    std::to_string(kTitleCharacters) + " fit");
+      } else if (a.title.size() > kModelTitleCharacters) {
+        warning(where + ".title", "has " + std::to_string(a.title.size()) +
+                                      " characters; the host gets only the first " +
+                                      std::to_string(kModelTitleCharacters));
+      }
+      if (a.title.find('\0') != std::string::npos) error(where + ".title", "must not hold a NUL character");
+      if (a.cruiseKnots == 0)
+        warning(where + ".cruiseKnots", "is 0: its flights never leave their departure airport");
+      const std::uint16_t typeId = static_cast<std::uint16_t>(a.id + 1);
+      out_->resolved.aircraftTypeIds.push_back(typeId);
+      if (!out_->resolved.cruiseKnotsByType.emplace(typeId, a.cruiseKnots).second) {
+        warning(where + ".id",
+                "aircraft " + std::to_string(a.id) + " is defined before; only the first is used");
+      }
+      aircraftIds_.insert(a.id);
+      out_->traffic.aircraft.push_back({a.id, a.cruiseKnots, a.title, std::nullopt});
+    }
+  }
+
+  void flightPlans() {
+    std::map<std::uint32_t, std::size_t> seen;
+    std::set<std::string> airportCodes;
+    for (const AirportDef& a : source_.airports) airportCodes.insert(normaliseIcao(a.icao));
+    for (std::size_t i = 0; i < source_.flightPlans.size(); ++i) {
+      const FlightPlanDef& p = source_.flightPlans[i];
+      const std::string where = at("flightPlans", i);
+      const std::uint8_t code = periodCodeOfHours(p.periodHours).value_or(6);
+      const auto [it, fresh] = seen.emplace(p.id, i);
+      if (!fresh) {
+        warning(where + ".id", "flight plan " + std::to_string(p.id) + " is also " +
+                                   at("flightPlans", it->second) + "; only the first is used");
+      }
+      if (p.registration.empty() || p.registration.size() > kRegistrationCharacters) {
+        error(where + ".registration", "\"" + p.registration + "\" must have 1 to 8 characters");
+      }
+      if (aircraftIds_.count(p.aircraftId) == 0) {
+        error(where + ".aircraft", "unknown aircraft " + std::to_string(p.aircraftId));
+      }
+      if (p.legs.empty()) error(where + ".legs", "a flight plan needs at least one leg");
+      writer::FlightPlanSource plan{
+          p.id, p.aircraftId, p.registration, static_cast<std::uint16_t>((code << 8) | p.trafficPercent),
+          {},   std::nullopt};
+      ResolvedPlan resolved;
+      resolved.id = p.id;
+      resolved.aircraftTypeId = std::uint32_t{p.aircraftId} + 1;
+      resolved.periodCode = code;
+      resolved.registration = p.registration.substr(0, kRegistrationCharacters);
+      for (std::size_t j = 0; j < p.legs.size(); ++j) {
+        const LegDef& l = p.legs[j];
+        const std::string legWhere = where + "." + at("legs", j);
+        if (airportCodes.count(normaliseIcao(l.destination)) == 0) {
+          error(legWhere + ".destination", "unknown airport \"" + l.destination + "\"");
+        }
+        const std::uint16_t departure =
+            pack(l.departureSeconds, code, p.periodHours, legWhere + ".departure");
+        const std::uint16_t arrival = pack(l.arrivalSeconds, code, p.periodHours, legWhere + ".arrival");
+        plan.legs.push_back(
+            {departure, arrival, l.destination, l.altitudeHundreds, l.taxiPathNumber, l.flags});
+        resolved.legs.push_back({decodePackedTime(departure), decodePackedTime(arrival), l.destination,
+                                 l.altitudeHundreds, l.taxiPathNumber});
+      }
+      out_->traffic.flightPlans.push_back(plan);
+      out_->resolved.plans.push_back(resolved);
+    }
+  }
+
+  std::uint16_t pack(double seconds, std::uint8_t code, std::uint32_t hours, const std::string& where) {
+    const std::uint16_t packed = packScheduleTime(seconds, code);
+    const double decoded = decodePackedTime(packed);
+    // Rounding to the nearest step moves a time by half a step and the
+    // decoder's whole second; more means the time fell off the period's end.
+    const double allowed = periodSecondsOfCode(code) / 16384.0 + 1.0;
+    if (std::fabs(decoded - seconds) > allowed) {
+      warning(where, "time " + formatScheduleTime(seconds, hours) + " is written as " +
+                         formatScheduleTime(decoded, hours) + ", the last time the period can hold");
+    }
+    return packed;
+  }
+
+  void taxiPaths() {
+    std::map<std::string, std::size_t> seen;
+    std::set<std::string> airportCodes;
+    for (const AirportDef& a : source_.airports) airportCodes.insert(a.icao.substr(0, 4));
+    for (std::size_t i = 0; i < source_.taxiPaths.size(); ++i) {
+      const TaxiPathDef& t = source_.taxiPaths[i];
+      const std::string where = at("taxiPaths", i);
+      const bool arrival = t.letter == 'A' || t.letter == 'a';
+      if (!validIcao(t.airport))
+        error(where + ".airport", "\"" + t.airport + "\" is not a code of 1 to 4 characters");
+      if (airportCodes.count(t.airport.substr(0, 4)) == 0) {
+        warning(where + ".airport",
+                "no airport has the code \"" + t.airport + "\" (codes match case-sensitively here)");
+      }
+      const std::string key = t.airport + (arrival ? "/A/" : "/D/") + std::to_string(t.number);
+      const auto [it, fresh] = seen.emplace(key, i);
+      if (!fresh) {
+        warning(where, std::string(arrival ? "arrival" : "departure") + " path " + std::to_string(t.number) +
+                           " of " + t.airport + " is also " + at("taxiPaths", it->second) +
+                           "; only the first is used");
+      }
+      if (t.segments.empty()) error(where + ".segments", "a taxi path needs at least one segment");
+      writer::TaxiPathSource path{t.airport,
+                                  t.letter,
+                                  t.number,
+                                  toArcseconds(t.origin.latitudeDegrees),
+                                  longitudeToArcseconds(t.origin.longitudeDegrees),
+                                  {},
+                                  std::nullopt};
+      ResolvedPath resolved{t.airport.substr(0, 4), t.letter, t.number, path.originLatitude,
+                            path.originLongitude,   {}};
+      TaxiPointDef from = t.origin;
+      for (std::size_t j = 0; j < t.segments.size(); ++j) {
+        const TaxiSegmentDef& s = t.segments[j];
+        const std::string segWhere = where + "." + at("segments", j);
+        const SegmentGeometry geometry = segmentGeometry(from, s.to);
+        const double heading = s.headingRadians.value_or(geometry.heading);
+        const double length = s.lengthFeet.value_or(geometry.lengthFeet);
+        if (!(length > 0.0)) warning(segWhere, "has no length");
+        writer::TaxiNodeSource node{s.kind,
+                                    s.secondCode,
+                                    heading,
+                                    length,
+                                    toArcseconds(s.to.latitudeDegrees),
+                                    longitudeToArcseconds(s.to.longitudeDegrees)};
+        path.nodes.push_back(node);
+        resolved.nodes.push_back({node.kind, node.heading, node.length, node.endLatitude, node.endLongitude});
+        from = s.to;
+      }
+      out_->taxiPaths.paths.push_back(path);
+      out_->resolved.paths.push_back(resolved);
+    }
+  }
+
+ private:
+  const WorldSource& source_;
+  CompiledWorld* out_;
+  std::vector<Diagnostic>* diagnostics_;
+  std::set<std::uint16_t> aircraftIds_;
+};
+
+}  // namespace
+
+double toArcseconds(double degrees) { return degrees * 3600.0; }
+
+double longitudeToArcseconds(double degrees) {
+  double d = std::fmod(degrees, 360.0);
+  if (d > 180.0) d -= 360.0;
+  if (d <= -180.0) d += 360.0;
+  return d * 3600.0;
+}
+
+SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to) {
+  double metres = 0.0;
+  double azimuth = 0.0;
+  double azimuthAtEnd = 0.0;
+  GeographicLib::Geodesic::WGS84().Inverse(from.latitudeDegrees, from.longitudeDegrees, to.latitudeDegrees,
+                                           to.longitudeDegrees, metres, azimuth, azimuthAtEnd);
+  SegmentGeometry geometry;
+  geometry.lengthFeet = metres * kFeetPerMetre;
+  double heading = azimuth * kPi / 180.0;
+  if (heading < 0.0) heading += 2.0 * kPi;
+  geometry.heading = metres > 0.0 ? heading : 0.0;
+  return geometry;
+}
+
+bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vector<Diagnostic>* diagnostics,
+                  const ProgressCallback& progress) {
+  *compiled = CompiledWorld{};
+  Compiler compiler(source, compiled, diagnostics);
+  compiler.airports();
+  compiler.aircraft();
+  compiler.flightPlans();
+  compiler.taxiPaths();
+  if (hasErrors(*diagnostics)) return false;
+
+  compiled->windows = buildTileIndex(compiled->resolved, diagnostics, progress);
+  std::map<std::uint32_t, CheckedTile> tiles;
+  for (const TileWindow& w : compiled->windows) {
+    CheckedTile& tile = tiles[(std::uint32_t{w.key.column} << 16) | w.key.row];
+    tile.key = w.key;
+    tile.entries.push_back(w);
+  }
+  CheckInput check{compiled->resolved, {}, false};
+  for (auto& [value, tile] : tiles) {
+    (void)value;
+    tile.announcedEntries = static_cast<std::uint32_t>(tile.entries.size());
+    writer::TileSource record{tile.key.column, tile.key.row, {}, std::nullopt};
+    for (const TileWindow& w : tile.entries)
+      record.entries.push_back({w.flightPlanId, w.packedStart, w.packedEnd});
+    compiled->traffic.tiles.push_back(record);
+    check.tiles.push_back(tile);
+  }
+  // The compiler's own result must pass the checker.
+  for (Diagnostic& d : checkWorld(check)) diagnostics->push_back(d);
+  return !hasErrors(*diagnostics);
+}
+
+bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& directory, std::string* error) {
+  const std::vector<std::uint8_t> traffic = writer::encodeTrafficFile(compiled.traffic);
+  const std::vector<std::uint8_t> taxi = writer::encodeTaxiPathFile(compiled.taxiPaths);
+  return writer::writeFile(directory + "/database/traffic.bgl", traffic, error) &&
+         writer::writeFile(directory + "/database/taxipark.bgl", taxi, error);
+}
+
+}  // namespace velmor::world

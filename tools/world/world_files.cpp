@@ -1,0 +1,181 @@
+#include "world_files.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "data/file_header.h"
+#include "data/taxi_path_file.h"
+#include "data/traffic_file.h"
+#include "schedule_time.h"
+#include "world_compiler.h"
+
+namespace velmor::world {
+namespace {
+
+bool readable(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<bool>(in);
+}
+
+// Degrees whose product with 3600 gives back exactly `arcseconds`, so that a
+// decompiled point compiles to the same double.
+double degreesOf(double arcseconds) {
+  double degrees = arcseconds / 3600.0;
+  for (int i = 0; i < 8 && degrees * 3600.0 != arcseconds; ++i) {
+    degrees = std::nextafter(degrees, degrees * 3600.0 < arcseconds ? HUGE_VAL : -HUGE_VAL);
+  }
+  return degrees;
+}
+
+}  // namespace
+
+LoadedFiles::~LoadedFiles() {
+  releaseTaxiPaths(taxiPaths);
+  releaseTrafficLists(airports, aircraftTypes, flightPlans, tileSchedules);
+}
+
+std::string trafficFileOf(const std::string& directory) { return directory + "/database/traffic.bgl"; }
+std::string taxiPathFileOf(const std::string& directory) { return directory + "/database/taxipark.bgl"; }
+
+bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPathPath,
+                       std::vector<Diagnostic>* diagnostics) {
+  bool ok = true;
+  // The readers report an unopened file through the host (and the taxi path
+  // reader with a diagnostic file in the working folder), so look first.
+  if (!readable(trafficPath)) {
+    diagnostics->push_back({Severity::Error, trafficPath, "cannot be opened"});
+    ok = false;
+  } else if (readTrafficFile(trafficPath.c_str(), &airports, &aircraftTypes, &flightPlans, &tileSchedules) !=
+             kReadOk) {
+    diagnostics->push_back(
+        {Severity::Error, trafficPath, "ends inside a record: the plug-in reads only the records before it"});
+    ok = false;
+  }
+  if (!readable(taxiPathPath)) {
+    diagnostics->push_back({Severity::Error, taxiPathPath, "cannot be opened"});
+    ok = false;
+  } else {
+    std::FILE* sink = std::tmpfile();
+    const int status = readTaxiPathFile(taxiPathPath.c_str(), &taxiPaths, sink);
+    if (sink != nullptr) std::fclose(sink);
+    if (status != kReadOk) {
+      diagnostics->push_back({Severity::Error, taxiPathPath,
+                              "ends inside a record: the plug-in reads only the paths before it"});
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+CheckInput LoadedFiles::checkInput() const {
+  CheckInput input;
+  input.world = resolveDatabase(airports, aircraftTypes, flightPlans, taxiPaths);
+  for (const TileSchedule* t = tileSchedules; t != nullptr; t = t->next) {
+    CheckedTile tile;
+    tile.key = t->key;
+    tile.announcedEntries = t->entryCount;
+    for (const TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) {
+      // The checker works on packed words; the decoded times give them back
+      // exactly for every period of 4 hours and more, and within a second
+      // (the decoded value is the same) for shorter ones.
+      TileWindow window;
+      window.key = t->key;
+      window.flightPlanId = e->flightPlanId;
+      const ResolvedPlan* plan = input.world.findPlan(e->flightPlanId);
+      const std::uint8_t code = plan != nullptr && plan->periodCode < 8 ? plan->periodCode : 6;
+      window.packedStart = packScheduleTime(static_cast<double>(e->startTime), code);
+      window.packedEnd = packScheduleTime(static_cast<double>(e->endTime), code);
+      tile.entries.push_back(window);
+    }
+    input.tiles.push_back(tile);
+  }
+  return input;
+}
+
+WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* diagnostics) {
+  WorldSource source;
+  for (const AirportRecord* a = files.airports; a != nullptr; a = a->next) {
+    AirportDef def;
+    def.icao = std::string(a->icao, strnlen(a->icao, 4));
+    def.latitudeDegrees = a->latitudeDegrees + static_cast<double>(a->latitudeMinutes) / 60.0;
+    def.longitudeDegrees = a->longitudeDegrees + static_cast<double>(a->longitudeMinutes) / 60.0;
+    def.elevationMetres = a->elevation;
+    source.airports.push_back(def);
+  }
+  for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
+    source.aircraft.push_back({static_cast<std::uint16_t>(t->typeId - 1),
+                               std::string(t->title, strnlen(t->title, 103)), t->cruiseKnots});
+  }
+  for (const FlightPlanRecord* p = files.flightPlans; p != nullptr; p = p->next) {
+    const std::string name = "flight plan " + std::to_string(p->flightPlanId);
+    if (p->periodCode > 7) {
+      diagnostics->push_back({Severity::Warning, name,
+                              "period code " + std::to_string(p->periodCode) + " has no period; left out"});
+      continue;
+    }
+    if (p->aircraftTypeId == 0 || p->aircraftTypeId > 65535) {
+      diagnostics->push_back({Severity::Warning, name,
+                              "names aircraft type " + std::to_string(p->aircraftTypeId - 1) +
+                                  ", which no aircraft can have; left out"});
+      continue;
+    }
+    FlightPlanDef def;
+    def.id = p->flightPlanId;
+    def.registration = std::string(p->registration, strnlen(p->registration, 8));
+    def.aircraftId = static_cast<std::uint16_t>(p->aircraftTypeId - 1);
+    def.periodHours = RepeatPeriodHours[p->periodCode];
+    for (const FlightLeg* l = p->legs; l != nullptr; l = l->next) {
+      LegDef leg;
+      leg.departureSeconds = l->departureTime;
+      leg.arrivalSeconds = l->arrivalTime;
+      leg.destination = std::string(l->destinationIcao, strnlen(l->destinationIcao, 4));
+      leg.altitudeHundreds = l->altitude;
+      leg.taxiPathNumber = l->number;
+      def.legs.push_back(leg);
+    }
+    source.flightPlans.push_back(def);
+  }
+  for (const TaxiPath* t = files.taxiPaths; t != nullptr; t = t->next) {
+    TaxiPathDef def;
+    def.airport = std::string(t->icao, strnlen(t->icao, 4));
+    def.letter = t->letter;
+    def.number = t->number;
+    const std::string name =
+        "taxi path " + def.airport + " " + std::string(1, def.letter) + " " + std::to_string(t->number);
+    if (def.letter != 'A' && def.letter != 'a' && def.letter != 'D' && def.letter != 'd') {
+      diagnostics->push_back({Severity::Warning, name, "has a letter a source cannot hold; left out"});
+      continue;
+    }
+    bool unsignedForm = false;
+    auto longitude = [&](double arcseconds) {
+      if (arcseconds > 648000.0) {
+        unsignedForm = true;
+        arcseconds -= 1296000.0;
+      }
+      return degreesOf(arcseconds);
+    };
+    def.origin = {degreesOf(t->originLatitude), longitude(t->originLongitude)};
+    TaxiPointDef from = def.origin;
+    for (const TaxiPathNode* n = t->nodes; n != nullptr; n = n->next) {
+      TaxiSegmentDef segment;
+      segment.to = {degreesOf(n->endLatitude), longitude(n->endLongitude)};
+      segment.kind = n->kind;
+      const SegmentGeometry geometry = segmentGeometry(from, segment.to);
+      if (geometry.heading != n->heading) segment.headingRadians = n->heading;
+      if (geometry.lengthFeet != n->length) segment.lengthFeet = n->length;
+      def.segments.push_back(segment);
+      from = segment.to;
+    }
+    if (unsignedForm) {
+      diagnostics->push_back({Severity::Warning, name,
+                              "has longitudes in the 0 to 1296000 form; the source holds them signed, as the "
+                              "compiler writes them"});
+    }
+    source.taxiPaths.push_back(def);
+  }
+  return source;
+}
+
+}  // namespace velmor::world

@@ -1,0 +1,47 @@
+#pragma once
+// A pair of data files read with the plug-in's own readers, for the checker
+// and the decompiler.
+#include <string>
+#include <vector>
+
+#include "data/taxi_path_records.h"
+#include "data/traffic_records.h"
+#include "world_check.h"
+#include "world_source.h"
+
+namespace velmor::world {
+
+class LoadedFiles {
+ public:
+  LoadedFiles() = default;
+  ~LoadedFiles();
+  LoadedFiles(const LoadedFiles&) = delete;
+  LoadedFiles& operator=(const LoadedFiles&) = delete;
+
+  // Reads both files. A file that is missing or cannot be read whole is an
+  // error diagnostic; what was read before a short read is kept. The taxi
+  // path reader's progress lines are swallowed.
+  bool load(const std::string& trafficPath, const std::string& taxiPathPath,
+            std::vector<Diagnostic>* diagnostics);
+
+  AirportRecord* airports = nullptr;
+  AircraftTypeRecord* aircraftTypes = nullptr;
+  FlightPlanRecord* flightPlans = nullptr;
+  TileSchedule* tileSchedules = nullptr;
+  TaxiPath* taxiPaths = nullptr;
+
+  CheckInput checkInput() const;
+};
+
+// The two file paths of a world folder (DIR/database/traffic.bgl and
+// DIR/database/taxipark.bgl).
+std::string trafficFileOf(const std::string& directory);
+std::string taxiPathFileOf(const std::string& directory);
+
+// Turns read files back into a source: taxi paths as points, times as text.
+// Compiling the source gives the same records; where that cannot hold (a
+// longitude in the 0 to 1296000 form, a period code without a period) a
+// warning says so.
+WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* diagnostics);
+
+}  // namespace velmor::world

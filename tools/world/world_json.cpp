@@ -1,0 +1,380 @@
+#include "world_json.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "schedule_time.h"
+
+namespace velmor::world {
+namespace {
+
+using nlohmann::json;
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::vector<Diagnostic>* diagnostics) : diagnostics_(diagnostics) {}
+
+  void error(const std::string& where, const std::string& message) {
+    diagnostics_->push_back({Severity::Error, where, message});
+    ok_ = false;
+  }
+  bool ok() const { return ok_; }
+
+  const json* field(const json& object, const std::string& path, const char* key, bool required) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+      if (required) error(path + "." + key, "missing");
+      return nullptr;
+    }
+    return &*it;
+  }
+
+  bool text(const json& object, const std::string& path, const char* key, std::string* out,
+            bool required = true) {
+    const json* value = field(object, path, key, required);
+    if (value == nullptr) return false;
+    if (!value->is_string()) {
+      error(path + "." + key, "must be a text");
+      return false;
+    }
+    *out = value->get<std::string>();
+    return true;
+  }
+
+  bool number(const json& object, const std::string& path, const char* key, double* out,
+              bool required = true) {
+    const json* value = field(object, path, key, required);
+    if (value == nullptr) return false;
+    if (!value->is_number()) {
+      error(path + "." + key, "must be a number");
+      return false;
+    }
+    *out = value->get<double>();
+    return true;
+  }
+
+  template <typename T>
+  bool integer(const json& object, const std::string& path, const char* key, T* out, bool required = true,
+               std::int64_t low = std::numeric_limits<T>::min(),
+               std::int64_t high = std::numeric_limits<T>::max()) {
+    const json* value = field(object, path, key, required);
+    if (value == nullptr) return false;
+    return integerValue(*value, path + "." + key, out, low, high);
+  }
+
+  template <typename T>
+  bool integerValue(const json& value, const std::string& where, T* out, std::int64_t low,
+                    std::int64_t high) {
+    if (!value.is_number_integer()) {
+      error(where, "must be a whole number");
+      return false;
+    }
+    std::int64_t v = 0;
+    if (value.is_number_unsigned()) {
+      const std::uint64_t u = value.get<std::uint64_t>();
+      v = u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+              ? std::numeric_limits<std::int64_t>::max()
+              : static_cast<std::int64_t>(u);
+    } else {
+      v = value.get<std::int64_t>();
+    }
+    if (v < low || v > high) {
+      error(where,
+            "must be from " + std::to_string(low) + " to " + std::to_string(high) + ", not " + value.dump());
+      return false;
+    }
+    *out = static_cast<T>(v);
+    return true;
+  }
+
+  const json* array(const json& object, const std::string& path, const char* key, bool required = true) {
+    const json* value = field(object, path, key, required);
+    if (value == nullptr) return nullptr;
+    if (!value->is_array()) {
+      error(path.empty() ? key : path + "." + key, "must be a list");
+      return nullptr;
+    }
+    return value;
+  }
+
+  bool point(const json& value, const std::string& where, TaxiPointDef* out) {
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
+      error(where, "must be a point [latitude, longitude] in degrees");
+      return false;
+    }
+    out->latitudeDegrees = value[0].get<double>();
+    out->longitudeDegrees = value[1].get<double>();
+    return true;
+  }
+
+ private:
+  std::vector<Diagnostic>* diagnostics_;
+  bool ok_ = true;
+};
+
+std::string indexed(const char* list, std::size_t i) {
+  return std::string(list) + "[" + std::to_string(i) + "]";
+}
+
+bool parseAltitude(JsonReader& reader, const json& value, const std::string& where, std::uint16_t* hundreds) {
+  double feet = 0.0;
+  if (value.is_string()) {
+    const std::string text = value.get<std::string>();
+    if (text.size() < 3 || (text.compare(0, 2, "FL") != 0 && text.compare(0, 2, "fl") != 0) ||
+        text.find_first_not_of("0123456789", 2) != std::string::npos) {
+      reader.error(where, "altitude \"" + text + "\" is neither feet nor a flight level such as \"FL240\"");
+      return false;
+    }
+    feet = std::stod(text.substr(2)) * 100.0;
+  } else if (value.is_number()) {
+    feet = value.get<double>();
+  } else {
+    reader.error(where, "must be feet (a number) or a flight level (\"FL240\")");
+    return false;
+  }
+  if (!(feet >= 0.0 && feet <= 102300.0)) {
+    reader.error(where, "altitude " + value.dump() + " is outside 0 to 102300 ft");
+    return false;
+  }
+  if (std::fmod(feet, 100.0) != 0.0) {
+    reader.error(where, "altitude " + value.dump() + " ft is not a whole number of hundreds of feet");
+    return false;
+  }
+  *hundreds = static_cast<std::uint16_t>(feet / 100.0);
+  return true;
+}
+
+void readLegs(JsonReader& reader, const json& plan, const std::string& path, FlightPlanDef* def) {
+  const json* legs = reader.array(plan, path, "legs");
+  if (legs == nullptr) return;
+  for (std::size_t j = 0; j < legs->size(); ++j) {
+    const json& item = (*legs)[j];
+    const std::string where = path + "." + indexed("legs", j);
+    if (!item.is_object()) {
+      reader.error(where, "must be an object");
+      continue;
+    }
+    LegDef leg;
+    std::string departure;
+    std::string arrival;
+    std::string error;
+    if (reader.text(item, where, "departure", &departure) &&
+        !parseScheduleTime(departure, def->periodHours, &leg.departureSeconds, &error)) {
+      reader.error(where + ".departure", error);
+    }
+    if (reader.text(item, where, "arrival", &arrival) &&
+        !parseScheduleTime(arrival, def->periodHours, &leg.arrivalSeconds, &error)) {
+      reader.error(where + ".arrival", error);
+    }
+    reader.text(item, where, "destination", &leg.destination);
+    if (const json* altitude = reader.field(item, where, "altitude", true)) {
+      parseAltitude(reader, *altitude, where + ".altitude", &leg.altitudeHundreds);
+    }
+    reader.integer(item, where, "taxiPath", &leg.taxiPathNumber, false, 0, 16383);
+    reader.integer(item, where, "flags", &leg.flags, false, 0, 3);
+    def->legs.push_back(leg);
+  }
+}
+
+}  // namespace
+
+bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Diagnostic>* diagnostics) {
+  const json root = json::parse(text, nullptr, false);
+  if (root.is_discarded()) {
+    // Parse again to learn where it went wrong.
+    std::string message = "not valid JSON";
+    try {
+      const json again = json::parse(text);
+      message = again.dump();
+    } catch (const json::parse_error& e) {
+      message = e.what();
+    }
+    diagnostics->push_back({Severity::Error, "(file)", message});
+    return false;
+  }
+  JsonReader reader(diagnostics);
+  if (!root.is_object()) {
+    reader.error("(file)", "must be an object with airports, aircraft, flightPlans and taxiPaths");
+    return false;
+  }
+  *world = WorldSource{};
+  if (const json* airports = reader.array(root, "", "airports")) {
+    for (std::size_t i = 0; i < airports->size(); ++i) {
+      const json& item = (*airports)[i];
+      const std::string where = indexed("airports", i);
+      if (!item.is_object()) {
+        reader.error(where, "must be an object");
+        continue;
+      }
+      AirportDef def;
+      reader.text(item, where, "icao", &def.icao);
+      reader.number(item, where, "latitude", &def.latitudeDegrees);
+      reader.number(item, where, "longitude", &def.longitudeDegrees);
+      reader.integer(item, where, "elevation", &def.elevationMetres, true, -1000, 10000);
+      world->airports.push_back(def);
+    }
+  }
+  if (const json* aircraft = reader.array(root, "", "aircraft")) {
+    for (std::size_t i = 0; i < aircraft->size(); ++i) {
+      const json& item = (*aircraft)[i];
+      const std::string where = indexed("aircraft", i);
+      if (!item.is_object()) {
+        reader.error(where, "must be an object");
+        continue;
+      }
+      AircraftDef def;
+      reader.integer(item, where, "id", &def.id, true, 0, 65534);
+      reader.text(item, where, "title", &def.title);
+      reader.integer(item, where, "cruiseKnots", &def.cruiseKnots, true, 0, 65535);
+      world->aircraft.push_back(def);
+    }
+  }
+  if (const json* plans = reader.array(root, "", "flightPlans")) {
+    for (std::size_t i = 0; i < plans->size(); ++i) {
+      const json& item = (*plans)[i];
+      const std::string where = indexed("flightPlans", i);
+      if (!item.is_object()) {
+        reader.error(where, "must be an object");
+        continue;
+      }
+      FlightPlanDef def;
+      reader.integer(item, where, "id", &def.id);
+      reader.text(item, where, "registration", &def.registration);
+      reader.integer(item, where, "aircraft", &def.aircraftId, true, 0, 65534);
+      if (reader.integer(item, where, "periodHours", &def.periodHours) &&
+          !periodCodeOfHours(def.periodHours)) {
+        reader.error(where + ".periodHours",
+                     "must be 1, 2, 4, 6, 8, 12, 24 or 168, not " + std::to_string(def.periodHours));
+        def.periodHours = 24;
+      }
+      reader.integer(item, where, "trafficPercent", &def.trafficPercent, false, 0, 100);
+      readLegs(reader, item, where, &def);
+      world->flightPlans.push_back(def);
+    }
+  }
+  if (const json* paths = reader.array(root, "", "taxiPaths", false)) {
+    for (std::size_t i = 0; i < paths->size(); ++i) {
+      const json& item = (*paths)[i];
+      const std::string where = indexed("taxiPaths", i);
+      if (!item.is_object()) {
+        reader.error(where, "must be an object");
+        continue;
+      }
+      TaxiPathDef def;
+      reader.text(item, where, "airport", &def.airport);
+      std::string letter;
+      if (reader.text(item, where, "letter", &letter)) {
+        if (letter != "A" && letter != "a" && letter != "D" && letter != "d") {
+          reader.error(
+              where + ".letter",
+              "must be \"A\" or \"a\" (arrival) or \"D\" or \"d\" (departure), not \"" + letter + "\"");
+        } else {
+          def.letter = letter[0];
+        }
+      }
+      reader.integer(item, where, "number", &def.number, true, 0, 65535);
+      if (const json* origin = reader.field(item, where, "origin", true)) {
+        reader.point(*origin, where + ".origin", &def.origin);
+      }
+      if (const json* segments = reader.array(item, where, "segments")) {
+        for (std::size_t j = 0; j < segments->size(); ++j) {
+          const json& segment = (*segments)[j];
+          const std::string at = where + "." + indexed("segments", j);
+          if (!segment.is_object()) {
+            reader.error(at, "must be an object");
+            continue;
+          }
+          TaxiSegmentDef seg;
+          if (const json* to = reader.field(segment, at, "to", true)) reader.point(*to, at + ".to", &seg.to);
+          reader.integer(segment, at, "kind", &seg.kind, true, 0, 65535);
+          reader.integer(segment, at, "secondCode", &seg.secondCode, false, 0, 65535);
+          double value = 0.0;
+          if (reader.number(segment, at, "heading", &value, false)) seg.headingRadians = value;
+          if (reader.number(segment, at, "lengthFeet", &value, false)) seg.lengthFeet = value;
+          def.segments.push_back(seg);
+        }
+      }
+      world->taxiPaths.push_back(def);
+    }
+  }
+  return reader.ok();
+}
+
+bool readWorldFile(const std::string& path, WorldSource* world, std::vector<Diagnostic>* diagnostics) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    diagnostics->push_back({Severity::Error, path, "cannot be opened"});
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::size_t before = diagnostics->size();
+  const bool ok = parseWorldJson(text.str(), world, diagnostics);
+  for (std::size_t i = before; i < diagnostics->size(); ++i) {
+    if ((*diagnostics)[i].where == "(file)") (*diagnostics)[i].where = path;
+  }
+  return ok;
+}
+
+std::string worldToJson(const WorldSource& world) {
+  // Keys in the order a person reads them.
+  using json = nlohmann::ordered_json;
+  json root = json::object();
+  json airports = json::array();
+  for (const AirportDef& a : world.airports) {
+    airports.push_back({{"icao", a.icao},
+                        {"latitude", a.latitudeDegrees},
+                        {"longitude", a.longitudeDegrees},
+                        {"elevation", a.elevationMetres}});
+  }
+  json aircraft = json::array();
+  for (const AircraftDef& a : world.aircraft) {
+    aircraft.push_back({{"id", a.id}, {"title", a.title}, {"cruiseKnots", a.cruiseKnots}});
+  }
+  json plans = json::array();
+  for (const FlightPlanDef& p : world.flightPlans) {
+    json legs = json::array();
+    for (const LegDef& l : p.legs) {
+      json leg = {{"departure", formatScheduleTime(l.departureSeconds, p.periodHours)},
+                  {"arrival", formatScheduleTime(l.arrivalSeconds, p.periodHours)},
+                  {"destination", l.destination},
+                  {"altitude", l.altitudeHundreds * 100},
+                  {"taxiPath", l.taxiPathNumber}};
+      if (l.flags != 0) leg["flags"] = l.flags;
+      legs.push_back(leg);
+    }
+    json plan = {{"id", p.id},
+                 {"registration", p.registration},
+                 {"aircraft", p.aircraftId},
+                 {"periodHours", p.periodHours}};
+    if (p.trafficPercent != 100) plan["trafficPercent"] = p.trafficPercent;
+    plan["legs"] = legs;
+    plans.push_back(plan);
+  }
+  json paths = json::array();
+  for (const TaxiPathDef& t : world.taxiPaths) {
+    json segments = json::array();
+    for (const TaxiSegmentDef& s : t.segments) {
+      json segment = {{"to", {s.to.latitudeDegrees, s.to.longitudeDegrees}}, {"kind", s.kind}};
+      if (s.secondCode != 0) segment["secondCode"] = s.secondCode;
+      if (s.headingRadians) segment["heading"] = *s.headingRadians;
+      if (s.lengthFeet) segment["lengthFeet"] = *s.lengthFeet;
+      segments.push_back(segment);
+    }
+    paths.push_back({{"airport", t.airport},
+                     {"letter", std::string(1, t.letter)},
+                     {"number", t.number},
+                     {"origin", {t.origin.latitudeDegrees, t.origin.longitudeDegrees}},
+                     {"segments", segments}});
+  }
+  root["airports"] = airports;
+  root["aircraft"] = aircraft;
+  root["flightPlans"] = plans;
+  root["taxiPaths"] = paths;
+  return root.dump(2) + "\n";
+}
+
+}  // namespace velmor::world

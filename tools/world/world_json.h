@@ -1,0 +1,19 @@
+#pragma once
+// The world source as JSON (schema in docs/world-format.md): reading with
+// precise error paths, and writing back in the same form.
+#include <string>
+#include <vector>
+
+#include "world_source.h"
+
+namespace velmor::world {
+
+// Parses `text`; false with diagnostics naming the JSON path of each item
+// that is missing or of the wrong type. Meaning (unknown airports, times
+// outside the period, ...) is checked by the compiler.
+bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Diagnostic>* diagnostics);
+bool readWorldFile(const std::string& path, WorldSource* world, std::vector<Diagnostic>* diagnostics);
+
+std::string worldToJson(const WorldSource& world);
+
+}  // namespace velmor::world
