@@ -56,12 +56,17 @@ std::string shellQuoted(const std::string& text) {
 }
 
 void progressBar(std::int64_t done, std::int64_t total, double clock, int live) {
+  // Redrawn only when the percentage moves, so a log of it stays short.
+  static int shownPercent = -1;
+  const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
+  if (percent == shownPercent && done != total) return;
+  shownPercent = percent;
   constexpr int kWidth = 40;
   const int filled = total > 0 ? static_cast<int>(kWidth * done / total) : kWidth;
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.resize(kWidth, '.');
-  std::fprintf(stderr, "\r  [%s] %3d%%  clock %s  %4d objects", bar.c_str(),
-               total > 0 ? static_cast<int>(100 * done / total) : 100, formatClock(clock).c_str(), live);
+  std::fprintf(stderr, "\r  [%s] %3d%%  clock %s  %4d objects", bar.c_str(), percent,
+               formatClock(clock).c_str(), live);
   if (done == total) std::fputc('\n', stderr);
   std::fflush(stderr);
 }
@@ -176,6 +181,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
                  writeKml(outDir / "traffic.kml", record, *scenario, &error) &&
                  drawMap(outDir / "map.png", pictures, &error) &&
                  drawTimeline(outDir / "timeline.png", pictures, &error);
+  releaseDrawingCaches();
   printSummary(stdout, summary);
   if (!written) {
     std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());

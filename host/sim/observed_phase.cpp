@@ -144,7 +144,7 @@ PhaseColour phaseColour(ObservedPhase phase) {
     case ObservedPhase::ClimbOut:
       return {0.00, 0.65, 0.90};
     case ObservedPhase::OutOfSight:
-      return {0.00, 0.00, 0.00};
+      return {0.86, 0.84, 0.92};
     case ObservedPhase::Stopped:
       return {0.70, 0.70, 0.70};
   }

@@ -57,6 +57,9 @@ struct PictureContext {
 };
 bool drawMap(const std::filesystem::path& path, const PictureContext& context, std::string* error);
 bool drawTimeline(const std::filesystem::path& path, const PictureContext& context, std::string* error);
+// Gives back what the font and drawing libraries keep for the process, so a
+// leak checker sees only our own memory. No drawing after this.
+void releaseDrawingCaches();
 
 // A stretch of one flight's track in one phase without a jump in position:
 // samples [first, last]. Stationary phases (parked, out of sight, stopped)

@@ -4,6 +4,7 @@
 // pattern legs and the taxiing, which are too small to see at region scale.
 // The timeline is one bar per flight, coloured by phase, over the run.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -371,10 +372,10 @@ void frameBox(cairo_t* cr, const View& view, const std::string& title) {
 }
 
 void drawLegend(cairo_t* cr, double x, double y, int columns, double columnWidth) {
-  const ObservedPhase shown[] = {ObservedPhase::EnRoute,  ObservedPhase::Downwind, ObservedPhase::Base,
-                                 ObservedPhase::Final,    ObservedPhase::RollOut,  ObservedPhase::TaxiIn,
-                                 ObservedPhase::Parked,   ObservedPhase::TaxiOut,  ObservedPhase::TakeOffRoll,
-                                 ObservedPhase::ClimbOut, ObservedPhase::Stopped};
+  const ObservedPhase shown[] = {
+      ObservedPhase::EnRoute,     ObservedPhase::Downwind, ObservedPhase::Base,       ObservedPhase::Final,
+      ObservedPhase::RollOut,     ObservedPhase::TaxiIn,   ObservedPhase::Parked,     ObservedPhase::TaxiOut,
+      ObservedPhase::TakeOffRoll, ObservedPhase::ClimbOut, ObservedPhase::OutOfSight, ObservedPhase::Stopped};
   int i = 0;
   for (const ObservedPhase phase : shown) {
     const double cx = x + (i % columns) * columnWidth;
@@ -453,6 +454,7 @@ bool drawMap(const std::filesystem::path& path, const PictureContext& context, s
   if (bounds.empty()) bounds.add(0, 0);
   bounds = bounds.grown(0.04, 0.05);
 
+  cairo_set_source_rgb(cr, 0, 0, 0);
   text(cr, 30, 36, "velmor-sim: " + context.scenario.name, 22, true);
   char subtitle[256];
   std::snprintf(subtitle, sizeof subtitle,
@@ -478,13 +480,24 @@ bool drawMap(const std::filesystem::path& path, const PictureContext& context, s
 
   const WorldAirport* focus = busiestAirport(context);
   if (focus) {
-    // The pattern: 2.5 nm abeam, 5 nm legs; a little more around it.
+    // The pattern legs flown near the airport (2.5 nm abeam, 5 nm legs),
+    // with a margin; the whole pattern size when none was flown.
+    const double cosLat = std::cos(focus->latitudeDegrees / kDegreesPerRadian);
+    const auto nearFocus = [&](const TrackSample& s) {
+      return std::fabs(s.latitudeDegrees - focus->latitudeDegrees) < 9 * kDegreesPerNm &&
+             std::fabs(s.longitudeDegrees - focus->longitudeDegrees) * cosLat < 9 * kDegreesPerNm;
+    };
     Bounds patternBounds;
     patternBounds.add(focus->latitudeDegrees, focus->longitudeDegrees);
-    const double cosLat = std::cos(focus->latitudeDegrees / kDegreesPerRadian);
-    patternBounds = patternBounds.grown(0, 7.5 * kDegreesPerNm);
-    patternBounds.west = focus->longitudeDegrees - 7.5 * kDegreesPerNm / cosLat;
-    patternBounds.east = focus->longitudeDegrees + 7.5 * kDegreesPerNm / cosLat;
+    for (const FlightTrack& flight : record.flights) {
+      for (const TrackSample& s : flight.samples) {
+        if (isPattern(s.phase) && nearFocus(s)) patternBounds.add(s.latitudeDegrees, s.longitudeDegrees);
+      }
+    }
+    if (patternBounds.north - patternBounds.south < kDegreesPerNm) {
+      patternBounds = patternBounds.grown(0, 7.0 * kDegreesPerNm);
+    }
+    patternBounds = patternBounds.grown(0.12, 0.5 * kDegreesPerNm);
     const View pattern(patternBounds, 1190, 95, 680, 470);
     cairo_save(cr);
     pattern.clip(cr);
@@ -549,19 +562,12 @@ bool drawTimeline(const std::filesystem::path& path, const PictureContext& conte
   const double total = record.frames.empty() ? 1.0 : record.frames.back().elapsedSeconds;
   const auto x = [&](double elapsed) { return left + elapsed / total * plotWidth; };
 
+  cairo_set_source_rgb(cr, 0, 0, 0);
   text(cr, 20, 34, "velmor-sim: " + context.scenario.name + " - flights by phase", 22, true);
-  text(cr, 20, 58, "one bar per flight (registration); grey lines: rebuilds (objects destroyed and created)",
+  text(cr, 20, 58,
+       "one bar per flight (registration); thin dark lines: rebuilds (every object destroyed and created "
+       "anew)",
        13);
-
-  // Rebuilds.
-  cairo_set_source_rgba(cr, 0.5, 0.5, 0.5, 0.35);
-  cairo_set_line_width(cr, 1.0);
-  for (const FrameRecord& frame : record.frames) {
-    if (frame.created == 0 && frame.destroyed == 0) continue;
-    cairo_move_to(cr, x(frame.elapsedSeconds), top);
-    cairo_line_to(cr, x(frame.elapsedSeconds), top + plotHeight);
-  }
-  cairo_stroke(cr);
 
   // Clock ticks: the clock at even steps of run time.
   const double steps[] = {60, 120, 300, 600, 900, 1800, 3600, 7200, 14400, 21600, 43200};
@@ -615,6 +621,15 @@ bool drawTimeline(const std::filesystem::path& path, const PictureContext& conte
       start = i;
     }
   }
+  // Rebuilds, over the bars: every object is made anew there.
+  cairo_set_source_rgba(cr, 0.2, 0.2, 0.2, 0.45);
+  cairo_set_line_width(cr, 1.0);
+  for (const FrameRecord& frame : record.frames) {
+    if (frame.created == 0 && frame.destroyed == 0) continue;
+    cairo_move_to(cr, std::floor(x(frame.elapsedSeconds)) + 0.5, top);
+    cairo_line_to(cr, std::floor(x(frame.elapsedSeconds)) + 0.5, top + plotHeight);
+  }
+  cairo_stroke(cr);
   // Milestone marks on the bars.
   std::map<std::string, std::size_t> rowOf;
   for (std::size_t row = 0; row < flights.size(); ++row) rowOf[flights[row]->registration] = row;
@@ -638,8 +653,7 @@ bool drawTimeline(const std::filesystem::path& path, const PictureContext& conte
       cairo_set_source_rgb(cr, 0, 0, 0);
       cairo_set_line_width(cr, 2.0);
       cairo_stroke(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      text(cr, cx + 6, cy + 4, event.detail, rowHeight > 10 ? 10 : 7);
+      haloText(cr, cx + 8, cy + 4, event.detail, rowHeight > 10 ? 10 : 7);
     }
   }
   // Clock jumps.
@@ -668,6 +682,11 @@ bool drawTimeline(const std::filesystem::path& path, const PictureContext& conte
   text(cr, left, top + plotHeight + 95, "triangle: touchdown   cross: parked out of sight (no taxi path)",
        12);
   return picture.save(path, error);
+}
+
+void releaseDrawingCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace velmor::sim

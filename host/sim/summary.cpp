@@ -91,7 +91,8 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
 }
 
 void printSummary(std::FILE* out, const Summary& s) {
-  std::fprintf(out, "%s: %lld frames of %.3g s, %s of simulated time\n", s.scenario.c_str(),
+  // The plug-in's own progress lines may leave the line open.
+  std::fprintf(out, "\n%s: %lld frames of %.3g s, %s of simulated time\n", s.scenario.c_str(),
                static_cast<long long>(s.frames), s.frameSeconds, formatClock(s.simulatedSeconds).c_str());
   const auto row = [out](const char* label, long long value) {
     std::fprintf(out, "  %-28s %10lld\n", label, value);

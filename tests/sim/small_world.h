@@ -1,0 +1,18 @@
+#pragma once
+// A small world for velmor-sim runs, written with the file writer: a hub
+// with one arrival and one departure taxi path, a second airport 30 nm west,
+// and two daily flights that arrive at the hub shortly after 07:00. The first
+// ("SIM001", leg number 1) lands, taxis in, taxis out at 07:15 and climbs
+// away; the second ("SIM002", leg number 9) finds no taxi path and is parked
+// out of sight.
+#include <filesystem>
+
+namespace velmor::test {
+
+constexpr double kHubLatitude = 47.5;  // degrees
+constexpr double kHubLongitude = 8.5;  // degrees
+constexpr const char* kHubIcao = "VHUB";
+
+void writeSmallWorld(const std::filesystem::path& dir);
+
+}  // namespace velmor::test
