@@ -149,6 +149,30 @@ void updateFlights(FlightUpdateContext& context) {
   }
 }
 
+namespace {
+
+// The elevation (feet, less 16.5) of the airport the flight stands at, its
+// current leg's arrival airport. The elevation fields hold it only as the
+// last placement left them: the arrival elevation for a flight placed on its
+// leg, the departure elevation for one placed past its arrival. A short
+// turnaround without a rebuild in between, or a frame that skips the
+// arrival's first second, would otherwise put the flight on the ground of the
+// airport it came from. The fields are the fallback for an airport missing
+// from the index.
+float groundElevation(const FlightUpdateContext& context, const ActiveFlight& flight, double fallbackFeet) {
+  const AirportIndex& index = context.database.airportIndex;
+  if (index.records != nullptr && index.count > 0) {
+    const AirportLookup found = findAirport(flight.arrivalIcao, index.records, index.count);
+    if (found.status == kAirportFound) {
+      return static_cast<float>(static_cast<double>(found.airport->elevation) * kFeetPerMetre -
+                                kElevationCorrectionFeet);
+    }
+  }
+  return static_cast<float>(fallbackFeet);
+}
+
+}  // namespace
+
 void startGroundSequence(FlightUpdateContext& context, std::int32_t flightIndex) {
   ActiveFlight& flight = context.flights[flightIndex];
   GroundSequenceState& state = context.sequences[flightIndex];
@@ -156,15 +180,13 @@ void startGroundSequence(FlightUpdateContext& context, std::int32_t flightIndex)
   HostGetPosition(flight.hostRef, &position);
   const TaxiPath* taxiPaths = context.database.taxiPaths;
   if (state.sequenceKind == kArrivalSequence) {
-    // A late start follows a rebuild that routed the flight from the airport it has
-    // reached, so departureElevation is that airport's.
-    const auto baseAltitude =
-        static_cast<float>(state.secondsAtStart != 0 ? flight.departureElevation : flight.arrivalElevation);
+    const float baseAltitude = groundElevation(
+        context, flight, state.secondsAtStart != 0 ? flight.departureElevation : flight.arrivalElevation);
     flight.arrivalRunning =
         startArrival(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
   } else if (state.sequenceKind == kDepartureSequence) {
     // The departure leaves from the current leg's arrival airport.
-    const auto baseAltitude = static_cast<float>(flight.departureElevation);
+    const float baseAltitude = groundElevation(context, flight, flight.departureElevation);
     flight.departureRunning =
         startDeparture(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
   }

@@ -166,6 +166,30 @@ TEST_F(FlightUpdateTest, PartsFollowTheSequenceSpeedOnLaterFrames) {
                                       "show gear_r", "show gear_n", "hide object1", "hide object2"}));
 }
 
+// Placed before its arrival, the flight's departure elevation is the one of
+// the airport it comes from (KBBB, 30 m). Sequences started without a rebuild
+// since must still stand on the airport they are at.
+TEST_F(FlightUpdateTest, SequencesStartOnTheGroundOfTheAirportTheFlightIsAt) {
+  const struct {
+    const char* name;
+    std::uint32_t clock;
+    std::int32_t sequenceKind;
+  } cases[] = {
+      {"arrival whose first second no frame saw", 901, kArrivalSequence},
+      {"departure after a short turnaround", 1500, kDepartureSequence},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(returnLoop(), 400, 2600);
+    frameAt(850);
+    ASSERT_NE(flight().departureElevation, static_cast<double>(kAirportBaseFeet));
+    frameAt(c.clock);
+    EXPECT_EQ(countCalls("HostCreateObject"), 0);  // no rebuild in between
+    EXPECT_EQ(state().sequenceKind, c.sequenceKind);
+    EXPECT_EQ(state().baseAltitude, kAirportBaseFeet);
+  }
+}
+
 TEST_F(FlightUpdateTest, LegAdvancePushesTheNewRouteOnce) {
   load(returnLoop(), 400, 2600);
   frameAt(2400);
