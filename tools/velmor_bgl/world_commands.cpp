@@ -164,13 +164,13 @@ int runCheck(const FileOptions& options) {
 
 void registerWorldCommands(CLI::App& app, int& exitCode) {
   auto compileOptions = std::make_shared<CompileOptions>();
-  CLI::App* compile = app.add_subcommand(
-      "compile",
-      "Compile a JSON world source into DIR/database/traffic.bgl and DIR/database/taxipark.bgl, computing "
+  CLI::App* compile = app.add_subcommand("compile", "Compile a JSON world source into the two data files");
+  compile->footer(
+      "Writes DIR/database/traffic.bgl and DIR/database/taxipark.bgl, computing the taxi path geometry and "
       "the "
-      "taxi path geometry and the tile index. Source errors are reported with the JSON path of the item "
-      "(flightPlans[12].legs[3].destination: unknown airport \"EGLX\") and nothing is written. Exit status 0 "
-      "when written, 2 on errors.");
+      "tile index, and prints what it wrote. Source errors are reported with the JSON path of the item "
+      "(flightPlans[12].legs[3].destination: unknown airport \"EGLX\") and nothing is written; warnings do "
+      "not stop it. Exit status 0 when written, 2 on errors.");
   compile->add_option("world", compileOptions->source, "World source (JSON, see docs/world-format.md)")
       ->required()
       ->check(CLI::ExistingFile);
@@ -179,11 +179,10 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
   compile->callback([compileOptions, &exitCode]() { exitCode = runCompile(*compileOptions); });
 
   auto decompileOptions = std::make_shared<FileOptions>();
-  CLI::App* decompile = app.add_subcommand(
-      "decompile",
-      "Turn data files back into a JSON world source (taxi paths as points, times as text); compiling it "
-      "gives the same records. The tile index is left out: the compiler computes it. Exit status 0 when "
-      "written, 2 when the files cannot be read.");
+  CLI::App* decompile = app.add_subcommand("decompile", "Turn data files back into a JSON world source");
+  decompile->footer(
+      "Taxi paths become points, times text; compiling the source gives the same records. The tile index is "
+      "left out: the compiler computes it. Exit status 0 when written, 2 when the files cannot be read.");
   decompile
       ->add_option("input", decompileOptions->inputs,
                    "A world folder holding database/, or the traffic file and the taxi path file")
@@ -193,13 +192,14 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
   decompile->callback([decompileOptions, &exitCode]() { exitCode = runDecompile(*decompileOptions); });
 
   auto checkOptions = std::make_shared<FileOptions>();
-  CLI::App* check = app.add_subcommand(
-      "check",
-      "Read data files with the plug-in's own readers and report, one line per finding with the record it "
-      "concerns, everything that would make traffic misbehave: missing or duplicate airports, aircraft and "
-      "plans, periods without a period code, legs that do not loop or are too short for their distance, tile "
-      "windows that break the plug-in's rules or leave a flight unseen, legs without taxi paths, broken taxi "
-      "paths. Exit status 0 clean, 1 warnings only, 2 errors.");
+  CLI::App* check = app.add_subcommand("check", "Report what in data files would make traffic misbehave");
+  check->footer(
+      "Reads the files with the plug-in's own readers and reports, one line per finding with the record it "
+      "concerns: airports, aircraft types and plans referenced but missing, or defined twice; plans whose "
+      "period code has no period; legs that do not form a closed loop or are too short (or long) for their "
+      "distance at cruise speed; tile windows that break the plug-in's rules or leave a flight unseen; legs "
+      "whose taxi path number has no arrival or departure path; paths without nodes or with kind 1 on an "
+      "arrival. Exit status 0 clean, 1 warnings only, 2 errors.");
   check
       ->add_option("input", checkOptions->inputs,
                    "A world folder holding database/, or the traffic file and the taxi path file")

@@ -54,16 +54,15 @@ std::int64_t decodeUnrolled(std::int64_t index, std::uint32_t periodSeconds) {
 std::int64_t floorPacked(std::int64_t seconds, std::uint32_t periodSeconds) {
   const std::int64_t k = floorDiv(seconds, periodSeconds);
   const std::int64_t r = seconds - k * periodSeconds;
-  std::int64_t f = r * kPackedSteps / periodSeconds + 1;
+  std::int64_t f = r * kPackedSteps / periodSeconds + 2;
   if (f > kPackedSteps - 1) f = kPackedSteps - 1;
   while (f > 0 && decodeFraction(f, periodSeconds) > r) --f;
   return k * kPackedSteps + f;
 }
 
 std::int64_t ceilPacked(std::int64_t seconds, std::uint32_t periodSeconds) {
-  std::int64_t index = floorPacked(seconds, periodSeconds);
-  while (decodeUnrolled(index, periodSeconds) < seconds) ++index;
-  return index;
+  // Decoded seconds never fall as the index grows.
+  return floorPacked(seconds - 1, periodSeconds) + 1;
 }
 
 std::uint16_t packedWord(std::int64_t index, std::uint8_t periodCode) {

@@ -26,7 +26,7 @@ class JsonReader {
   const json* field(const json& object, const std::string& path, const char* key, bool required) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) {
-      if (required) error(path + "." + key, "missing");
+      if (required) error(path.empty() ? key : path + "." + key, "missing");
       return nullptr;
     }
     return &*it;

@@ -1,0 +1,211 @@
+// Every finding of the checker, each triggered by a small world broken in one
+// way: a compiled good world whose records are then changed through the
+// writer's sources, written, and read back with the plug-in's readers.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "bgl_writer.h"
+#include "data/traffic_file.h"
+#include "support/temp_directory.h"
+#include "support/world_files.h"
+#include "world/schedule_time.h"
+#include "world_fixture.h"
+
+namespace velmor::world {
+namespace {
+
+// AAAA (hub) and BBBB, CCCC in other tiles; plan 1 flies out and back three
+// times a day, plan 2 a triangle every 12 hours whose last leg crosses the
+// period's end.
+WorldSource goodWorld() {
+  WorldSource s;
+  s.airports = {test::airport("AAAA", 50.0, 8.5), test::airport("BBBB", 51.3, 6.8),
+                test::airport("CCCC", 48.7, 9.2)};
+  for (const AirportDef& a : s.airports) {
+    for (TaxiPathDef& p : test::runwayPaths(a, 250.0, 3000.0)) s.taxiPaths.push_back(p);
+  }
+  s.aircraft = {test::aircraft(1, 450, "Liner")};
+  s.flightPlans = {test::loopPlan(s, 1, "D-AONE", 1, 450, 24, "AAAA",
+                                  {"BBBB", "AAAA", "BBBB", "AAAA", "BBBB"}, "06:00", 60),
+                   test::loopPlan(s, 2, "D-ATRI", 1, 450, 12, "AAAA", {"BBBB", "CCCC"}, "10:10", 20)};
+  return s;
+}
+
+struct Broken {
+  writer::TrafficFileSource traffic;
+  writer::TaxiPathFileSource taxi;
+  ResolvedWorld resolved;
+};
+
+writer::FlightPlanSource& planOf(Broken& b, std::uint32_t id) {
+  for (writer::FlightPlanSource& p : b.traffic.flightPlans) {
+    if (p.flightPlanId == id) return p;
+  }
+  ADD_FAILURE() << "no plan " << id;
+  return b.traffic.flightPlans.front();
+}
+
+std::uint16_t packed24(std::uint32_t seconds) { return writer::packTime(seconds, 6); }
+std::uint16_t packed12(std::uint32_t seconds) { return writer::packTime(seconds, 5); }
+
+// The leg of plan 2 that crosses the period's end.
+const ResolvedLeg& midnightLeg(const Broken& b) {
+  for (const ResolvedLeg& l : b.resolved.findPlan(2)->legs) {
+    if (l.arrival < l.departure) return l;
+  }
+  ADD_FAILURE() << "plan 2 has no leg across the period's end";
+  return b.resolved.plans.front().legs.front();
+}
+
+struct FindingCase {
+  const char* name;
+  std::function<void(Broken&)> breakIt;
+  Severity severity;
+  const char* wherePart;
+  const char* messagePart;
+};
+
+const FindingCase kCases[] = {
+    {"unknown_airport", [](Broken& b) { planOf(b, 1).legs[0].destinationIcao = "EGLX"; }, Severity::Error,
+     "flight plan 1 (D-AONE) leg 0", "unknown airport \"EGLX\""},
+    {"unknown_aircraft_type", [](Broken& b) { planOf(b, 1).aircraftTypeId = 99; }, Severity::Error,
+     "flight plan 1", "aircraft type 99 is not in the file"},
+    {"unknown_plan_in_tile", [](Broken& b) { b.traffic.tiles[0].entries[0].flightPlanId = 777; },
+     Severity::Error, "entry 0 (plan 777)", "unknown flight plan 777"},
+    {"duplicate_airport", [](Broken& b) { b.traffic.airports.push_back(b.traffic.airports[0]); },
+     Severity::Warning, "airport AAAA", "more than once"},
+    {"duplicate_aircraft", [](Broken& b) { b.traffic.aircraft.push_back(b.traffic.aircraft[0]); },
+     Severity::Warning, "aircraft type 1", "only the first is used"},
+    {"duplicate_plan", [](Broken& b) { b.traffic.flightPlans.push_back(b.traffic.flightPlans[0]); },
+     Severity::Warning, "flight plan 1", "only the first is used"},
+    {"duplicate_tile", [](Broken& b) { b.traffic.tiles.push_back(b.traffic.tiles[0]); }, Severity::Warning,
+     "tile (", "uses only the first"},
+    {"period_code_without_period", [](Broken& b) { planOf(b, 1).flags = 9 << 8; }, Severity::Error,
+     "flight plan 1", "period code 9 has no repeat period"},
+    {"legs_not_a_closed_loop",
+     [](Broken& b) {
+       // The return leaves before the outbound leg has arrived.
+       planOf(b, 1).legs[1].packedDeparture = planOf(b, 1).legs[0].packedDeparture + 1;
+     },
+     Severity::Error, "flight plan 1", "do not form a closed loop"},
+    {"leg_too_short",
+     [](Broken& b) {
+       writer::LegSource& leg = planOf(b, 1).legs[0];
+       leg.packedArrival = static_cast<std::uint16_t>(leg.packedDeparture + 120);  // about 21 minutes
+     },
+     Severity::Warning, "flight plan 1 (D-AONE) leg 0", "nm out and jumps that far"},
+    {"no_arrival_path_for_the_number", [](Broken& b) { planOf(b, 1).legs[0].number = 5; }, Severity::Warning,
+     "flight plan 1 (D-AONE) leg 0", "no arrival path 5 at BBBB"},
+    {"no_departure_path_for_the_number",
+     [](Broken& b) {
+       for (writer::TaxiPathSource& p : b.taxi.paths) {
+         if (p.icao == "BBBB" && p.letter == 'D') p.number = 9;
+       }
+     },
+     Severity::Warning, "leg 0", "no departure path 1 at BBBB"},
+    {"path_without_nodes", [](Broken& b) { b.taxi.paths[0].nodes.clear(); }, Severity::Error,
+     "taxi path AAAA A 1", "has no nodes"},
+    {"kind_1_on_an_arrival_path", [](Broken& b) { b.taxi.paths[0].nodes[1].kind = 1; }, Severity::Warning,
+     "taxi path AAAA A 1 node 1", "kind 1"},
+    {"window_starts_on_the_ground",
+     [](Broken& b) {
+       // 03:00: plan 1 stands at AAAA.
+       b.traffic.tiles[0].entries.push_back({1, packed24(3 * 3600), packed24(3 * 3600 + 600)});
+     },
+     Severity::Error, "(plan 1)", "no leg is in flight"},
+    {"window_end_equals_start",
+     [](Broken& b) {
+       writer::TileEntrySource& e = b.traffic.tiles[0].entries[0];
+       e.packedEnd = e.packedStart;
+     },
+     Severity::Error, "window", "end equals its start"},
+    {"window_with_two_arrivals",
+     [](Broken& b) {
+       const ResolvedPlan& plan = *b.resolved.findPlan(1);
+       b.traffic.tiles[0].entries.push_back(
+           {1, packed24(plan.legs[0].departure + 1200), packed24(plan.legs[1].arrival + 1200)});
+     },
+     Severity::Error, "(plan 1)", "holds 2 arrivals"},
+    {"overlapping_windows",
+     [](Broken& b) { b.traffic.tiles[0].entries.push_back(b.traffic.tiles[0].entries[0]); }, Severity::Error,
+     "tile (", "overlaps entry"},
+    {"flight_in_no_window", [](Broken& b) { b.traffic.tiles.clear(); }, Severity::Error, "flight plan 1",
+     "in none of its windows"},
+    {"wrap_with_arrival_after_it_on_a_triangle",
+     [](Broken& b) {
+       const ResolvedLeg& leg = midnightLeg(b);
+       b.traffic.tiles[0].entries.push_back({2, packed12(leg.departure + 1000), packed12(leg.arrival + 600)});
+     },
+     Severity::Error, "(plan 2)", "the flight only flies through"},
+    {"window_over_most_of_the_period",
+     [](Broken& b) {
+       const ResolvedPlan& plan = *b.resolved.findPlan(1);
+       b.traffic.tiles[0].entries.push_back(
+           {1, packed24(plan.legs[1].departure + 1000), packed24(plan.legs[1].departure - 3000)});
+     },
+     Severity::Warning, "(plan 1)", "% of the period"},
+};
+
+TEST(WorldCheck, EachFindingIsTriggeredByAWorldBrokenThatWay) {
+  const WorldSource source = goodWorld();
+  CompiledWorld compiled;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(test::compile(source, &compiled, &diagnostics)) << test::describe(diagnostics);
+  {
+    // The unbroken world is clean.
+    test::TempDirectory directory;
+    const std::vector<Diagnostic> findings = test::compileAndCheck(source, directory.path().string());
+    EXPECT_TRUE(findings.empty()) << test::describe(findings);
+  }
+  for (const FindingCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Broken broken{compiled.traffic, compiled.taxiPaths, compiled.resolved};
+    c.breakIt(broken);
+    test::TempDirectory directory;
+    test::writeWorld(directory.path(), broken.traffic, broken.taxi.paths);
+    LoadedFiles files;
+    std::vector<Diagnostic> findings;
+    files.load(trafficFileOf(directory.path().string()), taxiPathFileOf(directory.path().string()),
+               &findings);
+    for (const Diagnostic& d : checkWorld(files.checkInput())) findings.push_back(d);
+    bool found = false;
+    for (const Diagnostic& d : findings) {
+      found = found || (d.severity == c.severity && d.where.find(c.wherePart) != std::string::npos &&
+                        d.message.find(c.messagePart) != std::string::npos);
+    }
+    EXPECT_TRUE(found) << test::describe(findings);
+  }
+}
+
+TEST(WorldCheck, MissingFilesAreErrorsAndNoDiagnosticFileIsLeft) {
+  test::TempDirectory directory;
+  test::WorkingDirectoryGuard inside(directory.path());
+  LoadedFiles files;
+  std::vector<Diagnostic> findings;
+  EXPECT_FALSE(files.load("nowhere/traffic.bgl", "nowhere/taxipark.bgl", &findings));
+  ASSERT_EQ(test::countErrors(findings), 2) << test::describe(findings);
+  EXPECT_NE(findings[0].message.find("cannot be opened"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "__DDEBUG_TP.txt"));
+}
+
+TEST(WorldCheck, AFileCutShortIsAnError) {
+  const WorldSource source = goodWorld();
+  CompiledWorld compiled;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(test::compile(source, &compiled, &diagnostics));
+  test::TempDirectory directory;
+  std::vector<std::uint8_t> bytes = writer::encodeTrafficFile(compiled.traffic);
+  bytes.resize(bytes.size() - 3);
+  test::writeBytes(trafficFileOf(directory.path().string()), bytes);
+  test::writeBytes(taxiPathFileOf(directory.path().string()), writer::encodeTaxiPathFile(compiled.taxiPaths));
+  LoadedFiles files;
+  std::vector<Diagnostic> findings;
+  EXPECT_FALSE(files.load(trafficFileOf(directory.path().string()), taxiPathFileOf(directory.path().string()),
+                          &findings));
+  ASSERT_FALSE(findings.empty());
+  EXPECT_NE(findings[0].message.find("ends inside a record"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmor::world
