@@ -76,12 +76,13 @@ struct RunArguments {
   std::string output;
   std::string plugin;
   std::string compiler;
+  std::string world;
   bool quiet = false;
 };
 
 int runCommand(const RunArguments& args, const fs::path& programDir) {
   std::string error;
-  const auto scenario = loadScenario(args.scenario, &error);
+  auto scenario = loadScenario(args.scenario, &error);
   if (!scenario) {
     std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
     return kExitBadInput;
@@ -112,10 +113,15 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   }
 
   // The world: a compiled folder, or a source compiled here first.
+  if (!args.world.empty()) {
+    scenario->world = args.world;
+    scenario->worldIsSource = scenario->world.extension() == ".json";
+  }
+  const std::string worldOrigin = args.world.empty() ? args.scenario + ": world" : "--world";
   fs::path worldDir = scenario->world;
   if (scenario->worldIsSource) {
     if (!fs::is_regular_file(scenario->world, ec)) {
-      std::fprintf(stderr, "velmor-sim: %s: world: %s does not exist\n", args.scenario.c_str(),
+      std::fprintf(stderr, "velmor-sim: %s: %s does not exist\n", worldOrigin.c_str(),
                    scenario->world.string().c_str());
       return kExitBadInput;
     }
@@ -134,12 +140,12 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     if (!args.quiet) std::fprintf(stderr, "velmor-sim: compiling %s\n", scenario->world.c_str());
     const int status = std::system(command.c_str());
     if (status != 0) {
-      std::fprintf(stderr, "velmor-sim: %s: world: %s did not compile\n", args.scenario.c_str(),
+      std::fprintf(stderr, "velmor-sim: %s: %s did not compile\n", worldOrigin.c_str(),
                    scenario->world.string().c_str());
       return kExitBadInput;
     }
   } else if (!fs::is_directory(worldDir, ec)) {
-    std::fprintf(stderr, "velmor-sim: %s: world: %s is not a folder\n", args.scenario.c_str(),
+    std::fprintf(stderr, "velmor-sim: %s: %s is not a folder\n", worldOrigin.c_str(),
                  worldDir.string().c_str());
     return kExitBadInput;
   } else if (!fs::is_regular_file(worldDir / "database" / "traffic.bgl", ec)) {
@@ -236,6 +242,9 @@ int main(int argc, char** argv) {
   runApp->add_option("--compiler", run.compiler,
                      "velmor-bgl used for a world source, instead of the one built with "
                      "velmor-sim");
+  runApp->add_option("--world", run.world,
+                     "world folder (holding database/) or world source (.json) to fly in, instead "
+                     "of the scenario's");
   runApp->add_flag("-q,--quiet", run.quiet, "no progress bar");
 
   std::string checkFile;

@@ -170,6 +170,17 @@ std::vector<ObservedPhase> classifyTrack(const std::vector<PhaseInput>& samples)
   std::optional<ObservedPhase> previous;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     ObservedPhase phase = ObservedPhase::EnRoute;
+    // A flight that stood at the end of its arrival path when a rebuild made
+    // its object anew is given the last segment's speed for one frame, then
+    // stopped again: it stays parked.
+    const bool blink = (raw[i] == Raw::Ground20 && previous && *previous == ObservedPhase::Parked) ||
+                       ((raw[i] == Raw::Ground20 || raw[i] == Raw::Ground40) && samples[i].newObject &&
+                        i + 1 < raw.size() && raw[i + 1] == Raw::Still && !samples[i + 1].newObject);
+    if (blink) {
+      phases[i] = ObservedPhase::Parked;
+      previous = ObservedPhase::Parked;
+      continue;
+    }
     switch (raw[i]) {
       case Raw::OutOfSight:
         phase = ObservedPhase::OutOfSight;
@@ -268,23 +279,21 @@ const char* milestoneName(Milestone milestone) {
   return "none";
 }
 
-std::vector<Milestone> milestonesBetween(const ObservedPhase* before, ObservedPhase after) {
+std::vector<Milestone> milestonesBetween(const ObservedPhase* before, ObservedPhase after, bool remade) {
   using P = ObservedPhase;
+  if (after == P::Stopped) return {Milestone::WindowEnded};
   if (before && *before == after) return {};
   const bool fresh = before == nullptr;
   const P b = fresh ? P::EnRoute : *before;  // only read when not fresh
-  const bool airborneBefore = fresh || b == P::EnRoute || b == P::Stopped || b == P::ClimbOut;
-  const bool standingBefore = fresh || b == P::Parked || isArrivalGround(b) || b == P::OutOfSight;
 
   if (isPattern(after)) {
     if (!fresh && isPattern(b)) return {};
-    return airborneBefore || b == P::OutOfSight ? std::vector<Milestone>{Milestone::ArrivalStart}
-                                                : std::vector<Milestone>{};
+    return {Milestone::ArrivalStart};
   }
   if (isArrivalGround(after)) {
     if (!fresh && isPattern(b)) return {Milestone::Touchdown};
     if (!fresh && isArrivalGround(b)) return {};
-    return airborneBefore ? std::vector<Milestone>{Milestone::ArrivalStart} : std::vector<Milestone>{};
+    return {Milestone::ArrivalStart};
   }
   if (after == P::Parked) {
     if (!fresh && isArrivalGround(b)) return {Milestone::TaxiInFinished};
@@ -292,28 +301,43 @@ std::vector<Milestone> milestonesBetween(const ObservedPhase* before, ObservedPh
   }
   if (isDepartureGround(after)) {
     if (!fresh && isDepartureGround(b)) return {};
-    return standingBefore ? std::vector<Milestone>{Milestone::DepartureStart} : std::vector<Milestone>{};
+    return {Milestone::DepartureStart};
   }
   if (after == P::ClimbOut) {
     if (!fresh && isDepartureGround(b)) return {Milestone::TaxiOutFinished};
-    return standingBefore ? std::vector<Milestone>{Milestone::DepartureStart} : std::vector<Milestone>{};
+    return {Milestone::DepartureStart};
   }
   if (after == P::EnRoute) {
-    if (!fresh && b == P::ClimbOut) return {Milestone::LegAdvance};
+    // The plug-in pushes the same object onto its next leg; a new object en
+    // route is only placed there again by a rebuild.
+    if (!fresh && b == P::ClimbOut && !remade) return {Milestone::LegAdvance};
     return {};
   }
   if (after == P::OutOfSight) {
     if (fresh) return {Milestone::OutOfSight};
-    if (b == P::EnRoute || b == P::Stopped || isPattern(b)) {
-      return {Milestone::ArrivalStart, Milestone::OutOfSight};
-    }
-    if (b == P::Parked || isArrivalGround(b)) {
-      return {Milestone::DepartureStart, Milestone::OutOfSight};
-    }
+    if (b == P::EnRoute || isPattern(b)) return {Milestone::ArrivalStart, Milestone::OutOfSight};
+    if (b == P::Parked || isArrivalGround(b)) return {Milestone::DepartureStart, Milestone::OutOfSight};
     return {Milestone::OutOfSight};
   }
-  if (after == P::Stopped) return {Milestone::WindowEnded};
   return {};
+}
+
+std::vector<TrackMilestone> trackMilestones(const std::vector<PhaseInput>& samples,
+                                            const std::vector<ObservedPhase>& phases) {
+  std::vector<TrackMilestone> found;
+  std::optional<ObservedPhase> lastMoving;  // the last phase other than stopped
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    const bool first = i == 0;
+    if (first || phases[i - 1] != phases[i]) {
+      const ObservedPhase* before = lastMoving ? &*lastMoving : nullptr;
+      const bool remade = first || samples[i].newObject;
+      for (const Milestone milestone : milestonesBetween(before, phases[i], remade)) {
+        found.push_back({i, milestone});
+      }
+    }
+    if (phases[i] != ObservedPhase::Stopped) lastMoving = phases[i];
+  }
+  return found;
 }
 
 }  // namespace velmor::sim

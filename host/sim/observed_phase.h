@@ -50,6 +50,7 @@ struct PhaseInput {
   double headingRadians;
   double pitchRadians;  // positive nose-down
   float speedFeetPerSecond;
+  bool newObject = false;  // the first frame of an object made at a rebuild
 };
 
 // The phase of every sample of one flight's track, in time order. Context
@@ -72,9 +73,21 @@ enum class Milestone : std::uint8_t {
   WindowEnded,
 };
 const char* milestoneName(Milestone milestone);  // "arrival-start", …
-// Every milestone passed between `before` and `after`, in the order they
-// happen (an arrival that finds no taxi path starts and goes out of sight in
-// one frame).
-std::vector<Milestone> milestonesBetween(const ObservedPhase* before, ObservedPhase after);
+// Every milestone passed between the flight's phase `before` and `after`, in
+// the order they happen (an arrival that finds no taxi path starts and goes
+// out of sight in one frame). `before` is the last phase other than stopped
+// (a stop is where a window ended, and the flight goes on from where it was),
+// absent when the flight is first seen; `remade` tells that `after` is the
+// first frame of an object made anew at a rebuild.
+std::vector<Milestone> milestonesBetween(const ObservedPhase* before, ObservedPhase after, bool remade);
+
+struct TrackMilestone {
+  std::size_t sample;  // index into the track
+  Milestone milestone;
+};
+// The milestones of one track, in order, from its phases (classifyTrack) and
+// its samples.
+std::vector<TrackMilestone> trackMilestones(const std::vector<PhaseInput>& samples,
+                                            const std::vector<ObservedPhase>& phases);
 
 }  // namespace velmor::sim

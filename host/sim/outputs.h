@@ -23,9 +23,10 @@ struct Summary {
   std::int64_t objectsDestroyed = 0;   // during the frames
   std::int64_t destroyedAtUnload = 0;  // still alive when the plug-in was unloaded
   std::int64_t createRefused = 0;
-  std::map<Milestone, std::int64_t> milestones;  // every kind, 0 when none
-  std::vector<MilestoneEvent> outOfSight;        // with their causes
-  std::int64_t rebuilds = 0;                     // frames in which objects were destroyed or created
+  std::map<std::string, std::int64_t> shownTwice;  // registration -> times a second object appeared
+  std::map<Milestone, std::int64_t> milestones;    // every kind, 0 when none
+  std::vector<MilestoneEvent> outOfSight;          // with their causes
+  std::int64_t rebuilds = 0;                       // frames in which objects were destroyed or created
   std::map<std::string, std::int64_t> hostCalls;
   double frameMedianMs = 0.0, frameWorstMs = 0.0;
   double rebuildMedianMs = 0.0, rebuildWorstMs = 0.0;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "outputs.h"
 
@@ -185,6 +186,7 @@ void drawTiles(cairo_t* cr, const View& view, const std::set<std::pair<int, int>
     for (int r = tileRow(north); r <= tileRow(south); ++r) {
       const double x = view.px(-180.0 + c * kTileWidthDegrees) + 4;
       const double y = view.py(90.0 - r * kTileHeightDegrees) + labelSize + 3;
+      if (x < view.x() || y < view.y()) continue;  // tile cut by the frame
       text(cr, x, y, "tile " + std::to_string(c) + "," + std::to_string(r), labelSize);
     }
   }
@@ -546,8 +548,22 @@ bool drawTimeline(const std::filesystem::path& path, const PictureContext& conte
   for (const FlightTrack& flight : record.flights) {
     if (!flight.samples.empty()) flights.push_back(&flight);
   }
-  std::stable_sort(flights.begin(), flights.end(), [](const FlightTrack* a, const FlightTrack* b) {
-    return a->samples.front().elapsedSeconds < b->samples.front().elapsedSeconds;
+  // By first appearance; a second object of the same flight ("REG~2") right
+  // under the first.
+  std::map<std::string, double> firstSeen;
+  const auto baseName = [](const std::string& registration) {
+    return registration.substr(0, registration.find('~'));
+  };
+  for (const FlightTrack* flight : flights) {
+    const std::string base = baseName(flight->registration);
+    const double seen = flight->samples.front().elapsedSeconds;
+    if (!firstSeen.count(base) || seen < firstSeen[base]) firstSeen[base] = seen;
+  }
+  std::stable_sort(flights.begin(), flights.end(), [&](const FlightTrack* a, const FlightTrack* b) {
+    const std::string baseA = baseName(a->registration);
+    const std::string baseB = baseName(b->registration);
+    return std::tie(firstSeen[baseA], baseA, a->registration) <
+           std::tie(firstSeen[baseB], baseB, b->registration);
   });
   const double rowHeight = flights.size() > 120 ? 8.0 : 16.0;
   const double left = 150;

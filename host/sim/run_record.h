@@ -100,6 +100,9 @@ struct RunRecord {
   std::vector<std::string> pendingJumps;            // jumps whose time never came, as text
   std::map<std::string, std::int64_t> callsByKind;  // HostSetPosition -> count, whole run
   std::int64_t createRefused = 0;                   // HostCreateObject calls that got no object
+  // Registrations whose flight was shown by two objects at once (the second
+  // gets a track of its own, "REG~2"), with how often that began.
+  std::map<std::string, std::int64_t> shownTwice;
   std::vector<std::string> messages;
   std::vector<std::string> violations;
   std::vector<int> trapsHit;

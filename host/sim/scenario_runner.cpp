@@ -201,6 +201,7 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
         // The flight of this registration, unless another object of the same
         // name is already live (a registration used by two plans).
         std::size_t chosen = out.flights.size();
+        bool nameTaken = false;  // another object of this name is live
         for (const std::size_t candidate : flightsByRegistration[registration]) {
           const FlightTrack& track = out.flights[candidate];
           const bool busy = !track.samples.empty() && track.samples.back().frame == frame;
@@ -212,7 +213,9 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
             chosen = candidate;
             break;
           }
+          nameTaken = true;
         }
+        if (nameTaken) ++out.shownTwice[registration];
         if (chosen == out.flights.size()) {
           FlightTrack track;
           const std::size_t twins = flightsByRegistration[registration].size();
@@ -276,35 +279,34 @@ void analyseRun(RunRecord& record, const WorldInfo& world) {
       if (!visitEnds) continue;
       std::vector<PhaseInput> inputs;
       for (std::size_t k = visitStart; k < i; ++k) {
+        const bool newObject = k == visitStart || samples[k].object != samples[k - 1].object;
         inputs.push_back({samples[k].altitudeFeet, samples[k].headingRadians, samples[k].pitchRadians,
-                          samples[k].speedFeetPerSecond});
+                          samples[k].speedFeetPerSecond, newObject});
       }
       const std::vector<ObservedPhase> phases = classifyTrack(inputs);
-      for (std::size_t k = visitStart; k < i; ++k) {
+      for (std::size_t k = visitStart; k < i; ++k) samples[k].phase = phases[k - visitStart];
+      for (const TrackMilestone& found : trackMilestones(inputs, phases)) {
+        const std::size_t k = visitStart + found.sample;
         const TrackSample& sample = samples[k];
-        samples[k].phase = phases[k - visitStart];
         const bool first = k == visitStart;
-        const ObservedPhase* before = first ? nullptr : &samples[k - 1].phase;
-        for (const Milestone milestone : milestonesBetween(before, sample.phase)) {
-          MilestoneEvent event{flight.registration,
-                               sample.object,
-                               sample.frame,
-                               sample.elapsedSeconds,
-                               sample.clockSeconds,
-                               milestone,
-                               before ? *before : sample.phase,
-                               sample.phase,
-                               first,
-                               sample.latitudeDegrees,
-                               sample.longitudeDegrees,
-                               sample.altitudeFeet,
-                               {}};
-          if (milestone == Milestone::OutOfSight) {
-            const auto cause = explainOutOfSight(world, flight.registration, sample.clockSeconds);
-            event.detail = cause ? cause.value().explanation : "no taxi path (leg not found)";
-          }
-          record.milestones.push_back(event);
+        MilestoneEvent event{flight.registration,
+                             sample.object,
+                             sample.frame,
+                             sample.elapsedSeconds,
+                             sample.clockSeconds,
+                             found.milestone,
+                             first ? sample.phase : samples[k - 1].phase,
+                             sample.phase,
+                             first,
+                             sample.latitudeDegrees,
+                             sample.longitudeDegrees,
+                             sample.altitudeFeet,
+                             {}};
+        if (found.milestone == Milestone::OutOfSight) {
+          const auto cause = explainOutOfSight(world, flight.registration, sample.clockSeconds);
+          event.detail = cause ? cause.value().explanation : "no taxi path (leg not found)";
         }
+        record.milestones.push_back(event);
       }
       visitStart = i;
     }

@@ -65,6 +65,7 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
     }
   }
   summary.createRefused = record.createRefused;
+  summary.shownTwice = record.shownTwice;
   for (const Milestone milestone : kMilestoneOrder) summary.milestones[milestone] = 0;
   for (const MilestoneEvent& event : record.milestones) {
     ++summary.milestones[event.milestone];
@@ -111,6 +112,14 @@ void printSummary(std::FILE* out, const Summary& s) {
       }
     }
   }
+  std::int64_t twice = 0;
+  std::string twiceNames;
+  for (const auto& [registration, count] : s.shownTwice) {
+    twice += count;
+    twiceNames += (twiceNames.empty() ? "" : " ") + registration;
+  }
+  row("flights shown twice at once", twice);
+  if (twice > 0) std::fprintf(out, "    %s\n", twiceNames.c_str());
   row("rebuilds", s.rebuilds);
   std::fprintf(out, "  %-28s median %8.3f ms, worst %8.3f ms\n", "plug-in time per frame", s.frameMedianMs,
                s.frameWorstMs);
@@ -160,6 +169,7 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
                           {"frame", event.frame},
                           {"cause", event.detail}});
   }
+  json["shownTwice"] = s.shownTwice;
   json["rebuilds"] = s.rebuilds;
   json["pluginFrameMs"] = {{"median", s.frameMedianMs}, {"worst", s.frameWorstMs}};
   json["pluginRebuildMs"] = {{"median", s.rebuildMedianMs}, {"worst", s.rebuildWorstMs}};

@@ -24,6 +24,7 @@ struct Stretch {
   double heading;
   double altitude;
   P expected;
+  bool remade = false;  // its first frame is an object made anew at a rebuild
 };
 
 const Stretch kCruising{3, kCruise, 0.0, 1.0, 6000.0, P::EnRoute};
@@ -74,6 +75,29 @@ const TrackCase kCases[] = {
     {"departure without a taxi path",
      {kParked, kOutOfSight},
      {Milestone::DepartureStart, Milestone::OutOfSight}},
+    {"a parked flight remade at a rebuild is given 20 ft/s for one frame",
+     {kParked, {1, 20.0f, 0.0, 0.0, 1300.0, P::Parked, true}, kParked},
+     {}},
+    {"first seen so", {{1, 20.0f, 0.0, 0.0, 1300.0, P::Parked, true}, kParked}, {}},
+    {"a window ends on the climb-out; the rebuild places the flight en route again",
+     {kTakeOff, kClimb, kWindowOver, {3, kCruise, 0.0, 1.0, 3500.0, P::EnRoute, true}},
+     {Milestone::DepartureStart, Milestone::TaxiOutFinished, Milestone::WindowEnded}},
+    {"a window ends on final; the flight lands after the rebuild",
+     {kFinal,
+      {1, 0.0f, 0.0, kLanding, 1500.0, P::Stopped},
+      {2, kPattern, 0.08209253, kLanding, 1400.0, P::Final, true},
+      kRollOut},
+     {Milestone::ArrivalStart, Milestone::WindowEnded, Milestone::Touchdown}},
+    {"parked after landing, then put back on the pattern by a rebuild",
+     {kFinal,
+      kRollOut,
+      kParked,
+      {4, kPattern, 0.09841397, kLanding - kPi, 7000.0, P::Downwind, true},
+      kBase,
+      kFinal,
+      kRollOut},
+     {Milestone::ArrivalStart, Milestone::Touchdown, Milestone::TaxiInFinished, Milestone::ArrivalStart,
+      Milestone::Touchdown}},
     {"fly-through whose window ends", {kCruising, kWindowOver}, {Milestone::WindowEnded}},
 };
 
@@ -84,7 +108,7 @@ TEST(ObservedPhase, ReadsEachStretchAndTheMilestonesBetween) {
     std::vector<P> expected;
     for (const Stretch& s : track.stretches) {
       for (int i = 0; i < s.frames; ++i) {
-        inputs.push_back({s.altitude, s.heading, s.pitch, s.speed});
+        inputs.push_back({s.altitude, s.heading, s.pitch, s.speed, s.remade && i == 0});
         expected.push_back(s.expected);
       }
     }
@@ -94,11 +118,7 @@ TEST(ObservedPhase, ReadsEachStretchAndTheMilestonesBetween) {
       EXPECT_EQ(phaseName(phases[i]), std::string(phaseName(expected[i]))) << "frame " << i;
     }
     std::vector<Milestone> milestones;
-    for (std::size_t i = 0; i < phases.size(); ++i) {
-      for (Milestone m : milestonesBetween(i == 0 ? nullptr : &phases[i - 1], phases[i])) {
-        milestones.push_back(m);
-      }
-    }
+    for (const TrackMilestone& found : trackMilestones(inputs, phases)) milestones.push_back(found.milestone);
     std::vector<std::string> names, expectedNames;
     for (Milestone m : milestones) names.push_back(milestoneName(m));
     for (Milestone m : track.milestones) expectedNames.push_back(milestoneName(m));

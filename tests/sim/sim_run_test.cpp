@@ -86,28 +86,36 @@ std::vector<std::map<std::string, std::string>> readCsv(const fs::path& path) {
   return rows;
 }
 
-// Milestones read again from the phase column of the trace alone.
+// Milestones read again from the phase column of the trace alone. A stop (a
+// window ended) is passed over: the flight goes on from the phase before it.
 std::map<std::string, int> milestonesFromTrace(const std::vector<std::map<std::string, std::string>>& trace) {
   const std::set<std::string> pattern{"downwind", "base", "final"};
   const std::set<std::string> arrivalGround{"roll-out", "taxi-in"};
   const std::set<std::string> departureGround{"taxi-out", "take-off"};
-  std::map<std::string, std::string> last;  // registration -> phase on its previous row
+  struct Last {
+    std::string row;     // phase on the flight's previous row
+    std::string moving;  // its last phase other than stopped
+    std::string object;
+  };
+  std::map<std::string, Last> last;  // by registration
   std::map<std::string, int> counts;
   for (const auto& row : trace) {
-    const std::string& registration = row.at("registration");
     const std::string& phase = row.at("phase");
-    const auto previous = last.find(registration);
-    if (previous != last.end() && previous->second != phase) {
-      const std::string& before = previous->second;
+    Last& previous = last[row.at("registration")];
+    if (previous.row != phase) {
+      const std::string& before = previous.moving;
+      if (phase == "stopped") ++counts["window-ended"];
       if (pattern.count(before) && arrivalGround.count(phase)) ++counts["touchdown"];
       if (arrivalGround.count(before) && phase == "parked") ++counts["taxi-in-finished"];
       if (departureGround.count(before) && phase == "climb-out") ++counts["taxi-out-finished"];
-      if (before == "climb-out" && phase == "en-route") ++counts["leg-advance"];
+      if (before == "climb-out" && phase == "en-route" && previous.object == row.at("object")) {
+        ++counts["leg-advance"];
+      }
+      if (phase == "out-of-sight" && before != phase) ++counts["out-of-sight"];
     }
-    if ((previous == last.end() || previous->second != phase) && phase == "out-of-sight") {
-      ++counts["out-of-sight"];
-    }
-    last[registration] = phase;
+    previous.row = phase;
+    if (phase != "stopped") previous.moving = phase;
+    previous.object = row.at("object");
   }
   return counts;
 }
@@ -191,7 +199,7 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
   for (const auto& [name, count] : summary.at("milestones").items()) {
     SCOPED_TRACE(name);
     EXPECT_EQ(count.get<int>(), eventMilestones[name]);
-    if (fromTrace.count(name) || name == "touchdown" || name == "out-of-sight") {
+    if (name != "arrival-start" && name != "departure-start") {
       EXPECT_EQ(count.get<int>(), fromTrace.count(name) ? fromTrace.at(name) : 0);
     }
   }
