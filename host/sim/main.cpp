@@ -228,12 +228,16 @@ int main(int argc, char** argv) {
       "scenario or world.");
 
   RunArguments run;
-  CLI::App* runApp = app.add_subcommand(
-      "run",
-      "Run SCENARIO and write into OUT: summary.json, trace.csv (every object on every frame),\n"
-      "events.csv (created, destroyed and the phase changes seen), traffic.geojson and\n"
-      "traffic.kml (tracks by phase), map.png and timeline.png. Prints a summary; shows a\n"
-      "progress bar on standard error.");
+  CLI::App* runApp =
+      app.add_subcommand("run", "Fly SCENARIO through the plug-in and write what the host saw into OUT");
+  runApp->footer(
+      "Writes into OUT: summary.json (the figures of the summary), trace.csv (every object on\n"
+      "every frame), events.csv (objects created and destroyed, the phase changes seen, clock\n"
+      "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png and timeline.png.\n"
+      "Prints a summary table; shows a progress bar on standard error.\n"
+      "Exit status: 0 done and the plug-in kept the host's rules; 1 the plug-in could not be\n"
+      "loaded, broke a host rule, or an output could not be written; 2 a bad command line,\n"
+      "scenario or world.");
   runApp->add_option("scenario", run.scenario, "scenario file (JSON)")->required()->check(CLI::ExistingFile);
   runApp->add_option("-o,--output", run.output, "output folder (created when missing)")->required();
   runApp->add_option("--plugin", run.plugin,
