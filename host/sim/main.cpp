@@ -58,6 +58,11 @@ std::string shellQuoted(const std::string& text) {
 void progressBar(std::int64_t done, std::int64_t total, double clock, int live) {
   // Redrawn only when the percentage moves, so a log of it stays short.
   static int shownPercent = -1;
+  // The plug-in's own progress lines on standard output end without a newline.
+  if (shownPercent < 0) {
+    std::fflush(stdout);
+    std::fputc('\n', stderr);
+  }
   const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
   if (percent == shownPercent && done != total) return;
   shownPercent = percent;
@@ -137,7 +142,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     const std::string command = shellQuoted(compiler.string()) + " compile " +
                                 shellQuoted(scenario->world.string()) + " -o " +
                                 shellQuoted(worldDir.string()) + " 1>&2";
-    if (!args.quiet) std::fprintf(stderr, "velmor-sim: compiling %s\n", scenario->world.c_str());
+    if (!args.quiet) std::fprintf(stderr, "velmor-sim: compiling %s\n", scenario->world.string().c_str());
     const int status = std::system(command.c_str());
     if (status != 0) {
       std::fprintf(stderr, "velmor-sim: %s: %s did not compile\n", worldOrigin.c_str(),

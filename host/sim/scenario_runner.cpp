@@ -129,8 +129,9 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
   }
   countCalls(host, out);
 
-  std::map<std::int64_t, std::size_t> lifeOf;    // object id -> index in out.objects
-  std::map<std::int64_t, std::size_t> flightOf;  // object id -> index in out.flights
+  std::map<std::int64_t, std::size_t> lifeOf;          // object id -> index in out.objects
+  std::map<std::int64_t, std::size_t> flightOf;        // object id -> index in out.flights
+  std::map<std::size_t, std::int64_t> objectOfFlight;  // flight -> its latest object
   std::map<std::string, std::vector<std::size_t>> flightsByRegistration;
   std::set<std::int64_t> live;
   std::size_t objectsSeen = 0;
@@ -205,10 +206,8 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
         for (const std::size_t candidate : flightsByRegistration[registration]) {
           const FlightTrack& track = out.flights[candidate];
           const bool busy = !track.samples.empty() && track.samples.back().frame == frame;
-          bool ownerLive = false;
-          for (const auto& entry : flightOf) {
-            if (entry.second == candidate && live.count(entry.first) != 0) ownerLive = true;
-          }
+          const auto owner = objectOfFlight.find(candidate);
+          const bool ownerLive = owner != objectOfFlight.end() && live.count(owner->second) != 0;
           if (!busy && !ownerLive) {
             chosen = candidate;
             break;
@@ -225,6 +224,7 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
           flightsByRegistration[registration].push_back(chosen);
         }
         known = flightOf.emplace(id, chosen).first;
+        objectOfFlight[chosen] = id;
       }
       TrackSample sample;
       sample.frame = frame;
