@@ -288,14 +288,14 @@ TEST_F(ArrivalTest, RestartReachingAHoldingNodeMarksTheState) {
 // Which path a flight takes, and the model height it gives.
 struct MatchCase {
   const char* name;
-  std::vector<PathSpec> paths;
+  std::vector<PathShape> paths;
   const char* arrivalIcao;
   int chosen;  // index of the path taken, -1 for none
   std::uint32_t heightAboveBase;
 };
 
 TEST_F(ArrivalTest, PathChoiceFirstArrivalPathOfAirportAndNumber) {
-  const std::vector<NodeSpec> nodes = {{0, kHeadingDegrees, 400.0}};
+  const std::vector<NodeShape> nodes = {{0, kHeadingDegrees, 400.0}};
   const MatchCase cases[] = {
       {"upper case", {{"KBBB", 'A', 3, nodes}}, "KBBB", 0, 10},
       {"lower case", {{"KBBB", 'a', 3, nodes}}, "KBBB", 0, 5},
@@ -318,7 +318,7 @@ TEST_F(ArrivalTest, PathChoiceFirstArrivalPathOfAirportAndNumber) {
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.name);
     TaxiPathList own;
-    for (const PathSpec& spec : c.paths) own.add(spec, testOrigin(), host);
+    for (const PathShape& shape : c.paths) own.add(shape, testOrigin(), host);
     state = freshSequenceState();
     state.pathNumber = 3;
     state.secondsAtStart = 0;

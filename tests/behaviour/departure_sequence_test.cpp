@@ -168,10 +168,10 @@ TEST_F(DepartureTest, SteppedToTheEndStopsThenClimbsOut) {
 }
 
 TEST_F(DepartureTest, PathChoiceFirstDeparturePathOfAirportAndNumber) {
-  const std::vector<NodeSpec> nodes = {{0, 10.0, 150.0}};
+  const std::vector<NodeShape> nodes = {{0, 10.0, 150.0}};
   const struct {
     const char* name;
-    std::vector<PathSpec> paths;
+    std::vector<PathShape> paths;
     int chosen;
     std::uint32_t heightAboveBase;
   } cases[] = {
@@ -187,7 +187,7 @@ TEST_F(DepartureTest, PathChoiceFirstDeparturePathOfAirportAndNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TaxiPathList own;
-    for (const PathSpec& spec : c.paths) own.add(spec, testOrigin(), host);
+    for (const PathShape& shape : c.paths) own.add(shape, testOrigin(), host);
     state = freshSequenceState();
     state.pathNumber = 4;
     const std::uint8_t running = start(own, 0);

@@ -8,25 +8,25 @@
 
 namespace velmor::test {
 
-const TaxiPath& TaxiPathList::add(const PathSpec& spec, const HostPosition& origin,
+const TaxiPath& TaxiPathList::add(const PathShape& shape, const HostPosition& origin,
                                   const host::EmulatedHost& host) {
   TaxiPath& path = paths_.emplace_back();
   path = TaxiPath{};
-  std::snprintf(path.icao, sizeof path.icao, "%s", spec.icao.c_str());
-  path.number = spec.number;
-  path.letter = spec.letter;
+  std::snprintf(path.icao, sizeof path.icao, "%s", shape.icao.c_str());
+  path.number = shape.number;
+  path.letter = shape.letter;
   path.originLatitude = origin.latitude;
   path.originLongitude = origin.longitude;
   if (paths_.size() > 1) paths_[paths_.size() - 2].next = &path;
 
   HostPosition at = origin;
   TaxiPathNode* previous = nullptr;
-  for (const NodeSpec& nodeSpec : spec.nodes) {
+  for (const NodeShape& nodeShape : shape.nodes) {
     TaxiPathNode& node = nodes_.emplace_back();
     node = TaxiPathNode{};
-    node.kind = nodeSpec.kind;
-    node.heading = nodeSpec.headingDegrees * kDegree;
-    node.length = nodeSpec.lengthFeet;
+    node.kind = nodeShape.kind;
+    node.heading = nodeShape.headingDegrees * kDegree;
+    node.length = nodeShape.lengthFeet;
     const HostVector along{node.length * std::sin(node.heading), 0.0, node.length * std::cos(node.heading)};
     at = host.offsetPosition(at, along);
     node.endLatitude = at.latitude;

@@ -31,24 +31,24 @@ inline HostPosition testOrigin() {
   return HostPosition{0.5 * 3600.0, kFullCircleArcseconds + 10.0 * 3600.0, 0.0};
 }
 
-struct NodeSpec {
+struct NodeShape {
   std::uint16_t kind;
   double headingDegrees;
   double lengthFeet;
 };
 
-struct PathSpec {
+struct PathShape {
   std::string icao;
   char letter;
   std::uint16_t number;
-  std::vector<NodeSpec> nodes;
+  std::vector<NodeShape> nodes;
 };
 
 // Taxi path records in file order, each node's end point `length` feet from
 // its start along its heading, placed by the host's own offsets.
 class TaxiPathList {
  public:
-  const TaxiPath& add(const PathSpec& spec, const HostPosition& origin, const host::EmulatedHost& host);
+  const TaxiPath& add(const PathShape& shape, const HostPosition& origin, const host::EmulatedHost& host);
   const TaxiPath* head() const { return paths_.empty() ? nullptr : &paths_.front(); }
   const TaxiPath& path(std::size_t index) const { return paths_.at(index); }
 
