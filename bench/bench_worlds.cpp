@@ -1,0 +1,56 @@
+#include "bench_worlds.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "data/traffic_database.h"
+
+namespace velmor::bench {
+
+const std::vector<BenchWorld>& benchWorlds() {
+  static const std::vector<BenchWorld> worlds = [] {
+    const char* overridden = std::getenv("VELMOR_BENCH_WORLDS");
+    const std::filesystem::path root = overridden != nullptr ? overridden : VELMOR_BENCH_WORLDS;
+    std::vector<BenchWorld> found;
+    for (const char* name : {"small", "medium", "large"}) {
+      const std::filesystem::path database = root / name / "database";
+      BenchWorld world;
+      world.name = name;
+      world.trafficPath = (database / "traffic.bgl").string();
+      world.taxiPathPath = (database / "taxipark.bgl").string();
+      std::error_code error;
+      const auto traffic = std::filesystem::file_size(world.trafficPath, error);
+      if (error) continue;
+      const auto taxi = std::filesystem::file_size(world.taxiPathPath, error);
+      if (error) continue;
+      world.fileBytes = traffic + taxi;
+      found.push_back(world);
+    }
+    return found;
+  }();
+  return worlds;
+}
+
+WorldSize measureWorld(const TrafficDatabase& database) {
+  WorldSize size;
+  for (const FlightPlanRecord* p = database.flightPlans; p != nullptr; p = p->next) ++size.plans;
+  for (const TileSchedule* t = database.tileSchedules; t != nullptr; t = t->next) {
+    ++size.tiles;
+    for (const TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) ++size.tileEntries;
+  }
+  return size;
+}
+
+Figures& figures() {
+  static Figures all;
+  return all;
+}
+
+void setFigure(const std::string& name, double value) { figures().values[name] = value; }
+
+double figure(const std::string& name, double fallback) {
+  const auto found = figures().values.find(name);
+  return found == figures().values.end() ? fallback : found->second;
+}
+
+}  // namespace velmor::bench

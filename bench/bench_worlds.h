@@ -1,0 +1,50 @@
+#pragma once
+// The worlds the benchmarks run on and what they measure them by.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/traffic_records.h"
+
+namespace velmor {
+class TrafficDatabase;
+}
+
+namespace velmor::bench {
+
+struct BenchWorld {
+  std::string name;  // "small", "medium", "large"
+  std::string trafficPath;
+  std::string taxiPathPath;
+  std::uint64_t fileBytes = 0;  // both files
+};
+
+// The compiled worlds present in the cache folder, smallest first. The folder
+// is the build's, or VELMOR_BENCH_WORLDS from the environment.
+const std::vector<BenchWorld>& benchWorlds();
+
+// Sizes of a loaded database, for the report.
+struct WorldSize {
+  std::uint64_t plans = 0;
+  std::uint64_t tiles = 0;
+  std::uint64_t tileEntries = 0;
+};
+WorldSize measureWorld(const TrafficDatabase& database);
+
+// Figures the benchmarks leave for the summary, by benchmark name.
+struct Figures {
+  std::map<std::string, double> values;
+};
+Figures& figures();
+void setFigure(const std::string& name, double value);
+double figure(const std::string& name, double fallback = -1.0);
+
+}  // namespace velmor::bench
+
+namespace velmor::bench {
+// Each file registers its benchmarks for the worlds found.
+void registerLoadBenchmarks();
+void registerRebuildBenchmarks();
+void registerUpdateBenchmarks();
+}  // namespace velmor::bench

@@ -1,0 +1,115 @@
+// Load: constructing the database from the two files, against reading the
+// same bytes raw; and the heap the loaded database holds against the files'
+// size.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench_worlds.h"
+#include "data/traffic_database.h"
+#include "noop_host.h"
+#include "platform/heap.h"
+
+namespace velmor::bench {
+namespace {
+
+// The taxi path reader prints progress lines; they go to /dev/null while a
+// benchmark loads, so the output stays readable (the writes are still timed).
+class QuietStandardOutput {
+ public:
+  QuietStandardOutput() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) {
+      dup2(devNull, 1);
+      close(devNull);
+    }
+  }
+  ~QuietStandardOutput() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      dup2(saved_, 1);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+void loadDatabase(benchmark::State& state, const BenchWorld& world) {
+  installNoopHost();
+  QuietStandardOutput quiet;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto database = std::make_unique<TrafficDatabase>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(database->airportIndex.count);
+    database.reset();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * world.fileBytes));
+}
+
+std::size_t readWhole(const std::string& path, std::vector<unsigned char>& buffer) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+  std::fclose(file);
+  return got;
+}
+
+void rawRead(benchmark::State& state, const BenchWorld& world) {
+  std::vector<unsigned char> buffer(world.fileBytes);
+  for (auto _ : state) {
+    std::size_t got = readWhole(world.trafficPath, buffer);
+    got += readWhole(world.taxiPathPath, buffer);
+    benchmark::DoNotOptimize(got);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * world.fileBytes));
+}
+
+void memoryAfterLoad(benchmark::State& state, const BenchWorld& world) {
+  installNoopHost();
+  QuietStandardOutput quiet;
+  for (auto _ : state) {
+    const HeapUsage before = heapUsage();
+    auto database = std::make_unique<TrafficDatabase>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
+    const HeapUsage after = heapUsage();
+    const WorldSize size = measureWorld(*database);
+    state.counters["heap_bytes"] = static_cast<double>(after.bytes - before.bytes);
+    state.counters["heap_blocks"] = static_cast<double>(after.blocks - before.blocks);
+    state.counters["file_bytes"] = static_cast<double>(world.fileBytes);
+    state.counters["heap_per_file_byte"] =
+        static_cast<double>(after.bytes - before.bytes) / static_cast<double>(world.fileBytes);
+    state.counters["plans"] = static_cast<double>(size.plans);
+    state.counters["tile_entries"] = static_cast<double>(size.tileEntries);
+    setFigure("size/" + world.name + ":plans", static_cast<double>(size.plans));
+    setFigure("size/" + world.name + ":tile_entries", static_cast<double>(size.tileEntries));
+  }
+}
+
+}  // namespace
+
+void registerLoadBenchmarks() {
+  for (const BenchWorld& world : benchWorlds()) {
+    benchmark::RegisterBenchmark(("memory/" + world.name).c_str(), memoryAfterLoad, world)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("load/" + world.name).c_str(), loadDatabase, world)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(world.name == "large" ? 2.0 : 0.5);
+    benchmark::RegisterBenchmark(("raw_read/" + world.name).c_str(), rawRead, world)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+}  // namespace velmor::bench

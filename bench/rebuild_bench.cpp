@@ -1,0 +1,172 @@
+// Rebuild of the busiest 3 x 3 region of each world, plug-in side only (the
+// host is the no-op table), against the same rebuild with the linear list
+// walks that the load-time lookups replaced. The reference does the walks
+// for their cost and then the indexed rebuild; the walks' answers are checked
+// once against the lookups', so both paths place the same flights.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "behaviour/flight_route.h"
+#include "bench_worlds.h"
+#include "noop_host.h"
+#include "scheduler/traffic_manager.h"
+
+namespace velmor::bench {
+namespace {
+
+std::uint32_t packedKey(TileKey key) { return static_cast<std::uint32_t>(key.column) << 16 | key.row; }
+
+struct RebuildSetup {
+  std::unique_ptr<TrafficManager> manager;
+  TileKey centre{0, 0};
+  std::int32_t clock = 0;
+  std::int32_t placed = 0;
+};
+
+std::int32_t placedFlights(const TrafficManager& manager) {
+  std::int32_t placed = 0;
+  for (std::int32_t i = 0; i < manager.activeFlights.count; ++i) {
+    if (manager.activeFlights[i].hostHandle != nullptr) ++placed;
+  }
+  return placed;
+}
+
+void forceRebuild(TrafficManager& manager) {
+  manager.lastTileColumn = 65535;
+  manager.lastTileRow = 65535;
+  manager.checkForRebuild();
+}
+
+// The region with the most tile index entries, at the half hour with the
+// most flights placed.
+RebuildSetup& setupFor(const BenchWorld& world) {
+  static std::map<std::string, RebuildSetup> setups;
+  RebuildSetup& setup = setups[world.name];
+  if (setup.manager) return setup;
+  installNoopHost();
+  std::fflush(stdout);
+  setup.manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
+  std::printf("\n");
+  std::map<std::uint32_t, std::uint32_t> entriesByKey;  // first record of each key, as the rebuild uses
+  for (const TileSchedule* t = setup.manager->tileSchedules; t != nullptr; t = t->next) {
+    entriesByKey.emplace(packedKey(t->key), t->entryCount);
+  }
+  std::uint64_t best = 0;
+  for (const auto& [key, count] : entriesByKey) {
+    (void)count;
+    const int column = static_cast<int>(key >> 16), row = static_cast<int>(key & 0xFFFF);
+    std::uint64_t sum = 0;
+    for (int c = column - 1; c <= column + 1; ++c) {
+      for (int r = row - 1; r <= row + 1; ++r) {
+        const auto found = entriesByKey.find(static_cast<std::uint32_t>(c & 0xFFFF) << 16 |
+                                             static_cast<std::uint32_t>(r & 0xFFFF));
+        if (found != entriesByKey.end()) sum += found->second;
+      }
+    }
+    if (sum > best) {
+      best = sum;
+      setup.centre = TileKey{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row)};
+    }
+  }
+  setNoopUserPosition(tileCentre(setup.centre.column, setup.centre.row));
+  for (std::int32_t clock = 1800; clock < 86400; clock += 3600) {
+    setNoopClock(clock);
+    forceRebuild(*setup.manager);
+    const std::int32_t placed = placedFlights(*setup.manager);
+    if (placed > setup.placed) {
+      setup.placed = placed;
+      setup.clock = clock;
+    }
+  }
+  setNoopClock(setup.clock);
+  forceRebuild(*setup.manager);
+  setFigure("region/" + world.name + ":entries", static_cast<double>(best));
+  setFigure("region/" + world.name + ":placed", setup.placed);
+  return setup;
+}
+
+// The list walks of the rebuild: the first tile schedule of each of the nine
+// keys, the first plan of each entry, and for each placed flight the first
+// aircraft type twice (model title and cruise speed).
+std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool check) {
+  std::uint64_t found = 0;
+  for (int c = centre.column - 1; c <= centre.column + 1; ++c) {
+    for (int r = centre.row - 1; r <= centre.row + 1; ++r) {
+      const TileKey key{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(r)};
+      const TileSchedule* tile = manager.tileSchedules;
+      while (tile != nullptr && !(tile->key.column == key.column && tile->key.row == key.row))
+        tile = tile->next;
+      if (check && tile != manager.lookup.firstTile(key))
+        std::fprintf(stderr, "tile walk differs from lookup\n");
+      if (tile == nullptr) continue;
+      for (const TileScheduleEntry* e = tile->entries; e != nullptr; e = e->next) {
+        const FlightPlanRecord* plan = manager.flightPlans;
+        while (plan != nullptr && plan->flightPlanId != e->flightPlanId) plan = plan->next;
+        if (check && plan != manager.lookup.firstPlan(e->flightPlanId)) {
+          std::fprintf(stderr, "plan walk differs from lookup\n");
+        }
+        found += plan != nullptr;
+      }
+    }
+  }
+  char title[101];
+  for (std::int32_t i = 0; i < manager.activeFlights.count; ++i) {
+    const ActiveFlight& flight = manager.activeFlights[i];
+    if (flight.hostHandle == nullptr) continue;
+    found += static_cast<std::uint64_t>(findModelTitle(flight.aircraftTypeId, manager.aircraftTypes, title));
+    found += findCruiseSpeed(flight.aircraftTypeId, manager.aircraftTypes).knots;
+  }
+  return found;
+}
+
+// Per-placed-flight time, shown by the console as nanoseconds.
+benchmark::Counter nanosecondsPer(double items) {
+  return benchmark::Counter(items * 1e-9,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void rebuild(benchmark::State& state, const BenchWorld& world) {
+  RebuildSetup& setup = setupFor(world);
+  installNoopHost();
+  setNoopUserPosition(tileCentre(setup.centre.column, setup.centre.row));
+  setNoopClock(setup.clock);
+  for (auto _ : state) forceRebuild(*setup.manager);
+  state.counters["placed"] = placedFlights(*setup.manager);
+  state.counters["tile_column"] = setup.centre.column;
+  state.counters["tile_row"] = setup.centre.row;
+  state.counters["ns_per_placed"] = nanosecondsPer(placedFlights(*setup.manager));
+}
+
+void rebuildLinear(benchmark::State& state, const BenchWorld& world) {
+  RebuildSetup& setup = setupFor(world);
+  installNoopHost();
+  setNoopUserPosition(tileCentre(setup.centre.column, setup.centre.row));
+  setNoopClock(setup.clock);
+  linearWalks(*setup.manager, setup.centre, true);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(linearWalks(*setup.manager, setup.centre, false));
+    forceRebuild(*setup.manager);
+  }
+  state.counters["placed"] = placedFlights(*setup.manager);
+  state.counters["ns_per_placed"] = nanosecondsPer(placedFlights(*setup.manager));
+}
+
+}  // namespace
+
+void registerRebuildBenchmarks() {
+  for (const BenchWorld& world : benchWorlds()) {
+    benchmark::RegisterBenchmark(("rebuild/" + world.name).c_str(), rebuild, world)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+  for (const BenchWorld& world : benchWorlds()) {
+    benchmark::RegisterBenchmark(("rebuild_linear/" + world.name).c_str(), rebuildLinear, world)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+}  // namespace velmor::bench

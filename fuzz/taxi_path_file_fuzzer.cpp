@@ -1,0 +1,37 @@
+// The taxi path file reader on any bytes: read, every node walked, released.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "data/taxi_path_file.h"
+#include "fuzz_support.h"
+
+namespace {
+std::FILE* gProgress = nullptr;  // the progress lines, thrown away
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  gProgress = std::fopen("/dev/null", "w");
+  velmor::fuzz::installMessageOnlyHost();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string path = velmor::fuzz::writeScratch("database/taxipark.bgl", data, size);
+  velmor::TaxiPath* paths = nullptr;
+  velmor::readTaxiPathFile(path.c_str(), &paths, gProgress);
+  // The reader keeps only finite doubles: the sequences compute with them.
+  for (const velmor::TaxiPath* p = paths; p != nullptr; p = p->next) {
+    if (!std::isfinite(p->originLatitude) || !std::isfinite(p->originLongitude)) {
+      velmor::fuzz::fail("a path with a non-finite origin was kept");
+    }
+    for (const velmor::TaxiPathNode* n = p->nodes; n != nullptr; n = n->next) {
+      if (!std::isfinite(n->heading) || !std::isfinite(n->length) || !std::isfinite(n->endLatitude) ||
+          !std::isfinite(n->endLongitude)) {
+        velmor::fuzz::fail("a node with a non-finite value was kept");
+      }
+    }
+  }
+  velmor::releaseTaxiPaths(paths);
+  return 0;
+}
