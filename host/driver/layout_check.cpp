@@ -132,11 +132,11 @@ LayoutReport checkPluginLayout(const PluginSession& session, std::int32_t refere
   return report;
 }
 
-void checkCallsAgree(const EmulatedHost& host, LayoutReport* report) {
+void checkCallsAgree(const EmulatedHost& host, std::size_t callCount, LayoutReport* report) {
   std::string traps;
   for (int index : host.trapsHit()) traps += " " + std::to_string(index);
   expect(report, host.trapsHit().empty(),
-         "calls through the table: " + std::to_string(host.calls().size()) +
+         "calls through the table: " + std::to_string(callCount) +
              " recorded, traps hit:" + (traps.empty() ? std::string(" none") : traps));
   const std::size_t violations = host.violations().size();
   expect(report, violations == 0,

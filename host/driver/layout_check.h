@@ -26,6 +26,8 @@ LayoutReport checkPluginLayout(const PluginSession& session, std::int32_t refere
 // plug-in indexed the table with the host's entry width) and every reference
 // named an object the host gave (so the 12-byte reference was found 8 bytes
 // into each block).
-void checkCallsAgree(const EmulatedHost& host, LayoutReport* report);
+// `callCount`: every call recorded over the run (the host's record is
+// emptied as it is written out).
+void checkCallsAgree(const EmulatedHost& host, std::size_t callCount, LayoutReport* report);
 
 }  // namespace velmor::host

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,8 +59,52 @@ std::optional<double> parseSeconds(const std::string& text) {
   return value;
 }
 
-void printReport(const velmor::host::LayoutReport& report) {
-  for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+// Writes the host's calls out as they come and empties its record, so a long
+// run needs no memory for them (a 32-bit process could not hold them all).
+class CallWriter {
+ public:
+  // `path` may be a named pipe read while the run goes on.
+  explicit CallWriter(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+    if (file_ != nullptr) buffer_ = velmor::host::hostCallsCsvHeader();
+  }
+  ~CallWriter() { close(); }
+  CallWriter(const CallWriter&) = delete;
+  CallWriter& operator=(const CallWriter&) = delete;
+
+  bool isOpen() const { return file_ != nullptr; }
+  void take(EmulatedHost& host) {
+    for (const velmor::host::HostCall& call : host.calls()) velmor::host::appendHostCallRow(call, &buffer_);
+    count_ += host.calls().size();
+    host.clearCalls();
+    if (buffer_.size() >= kFlushBytes) flush();
+  }
+  std::size_t count() const { return count_; }
+  // False when anything could not be written.
+  bool close() {
+    if (file_ == nullptr) return ok_;
+    flush();
+    ok_ = std::fclose(file_) == 0 && ok_;
+    file_ = nullptr;
+    return ok_;
+  }
+
+ private:
+  // About what a pipe holds, so that a reader of a named pipe keeps pace.
+  static constexpr std::size_t kFlushBytes = 64 * 1024;
+  void flush() {
+    if (file_ != nullptr && !buffer_.empty()) {
+      ok_ = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size() && ok_;
+    }
+    buffer_.clear();
+  }
+  std::FILE* file_;
+  bool ok_ = true;
+  std::string buffer_;
+  std::size_t count_ = 0;
+};
+
+void printReport(std::FILE* out, const velmor::host::LayoutReport& report) {
+  for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
 }
 
 }  // namespace
@@ -127,6 +170,13 @@ int main(int argc, char** argv) {
   host.setUserPosition({o.latitudeDegrees, o.longitudeDegrees, o.altitudeFeet});
   if (!o.models.empty()) host.setModelCatalog(std::set<std::string>(o.models.begin(), o.models.end()));
 
+  CallWriter calls(o.callsPath);
+  if (!calls.isOpen()) {
+    std::fprintf(stderr, "velmor-host-run: cannot write %s\n", o.callsPath.c_str());
+    return 2;
+  }
+  std::FILE* report = stdout;
+
   const auto wallStart = std::chrono::steady_clock::now();
   PluginSession session;
   std::string error;
@@ -134,28 +184,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmor-host-run: %s\n", error.c_str());
     return 2;
   }
-  velmor::host::LayoutReport report =
+  velmor::host::LayoutReport layout =
       velmor::host::checkPluginLayout(session, o.referenceNumber, o.pointerBytes);
+  calls.take(host);
   double pluginSeconds = 0.0;
-  for (long long i = 0; i < o.frames; ++i) pluginSeconds += session.frame();
+  for (long long i = 0; i < o.frames; ++i) {
+    pluginSeconds += session.frame();
+    calls.take(host);
+  }
   session.unload();
+  calls.take(host);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
-  velmor::host::checkCallsAgree(host, &report);
-
-  std::ofstream out(o.callsPath, std::ios::binary);
-  velmor::host::writeHostCallsCsv(out, host.calls());
-  out.close();
-  if (!out) {
+  velmor::host::checkCallsAgree(host, calls.count(), &layout);
+  if (!calls.close()) {
     std::fprintf(stderr, "velmor-host-run: cannot write %s\n", o.callsPath.c_str());
     return 2;
   }
 
-  printReport(report);
-  std::printf("frames %lld, host calls %zu, objects created %zu, messages %zu\n", o.frames,
-              host.calls().size(), host.objects().size(), host.messages().size());
-  std::printf("plug-in time %.3f s, run time %.3f s\n", pluginSeconds, wall.count());
-  if (!report.failures.empty()) {
-    std::fprintf(stderr, "velmor-host-run: %zu layout or call checks failed\n", report.failures.size());
+  printReport(report, layout);
+  std::fprintf(report, "frames %lld, host calls %zu, objects created %zu, messages %zu\n", o.frames,
+               calls.count(), host.objects().size(), host.messages().size());
+  std::fprintf(report, "plug-in time %.3f s, run time %.3f s\n", pluginSeconds, wall.count());
+  if (!layout.failures.empty()) {
+    std::fprintf(stderr, "velmor-host-run: %zu layout or call checks failed\n", layout.failures.size());
     return 1;
   }
   return 0;

@@ -23,7 +23,7 @@ std::string describe(const host::HostCall& call) {
                 call.values[1], call.values[2], call.second[0], call.second[1], call.second[2],
                 call.result[0], call.result[1], call.result[2]);
   return "frame " + std::to_string(call.frame) + " " + call.name + " object " + std::to_string(call.object) +
-         " \"" + call.text + "\" " + numbers;
+         " integer " + std::to_string(call.integer) + " \"" + call.text + "\" " + numbers;
 }
 
 bool numbersAgree(double a, double b, Quantity quantity, const NoiseBound& bound, ComparisonResult* result) {
@@ -92,61 +92,76 @@ CallQuantities quantitiesOf(int tableIndex) {
   }
 }
 
-ComparisonResult compareHostCalls(const std::vector<host::HostCall>& expected,
-                                  const std::vector<host::HostCall>& actual, const NoiseBound& bound) {
-  ComparisonResult result;
-  const std::size_t common = std::min(expected.size(), actual.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const host::HostCall& e = expected[i];
-    const host::HostCall& a = actual[i];
-    std::string field;
-    if (e.frame != a.frame) {
-      field = "frame";
-    } else if (e.index != a.index || e.name != a.name) {
-      field = "service";
-    } else if (e.object != a.object) {
-      field = "object";
-    } else if (e.text != a.text) {
-      field = "text";
-    } else if (e.integer != a.integer) {
-      field = "integer";
-    }
-    if (field.empty()) {
+bool HostCallComparer::next(const host::HostCall& e, const host::HostCall& a) {
+  if (parted_) return false;
+  ComparisonResult& result = result_;
+  std::string field;
+  bool numeric = false;
+  if (e.frame != a.frame) {
+    field = "frame";
+  } else if (e.index != a.index || e.name != a.name) {
+    field = "service";
+  } else if (e.object != a.object) {
+    field = "object";
+  } else if (e.text != a.text) {
+    field = "text";
+  } else if (e.integer != a.integer) {
+    field = "integer";
+  }
+  if (field.empty()) {
+    ++result.numbersCompared;
+    numeric = true;
+    if (!numbersAgree(e.clock, a.clock, Q::Seconds, bound_, &result)) field = "clock";
+  }
+  const CallQuantities kinds = quantitiesOf(e.index);
+  const std::array<double, 3>* expectedTriples[] = {&e.values, &e.second, &e.result};
+  const std::array<double, 3>* actualTriples[] = {&a.values, &a.second, &a.result};
+  const std::array<Q, 3>* tripleKinds[] = {&kinds.values, &kinds.second, &kinds.result};
+  const char* tripleNames[] = {"argument", "second argument", "result"};
+  for (std::size_t t = 0; t < 3 && field.empty(); ++t) {
+    for (std::size_t k = 0; k < 3 && field.empty(); ++k) {
       ++result.numbersCompared;
-      if (!numbersAgree(e.clock, a.clock, Q::Seconds, bound, &result)) field = "clock";
-    }
-    const CallQuantities kinds = quantitiesOf(e.index);
-    const std::array<double, 3>* expectedTriples[] = {&e.values, &e.second, &e.result};
-    const std::array<double, 3>* actualTriples[] = {&a.values, &a.second, &a.result};
-    const std::array<Q, 3>* tripleKinds[] = {&kinds.values, &kinds.second, &kinds.result};
-    const char* tripleNames[] = {"argument", "second argument", "result"};
-    for (std::size_t t = 0; t < 3 && field.empty(); ++t) {
-      for (std::size_t k = 0; k < 3 && field.empty(); ++k) {
-        ++result.numbersCompared;
-        const Q quantity = (*tripleKinds[t])[k];
-        if (!numbersAgree((*expectedTriples[t])[k], (*actualTriples[t])[k], quantity, bound, &result)) {
-          field =
-              std::string(tripleNames[t]) + " " + std::to_string(k + 1) + " (" + quantityName(quantity) + ")";
-        }
+      const Q quantity = (*tripleKinds[t])[k];
+      if (!numbersAgree((*expectedTriples[t])[k], (*actualTriples[t])[k], quantity, bound_, &result)) {
+        field =
+            std::string(tripleNames[t]) + " " + std::to_string(k + 1) + " (" + quantityName(quantity) + ")";
       }
     }
-    ++result.callsCompared;
-    if (!field.empty()) {
-      result.firstDifference = "call " + std::to_string(i + 1) + ": " + field +
-                               " differs beyond the noise bound:\n  expected " + describe(e) +
-                               "\n  actual   " + describe(a);
-      return result;
-    }
+  }
+  ++result.callsCompared;
+  if (field.empty()) return true;
+  parted_ = true;
+  result.firstDifference = "call " + std::to_string(result.callsCompared) + ": " + field +
+                           (numeric ? " differs beyond the noise bound" : " differs") + ":\n  expected " +
+                           describe(e) + "\n  actual   " + describe(a);
+  return false;
+}
+
+void HostCallComparer::ended(bool expectedEnded, std::size_t calls, const host::HostCall& extra) {
+  if (parted_) return;
+  parted_ = true;
+  result_.firstDifference = std::string("the ") + (expectedEnded ? "expected" : "actual") +
+                            " record ends after " + std::to_string(calls) +
+                            " calls, the other goes on with: " + describe(extra);
+}
+
+const ComparisonResult& HostCallComparer::finish() {
+  result_.same = !parted_;
+  return result_;
+}
+
+ComparisonResult compareHostCalls(const std::vector<host::HostCall>& expected,
+                                  const std::vector<host::HostCall>& actual, const NoiseBound& bound) {
+  HostCallComparer comparer(bound);
+  const std::size_t common = std::min(expected.size(), actual.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (!comparer.next(expected[i], actual[i])) return comparer.finish();
   }
   if (expected.size() != actual.size()) {
-    const bool expectedLonger = expected.size() > actual.size();
-    result.firstDifference =
-        "the records have " + std::to_string(expected.size()) + " and " + std::to_string(actual.size()) +
-        " calls; the first extra one: " + describe(expectedLonger ? expected[common] : actual[common]);
-    return result;
+    const bool expectedEnded = expected.size() < actual.size();
+    comparer.ended(expectedEnded, common, expectedEnded ? actual[common] : expected[common]);
   }
-  result.same = true;
-  return result;
+  return comparer.finish();
 }
 
 }  // namespace velmor::test

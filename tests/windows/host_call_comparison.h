@@ -50,6 +50,25 @@ struct ComparisonResult {
   std::string firstDifference;                   // the call and field where the records part, when they do
 };
 
+// Compares two records a call at a time, so that neither is ever held whole.
+class HostCallComparer {
+ public:
+  explicit HostCallComparer(const NoiseBound& bound) : bound_(bound) {}
+  // The next pair of calls; false once the records part, and from then on.
+  bool next(const host::HostCall& expected, const host::HostCall& actual);
+  // One record ended after `calls` calls while the other went on with
+  // `extra`; `expectedEnded` tells which.
+  void ended(bool expectedEnded, std::size_t calls, const host::HostCall& extra);
+  // After both records ended together: they agree unless a pair differed.
+  const ComparisonResult& finish();
+  const ComparisonResult& result() const { return result_; }
+
+ private:
+  NoiseBound bound_;
+  ComparisonResult result_;
+  bool parted_ = false;
+};
+
 ComparisonResult compareHostCalls(const std::vector<host::HostCall>& expected,
                                   const std::vector<host::HostCall>& actual, const NoiseBound& bound);
 

@@ -144,8 +144,10 @@ TEST(HostCallComparison, AcceptsNoiseAndNamesTheFirstRealDifference) {
        "call 3: service differs"},
       {"another message kind", [](std::vector<HostCall>& c) { c[0].integer = 36; },
        "call 1: integer differs"},
-      {"one call more", [](std::vector<HostCall>& c) { c.push_back(c.back()); }, "have 6 and 7 calls"},
-      {"one call fewer", [](std::vector<HostCall>& c) { c.pop_back(); }, "have 6 and 5 calls"},
+      {"one call more", [](std::vector<HostCall>& c) { c.push_back(c.back()); },
+       "the expected record ends after 6 calls"},
+      {"one call fewer", [](std::vector<HostCall>& c) { c.pop_back(); },
+       "the actual record ends after 5 calls"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,18 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # Runs velmor-host-run once: natively, or under Wine (WINE given) with every
-# path in Windows form. The scenario comes from a velmor-sim scenario file
-# (SCENARIO, with WORLD_SOURCE for its airports) or from ARGUMENTS.
-#   cmake -DDRIVER=... -DPLUGIN=... -DWORLD_DIR=... -DCALLS=...
-#         [-DSCENARIO=... -DWORLD_SOURCE=...] [-DARGUMENTS=a,b]
+# path in Windows form, with the driver arguments in ARGUMENTS
+# (comma-separated).
+#   cmake -DDRIVER=... -DPLUGIN=... -DWORLD_DIR=... -DCALLS=... [-DARGUMENTS=a,b]
 #         [-DWINE=... -DWINE_PREFIX=...] [-DPOINTER_BYTES=4] -P run_scenario.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/wine_environment.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/scenario_arguments.cmake)
 
 string(REPLACE "," ";" arguments "${ARGUMENTS}")
-if(SCENARIO)
-  velmor_scenario_arguments("${SCENARIO}" "${WORLD_SOURCE}" fromScenario)
-  list(APPEND arguments ${fromScenario})
-endif()
 if(POINTER_BYTES)
   list(APPEND arguments --expect-pointer-bytes ${POINTER_BYTES})
 endif()
