@@ -24,34 +24,36 @@ void hideObjectParts(HostObjectRef* ref) {
   for (const char* part : kObjectParts) HostHidePart(ref, part);
 }
 
-// The flight's window and leg times brought onto one time line with the
-// window start, for this frame only.
+// The flight's window, leg times and clock brought onto one time line that
+// starts at the window start, for this frame only. A wrapped window runs from
+// its start through the end of the period to its end one period later; no
+// value exceeds two periods (two weeks), far from the 32-bit limit.
 struct WindowTimes {
   std::uint32_t start;          // S
   std::uint32_t end;            // E
   std::uint32_t arrival;        // A
   std::uint32_t nextDeparture;  // N
+  std::uint32_t clock;          // T
+  bool ended;                   // the clock has passed the window's end
 };
 
 WindowTimes normaliseWindow(const ActiveFlight& flight, std::uint32_t now, std::uint32_t period) {
-  WindowTimes w{flight.windowStart, flight.windowEnd, flight.legArrival, flight.nextDeparture};
-  if (w.end < w.start && now > w.end) {
-    // A wrapped window before its wrap: the end and earlier leg times lie one period on.
+  WindowTimes w{flight.windowStart, flight.windowEnd, flight.legArrival, flight.nextDeparture, now, false};
+  if (w.end < w.start) {
+    // The end and the leg times earlier than the start lie one period on,
+    // whichever side of the wrap the clock is. An arrival raised by one period
+    // at placement is already there.
     w.end += period;
     if (w.arrival < w.start) w.arrival += period;
     if (w.nextDeparture < w.start) w.nextDeparture += period;
-  } else if (w.end < w.start &&
-             std::strncmp(flight.nextArrivalIcao, flight.departureIcao, sizeof flight.departureIcao) == 0 &&
-             now < w.end) {
-    // A wrapped window after its wrap, on a return leg: the window is taken from 0. An
-    // arrival raised by one period at placement is first brought back into the period,
-    // or a leg arriving after midnight would start its arrival at once.
-    if (w.arrival > period) w.arrival -= period;
-    if (w.arrival > w.start) w.arrival = 1;
-    w.start = 0;
-  } else if (w.arrival > period) {
-    w.arrival -= period;
+    // Past the wrap but inside the window, the clock is one period on as well.
+    // Past the window's end it stays, so that s wraps far beyond e.
+    if (now <= flight.windowEnd) w.clock += period;
+    w.ended = now > flight.windowEnd && now < flight.windowStart;
+    return w;
   }
+  if (w.arrival > period) w.arrival -= period;
+  w.ended = now > w.end;
   return w;
 }
 
@@ -71,7 +73,7 @@ void updateFlights(FlightUpdateContext& context) {
     const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
     const WindowTimes w = normaliseWindow(flight, now, period);
     // Window-relative seconds, wrapping like the schedule times.
-    const std::uint32_t s = now - w.start;
+    const std::uint32_t s = w.clock - w.start;
     const std::uint32_t a = w.arrival - w.start;
     const std::uint32_t e = w.end - w.start;
     const std::uint32_t n = w.nextDeparture - w.start;
@@ -124,7 +126,7 @@ void updateFlights(FlightUpdateContext& context) {
     } else {
       // Flying through: the leg does not arrive inside the window.
       hideObjectParts(ref);
-      if (now > w.end) context.lastRebuildTime -= kForceRebuildSeconds;
+      if (w.ended) context.lastRebuildTime -= kForceRebuildSeconds;
     }
 
     if (flight.needsPush != 0) pushToHost(flight);

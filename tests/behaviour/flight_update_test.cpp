@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@
 
 namespace velmor::test {
 namespace {
+
+// Arrival path 7 at KAAA: 30 s of roll-out and 15 s of taxi-in, done 495 s
+// after the arrival time.
+const std::vector<TaxiNode> kArrivalNodes = {{0, 90.0, 1200.0}, {0, 180.0, 300.0}};
 
 // KBBB -> KAAA from 300 to 900 (leg 7), back to KBBB from 1500 to 2100 (leg 8).
 std::vector<writer::LegSource> returnLoop() {
@@ -40,7 +45,7 @@ class FlightUpdateTest : public ::testing::Test {
   void load(std::vector<writer::LegSource> legs, std::uint32_t entryStart, std::uint32_t entryEnd) {
     manager.reset();
     const std::vector<writer::TaxiPathSource> paths = {
-        taxiPath("KAAA", 'A', 7, {{0, 90.0, 1200.0}, {0, 180.0, 300.0}}, host),
+        taxiPath("KAAA", 'A', 7, kArrivalNodes, host),
         taxiPath("KAAA", 'D', 7, {{0, 270.0, 300.0}, {30, 90.0, 3000.0}}, host),
         // Leg 9 arrives on a path whose second node holds the flight.
         taxiPath("KAAA", 'A', 9, {{0, 90.0, 1200.0}, {1, 180.0, 300.0}, {0, 270.0, 300.0}}, host),
@@ -257,7 +262,7 @@ struct WindowCase {
   std::vector<writer::LegSource> legs;
   std::uint32_t entryStart, entryEnd;
   std::uint32_t placeClock, clock;
-  std::int32_t sequenceKind;  // started in the frame at `clock`; 0 none
+  std::int32_t sequenceKind;  // last started, as the state holds it after the frame at `clock`; 0 none
   std::uint32_t secondsAtStart;
   bool flyThrough;     // object1 and object2 hidden before the gear parts
   int rebuildsForced;  // times lastRebuildTime was moved back in the frame
@@ -265,6 +270,8 @@ struct WindowCase {
 };
 
 TEST_F(FlightUpdateTest, WindowNormalisationAndEnd) {
+  // A wrapped window, 3101 to 1200, is one time line from 3101 to 4800: after
+  // the wrap the clock and every leg time earlier than 3101 are one hour on.
   // From KBBB at 3000 to KAAA at 300, across the end of the period, then back.
   const std::vector<writer::LegSource> acrossTheHour = {hourLeg(3000, 300, "KAAA", 7),
                                                         hourLeg(900, 1500, "KBBB", 8)};
@@ -279,22 +286,37 @@ TEST_F(FlightUpdateTest, WindowNormalisationAndEnd) {
                                                       hourLeg(2000, 2500, "KBBB", 8)};
   const WindowCase cases[] = {
       {"wrapped, before the wrap: en route", acrossTheHour, 3100, 1200, 3200, 3200, 0, 0, false, 0, false},
-      // The arrival raised by a period at placement comes back to 300 first.
+      // The arrival raised by a period at placement stays at 3900 on the line.
       {"wrapped, after the wrap, return leg: arrival not yet", acrossTheHour, 3100, 1200, 3400, 200, 0, 0,
        false, 0, false},
       {"wrapped, after the wrap, return leg: arrival on time", acrossTheHour, 3100, 1200, 3400, 300,
        kArrivalSequence, 0, false, 0, false},
+      // Placed past its arrival, the flight keeps the arrival 300 unraised.
       {"wrapped, after the wrap, return leg: arrival late", acrossTheHour, 3100, 1200, 400, 400,
        kArrivalSequence, 100, false, 0, false},
       {"wrapped, after the wrap, return leg: departure", acrossTheHour, 3100, 1200, 950, 950,
        kDepartureSequence, 50, false, 0, false},
-      // An arrival later than the window start is taken as 1.
-      {"wrapped, arrival before the wrap", arrivesBeforeTheHour, 3100, 1200, 150, 150, kArrivalSequence, 149,
-       false, 0, false},
-      {"wrapped, not a return leg: flies through", triangle, 3100, 1200, 200, 200, 0, 0, true, 0, false},
+      // Landed at 3500: 150 s after the wrap it has been on the ground 250 s.
+      {"wrapped, arrival before the wrap, rebuilt after it", arrivesBeforeTheHour, 3100, 1200, 150, 150,
+       kArrivalSequence, 250, false, 0, false},
+      {"wrapped, after the wrap, not a return leg: en route", triangle, 3100, 1200, 200, 200, 0, 0, false, 0,
+       false},
+      {"wrapped, after the wrap, not a return leg: arrival on time", triangle, 3100, 1200, 200, 300,
+       kArrivalSequence, 0, false, 0, false},
+      {"wrapped, after the wrap, not a return leg: departure", triangle, 3100, 1200, 950, 950,
+       kDepartureSequence, 50, false, 0, false},
+      // Placed on its climb-out at 1100, 200 s after its departure.
+      {"wrapped, last second of the window", triangle, 3100, 1200, 1100, 1200, kDepartureSequence, 200, false,
+       0, false},
+      {"wrapped, window over after the wrap", triangle, 3100, 1200, 1100, 1201, kDepartureSequence, 200,
+       false, 1, true},
       // The clock is past the raw window end but not past the normalised one.
       {"wrapped, arriving after the window, before the wrap", arrivesLate, 3100, 1200, 3200, 3200, 0, 0, true,
        0, false},
+      {"wrapped, arriving after the window, after the wrap", arrivesLate, 3100, 1200, 3200, 1200, 0, 0, true,
+       0, false},
+      {"wrapped, flown through to its end after the wrap", arrivesLate, 3100, 1200, 1100, 1201, 0, 0, true, 1,
+       false},
       {"plain, arriving after the window: flies through", returnLoop(), 400, 800, 600, 600, 0, 0, true, 0,
        false},
       {"plain, flown through to its end", returnLoop(), 400, 800, 700, 801, 0, 0, true, 1, false},
@@ -326,6 +348,72 @@ TEST_F(FlightUpdateTest, WindowNormalisationAndEnd) {
       if (call.name == "HostSetSpeed" && call.values[0] == 0.0 && call.object == id) stopped = true;
     }
     EXPECT_EQ(stopped, c.stopped);
+  }
+}
+
+// Flights that landed before the end of the period and stand at their gate
+// across it: a rebuild just after the wrap starts the arrival with the time
+// really spent since the landing, which puts them at the end of the taxi
+// path, on the ground, whether or not their next leg returns.
+TEST_F(FlightUpdateTest, ParkedAcrossTheWrapIsRebuiltAtItsStand) {
+  const struct {
+    const char* name;
+    std::vector<writer::LegSource> legs;
+  } cases[] = {
+      {"return leg", {hourLeg(2400, 3000, "KAAA", 7), hourLeg(200, 800, "KBBB", 8)}},
+      {"not a return leg",
+       {hourLeg(1000, 1600, "KCCC", 5), hourLeg(2400, 3000, "KAAA", 7), hourLeg(200, 800, "KBBB", 8)}},
+  };
+  const writer::TaxiNodeSource stand = taxiPath("KAAA", 'A', 7, kArrivalNodes, host).nodes.back();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Window 2501 to 1200; the leg lands at 3000 and the next leaves at 200.
+    load(c.legs, 2500, 1200);
+    frameAt(3);
+    ASSERT_NE(flight().hostHandle, nullptr);
+    EXPECT_EQ(state().sequenceKind, kArrivalSequence);
+    EXPECT_EQ(state().secondsAtStart, 603u);
+    // Standing, not flying through: the objects stay visible until a sequence moves it.
+    EXPECT_EQ(partCalls(), kGearShown);
+    const host::HostObject* object = host.object(0);
+    EXPECT_NEAR(object->position.latitude, stand.endLatitude, 1e-6);
+    EXPECT_NEAR(std::remainder(object->position.longitude - stand.endLongitude, 1296000.0), 0.0, 1e-6);
+    EXPECT_FLOAT_EQ(static_cast<float>(object->position.altitude), kAirportBaseFeet + 10.0f);
+    frameAt(4);  // past the end of its path: stopped there
+    EXPECT_EQ(flight().arrivalRunning, 0);
+    EXPECT_EQ(object->speed, 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(object->position.altitude), kAirportBaseFeet + 10.0f);
+  }
+}
+
+// An arrival that starts before the end of the period runs on across it
+// without a rebuild: the clock of the sequence keeps counting from the
+// landing instead of starting again at the wrap.
+TEST_F(FlightUpdateTest, ArrivalRunsOnAcrossTheWrap) {
+  // Lands at 3400 in the window 3101 to 2000; leaves again at 1000.
+  load({hourLeg(2800, 3400, "KAAA", 7), hourLeg(1000, 1600, "KBBB", 8)}, 3100, 2000);
+  frameAt(3300);
+  ASSERT_NE(flight().hostHandle, nullptr);
+  // Seconds of the day through the second hour, before the periodic rebuild
+  // at 4200: the time in the period wraps from 3600 to 1 at 3601.
+  for (std::uint32_t clock = 3301; clock < 4200; ++clock) {
+    SCOPED_TRACE(clock);
+    frameAt(clock);
+    ASSERT_EQ(countCalls("HostCreateObject"), 0);
+    if (clock < 3400) {
+      EXPECT_EQ(state().sequenceKind, kNoSequence);
+      continue;
+    }
+    EXPECT_EQ(state().sequenceKind, kArrivalSequence);
+    EXPECT_EQ(state().secondsAtStart, 0u);
+    if (flight().arrivalRunning != 0) {
+      EXPECT_EQ(state().secondsElapsed, clock - 3400);
+    }
+    // Segments of 30.5 s and 15.5 s, each left at the first whole second past its end.
+    EXPECT_EQ(flight().arrivalRunning, clock <= 3400 + 496 ? 1 : 0);
+    if (clock >= 3400 + 450) {
+      EXPECT_FLOAT_EQ(static_cast<float>(host.object(0)->position.altitude), kAirportBaseFeet + 10.0f);
+    }
   }
 }
 
