@@ -1,5 +1,9 @@
 #include "bench_worlds.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -39,6 +43,24 @@ WorldSize measureWorld(const TrafficDatabase& database) {
     for (const TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) ++size.tileEntries;
   }
   return size;
+}
+
+QuietStandardOutput::QuietStandardOutput() {
+  std::fflush(stdout);
+  saved_ = dup(1);
+  const int devNull = open("/dev/null", O_WRONLY);
+  if (devNull >= 0) {
+    dup2(devNull, 1);
+    close(devNull);
+  }
+}
+
+QuietStandardOutput::~QuietStandardOutput() {
+  std::fflush(stdout);
+  if (saved_ >= 0) {
+    dup2(saved_, 1);
+    close(saved_);
+  }
 }
 
 Figures& figures() {

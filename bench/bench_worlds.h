@@ -43,6 +43,20 @@ double figure(const std::string& name, double fallback = -1.0);
 }  // namespace velmor::bench
 
 namespace velmor::bench {
+
+// The taxi path reader prints progress lines; they go to /dev/null while a
+// benchmark loads, so the output stays readable (the writes are still timed).
+class QuietStandardOutput {
+ public:
+  QuietStandardOutput();
+  ~QuietStandardOutput();
+  QuietStandardOutput(const QuietStandardOutput&) = delete;
+  QuietStandardOutput& operator=(const QuietStandardOutput&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 // Each file registers its benchmarks for the worlds found.
 void registerLoadBenchmarks();
 void registerRebuildBenchmarks();

@@ -2,8 +2,6 @@
 // same bytes raw; and the heap the loaded database holds against the files'
 // size.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,31 +15,6 @@
 
 namespace velmor::bench {
 namespace {
-
-// The taxi path reader prints progress lines; they go to /dev/null while a
-// benchmark loads, so the output stays readable (the writes are still timed).
-class QuietStandardOutput {
- public:
-  QuietStandardOutput() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-      dup2(devNull, 1);
-      close(devNull);
-    }
-  }
-  ~QuietStandardOutput() {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      dup2(saved_, 1);
-      close(saved_);
-    }
-  }
-
- private:
-  int saved_ = -1;
-};
 
 void loadDatabase(benchmark::State& state, const BenchWorld& world) {
   installNoopHost();

@@ -5,6 +5,7 @@
 // once against the lookups', so both paths place the same flights.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -48,8 +49,10 @@ RebuildSetup& setupFor(const BenchWorld& world) {
   if (setup.manager) return setup;
   installNoopHost();
   std::fflush(stdout);
-  setup.manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
-  std::printf("\n");
+  {
+    QuietStandardOutput quiet;
+    setup.manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
+  }
   std::map<std::uint32_t, std::uint32_t> entriesByKey;  // first record of each key, as the rebuild uses
   for (const TileSchedule* t = setup.manager->tileSchedules; t != nullptr; t = t->next) {
     entriesByKey.emplace(packedKey(t->key), t->entryCount);
@@ -122,10 +125,20 @@ std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool ch
   return found;
 }
 
-// Per-placed-flight time, shown by the console as nanoseconds.
-benchmark::Counter nanosecondsPer(double items) {
-  return benchmark::Counter(items * 1e-9,
-                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+void reportPlaced(benchmark::State& state, const TrafficManager& manager, const RebuildSetup& setup,
+                  double seconds) {
+  const std::int32_t placed = placedFlights(manager);
+  state.counters["placed"] = placed;
+  state.counters["flights"] = manager.activeFlights.count;
+  state.counters["tile_column"] = setup.centre.column;
+  state.counters["tile_row"] = setup.centre.row;
+  state.counters["clock_hour"] = setup.clock / 3600;
+  const double perRebuild = seconds * 1e9 / static_cast<double>(state.iterations());
+  state.counters["ns_per_placed"] = placed > 0 ? perRebuild / placed : 0.0;
+  // Every entry of the nine tiles is activated and resolved; only those
+  // inside their windows are placed.
+  state.counters["ns_per_flight"] =
+      manager.activeFlights.count > 0 ? perRebuild / manager.activeFlights.count : 0.0;
 }
 
 void rebuild(benchmark::State& state, const BenchWorld& world) {
@@ -133,11 +146,15 @@ void rebuild(benchmark::State& state, const BenchWorld& world) {
   installNoopHost();
   setNoopUserPosition(tileCentre(setup.centre.column, setup.centre.row));
   setNoopClock(setup.clock);
-  for (auto _ : state) forceRebuild(*setup.manager);
-  state.counters["placed"] = placedFlights(*setup.manager);
-  state.counters["tile_column"] = setup.centre.column;
-  state.counters["tile_row"] = setup.centre.row;
-  state.counters["ns_per_placed"] = nanosecondsPer(placedFlights(*setup.manager));
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    forceRebuild(*setup.manager);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+  }
+  reportPlaced(state, *setup.manager, setup, seconds);
 }
 
 void rebuildLinear(benchmark::State& state, const BenchWorld& world) {
@@ -146,12 +163,16 @@ void rebuildLinear(benchmark::State& state, const BenchWorld& world) {
   setNoopUserPosition(tileCentre(setup.centre.column, setup.centre.row));
   setNoopClock(setup.clock);
   linearWalks(*setup.manager, setup.centre, true);
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(linearWalks(*setup.manager, setup.centre, false));
     forceRebuild(*setup.manager);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
   }
-  state.counters["placed"] = placedFlights(*setup.manager);
-  state.counters["ns_per_placed"] = nanosecondsPer(placedFlights(*setup.manager));
+  reportPlaced(state, *setup.manager, setup, seconds);
 }
 
 }  // namespace
@@ -159,12 +180,12 @@ void rebuildLinear(benchmark::State& state, const BenchWorld& world) {
 void registerRebuildBenchmarks() {
   for (const BenchWorld& world : benchWorlds()) {
     benchmark::RegisterBenchmark(("rebuild/" + world.name).c_str(), rebuild, world)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
   }
   for (const BenchWorld& world : benchWorlds()) {
     benchmark::RegisterBenchmark(("rebuild_linear/" + world.name).c_str(), rebuildLinear, world)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -93,9 +94,8 @@ TrafficManager& updateManager() {
   static std::unique_ptr<TrafficManager> manager;
   if (!manager) {
     installNoopHost();
-    std::fflush(stdout);
+    QuietStandardOutput quiet;
     manager = std::make_unique<TrafficManager>(world.traffic.c_str(), world.taxi.c_str());
-    std::printf("\n");
   }
   return *manager;
 }
@@ -104,14 +104,15 @@ struct Phase {
   const char* name;
   double clockHours;
   bool flyThrough;
+  double rebuildHours = -1.0;  // when the table was last rebuilt, if not at the clock
 };
 constexpr Phase kPhases[] = {
     {"en_route", 10.75, false},           // before the arrival
     {"pattern", 11.0 + 2.0 / 60, false},  // 120 s into the pattern
     {"taxi_in", 11.0 + 9.5 / 60, false},  // 120 s after touchdown
     {"taxi_out", 12.0 + 3.0 / 60, false},
-    {"next_leg", 12.0 + 20.0 / 60, false},  // after the leg advance
-    {"window_over", 14.0 + 5.0 / 60, false},
+    {"next_leg", 12.0 + 20.0 / 60, false},          // after the leg advance
+    {"window_over", 14.0 + 5.0 / 60, false, 13.9},  // rebuilt before the window's end
     {"fly_through", 10.0 + 40.0 / 60, true},
 };
 
@@ -119,27 +120,32 @@ void update(benchmark::State& state, Phase phase) {
   TrafficManager& manager = updateManager();
   installNoopHost();
   const std::int32_t clock = static_cast<std::int32_t>(hourSeconds(phase.clockHours));
-  setNoopClock(clock);
+  setNoopClock(phase.rebuildHours >= 0 ? static_cast<std::int32_t>(hourSeconds(phase.rebuildHours)) : clock);
   setNoopUserPosition(phase.flyThrough ? tileCentre(kFarTileColumn, kFarTileRow)
                                        : tileCentre(kHubTileColumn, kHubTileRow));
   manager.lastTileColumn = 65535;
   manager.checkForRebuild();
+  setNoopClock(clock);
   manager.updateFlights();  // the starts and the leg advance happen here
   std::int32_t withObject = 0;
   for (std::int32_t i = 0; i < manager.activeFlights.count; ++i) {
     withObject += manager.activeFlights[i].hostHandle != nullptr;
   }
   resetNoopCounters();
+  double seconds = 0.0;
   for (auto _ : state) {
     manager.lastRebuildTime = clock;  // the next frame's rebuild would do this
+    const auto start = std::chrono::steady_clock::now();
     manager.updateFlights();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
   }
   const double flights = withObject > 0 ? withObject : 1;
+  const double frames = static_cast<double>(state.iterations());
   state.counters["flights"] = withObject;
-  state.counters["calls_per_flight"] =
-      static_cast<double>(noopCounters().calls) / static_cast<double>(state.iterations()) / flights;
-  state.counters["ns_per_flight"] = benchmark::Counter(
-      flights * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["calls_per_flight"] = static_cast<double>(noopCounters().calls) / frames / flights;
+  state.counters["ns_per_flight"] = seconds * 1e9 / frames / flights;
 }
 
 // One host service call through its wrapper and the table copy.
@@ -157,7 +163,8 @@ void hostCall(benchmark::State& state) {
 void registerUpdateBenchmarks() {
   benchmark::RegisterBenchmark("host_call", hostCall);
   for (const Phase& phase : kPhases) {
-    benchmark::RegisterBenchmark((std::string("update/") + phase.name).c_str(), update, phase)->UseRealTime();
+    benchmark::RegisterBenchmark((std::string("update/") + phase.name).c_str(), update, phase)
+        ->UseManualTime();
   }
 }
 

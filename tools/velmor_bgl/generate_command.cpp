@@ -195,9 +195,10 @@ class WorldGenerator {
       airports_.push_back(hub);
       hubLetter.push_back(region.letter);
     }
-    // Hub sizes fall off like a power law: hub 0 is the busiest.
+    // Hub sizes fall off as one over the square root of their rank: hub 0 is
+    // the busiest, with thousands of flights around it in the large world.
     for (int h = 0; h < hubCount; ++h) {
-      hubWeights_.push_back((hubWeights_.empty() ? 0.0 : hubWeights_.back()) + 1.0 / std::pow(h + 1.0, 0.9));
+      hubWeights_.push_back((hubWeights_.empty() ? 0.0 : hubWeights_.back()) + 1.0 / std::sqrt(h + 1.0));
     }
     spokesOfHub_.assign(static_cast<std::size_t>(hubCount), {});
     while (static_cast<int>(airports_.size()) < airportCount_) {
