@@ -4,10 +4,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(VELMOR_MINGW_PREFIX i686-w64-mingw32)
-# The posix threading flavour has the whole C++17 library; -static links its
-# thread runtime in, so nothing extra is imported.
-find_program(CMAKE_C_COMPILER NAMES ${VELMOR_MINGW_PREFIX}-gcc-posix ${VELMOR_MINGW_PREFIX}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${VELMOR_MINGW_PREFIX}-g++-posix ${VELMOR_MINGW_PREFIX}-g++ REQUIRED)
+# The win32 threading flavour: the plug-in and the host driver start no
+# thread, and without the posix thread runtime the DLL imports a few dozen
+# functions fewer (none newer than the oldest Windows the host runs on).
+find_program(CMAKE_C_COMPILER NAMES ${VELMOR_MINGW_PREFIX}-gcc-win32 ${VELMOR_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${VELMOR_MINGW_PREFIX}-g++-win32 ${VELMOR_MINGW_PREFIX}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${VELMOR_MINGW_PREFIX}-windres)
 find_program(VELMOR_MINGW_OBJDUMP NAMES ${VELMOR_MINGW_PREFIX}-objdump)
 
