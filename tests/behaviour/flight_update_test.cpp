@@ -20,8 +20,8 @@
 namespace velmor::test {
 namespace {
 
-// Arrival path 7 at KAAA: 30 s of roll-out and 15 s of taxi-in, done 495 s
-// after the arrival time.
+// Arrival path 7 at KAAA: 30 s of roll-out and 15 s of taxi-in, so an arrival
+// started 495 s or more after its arrival time is placed at the path's end.
 const std::vector<TaxiNode> kArrivalNodes = {{0, 90.0, 1200.0}, {0, 180.0, 300.0}};
 
 // KBBB -> KAAA from 300 to 900 (leg 7), back to KBBB from 1500 to 2100 (leg 8).
