@@ -132,6 +132,26 @@ const FindingCase kCases[] = {
      "tile (", "overlaps entry"},
     {"flight_in_no_window", [](Broken& b) { b.traffic.tiles.clear(); }, Severity::Error, "flight plan 1",
      "in none of its windows"},
+    {"windows_of_two_tiles_overlap_at_a_crossing",
+     [](Broken& b) {
+       // The window of the tile the aircraft leaves runs three packed steps
+       // into the window of the tile it enters.
+       for (writer::TileSource& left : b.traffic.tiles) {
+         for (writer::TileEntrySource& e : left.entries) {
+           for (const writer::TileSource& entered : b.traffic.tiles) {
+             if (&entered == &left) continue;
+             for (const writer::TileEntrySource& f : entered.entries) {
+               if (e.flightPlanId == 1 && f.flightPlanId == 1 && f.packedStart == e.packedEnd) {
+                 e.packedEnd = static_cast<std::uint16_t>(e.packedEnd + 3);
+                 return;
+               }
+             }
+           }
+         }
+       }
+       ADD_FAILURE() << "no crossing of plan 1 between two tiles";
+     },
+     Severity::Error, "flight plan 1 (D-AONE)", "both hold"},
     {"wrap_with_arrival_after_it_on_a_triangle",
      [](Broken& b) {
        const ResolvedLeg& leg = midnightLeg(b);

@@ -99,32 +99,66 @@ class PlanIndexer {
     return std::nullopt;
   }
 
-  // Windows of one tile from the runs the aircraft spends in it.
-  std::vector<Window> windowsFor(const std::vector<std::pair<std::int64_t, std::int64_t>>& runs,
-                                 bool* failed) {
-    std::vector<Window> windows;
-    for (const auto& run : runs) {
-      const std::optional<std::int64_t> start = startFor(run.first);
+  // The packed value at which the aircraft passes from one tile to the next,
+  // for each run of seconds it spends in one tile (cyclic, the first run
+  // entered at the cycle's start or, when joined, at its own start). The
+  // window of the tile left ends on the very value the window of the tile
+  // entered starts on, so the two never hold the same second: the plug-in
+  // would show the aircraft twice where a user's region holds both tiles.
+  // The crossing rounds down (the new tile takes the aircraft up to a packed
+  // step early) or, where no window could start at it, back to the latest
+  // start inside the leg before. The second of the shared value itself is in
+  // neither window.
+  std::optional<std::vector<std::int64_t>> crossings(const std::vector<std::int64_t>& entries) {
+    std::vector<std::int64_t> starts;
+    for (const std::int64_t entry : entries) {
+      const std::optional<std::int64_t> start = startFor(entry);
       if (!start) {
-        *failed = true;
         report("no leg is long enough to start a window in it before " +
-               formatScheduleTime(static_cast<double>(mod(run.first)), hours()));
-        continue;
+               formatScheduleTime(static_cast<double>(mod(entry)), hours()));
+        return std::nullopt;
       }
-      windows.push_back({*start, ceilPacked(run.second, period_)});
+      starts.push_back(*start);
     }
+    // b[k] for k = 0..m, b[m] being b[0] one period later. A crossing moved
+    // back past the one before leaves the run between without a window, so
+    // the values are kept in order, around the period too.
+    const std::size_t m = starts.size();
+    std::vector<std::int64_t> b = starts;
+    b.push_back(starts.front() + kPackedSteps);
+    for (int pass = 0; pass < 3; ++pass) {
+      for (std::size_t k = 1; k <= m; ++k) {
+        b[k] = std::max(k < m ? starts[k] : b[0] + kPackedSteps, b[k - 1]);
+        // A run shorter than a packed step still gets a window, the next
+        // crossing waiting up to a step after the aircraft has passed it,
+        // where the time allows a window to start there.
+        const std::int64_t crossing = k < m ? entries[k] : entries.front() + period_;
+        if (!holdsASecond({b[k - 1], b[k]})) {
+          const std::int64_t later = ceilPacked(seconds(b[k - 1]) + 2, period_);
+          if (validStart(later) && seconds(later) <= crossing + stepSeconds()) b[k] = later;
+        }
+      }
+      if (b[m] == b[0] + kPackedSteps) break;
+      b[0] = b[m] - kPackedSteps;
+    }
+    b.pop_back();
+    return b;
+  }
+
+  // The windows of one tile from the stretches between its crossings.
+  std::vector<Window> windowsFor(std::vector<Window> windows, bool* failed) {
     std::sort(windows.begin(), windows.end(),
               [](const Window& a, const Window& b) { return a.start < b.start; });
     std::vector<Window> merged;
     for (const Window& w : windows) {
-      if (!merged.empty() && overlaps(merged.back(), w)) {
+      if (!merged.empty() && touches(merged.back(), w)) {
         merged.back().end = std::max(merged.back().end, w.end);
       } else {
         merged.push_back(w);
       }
     }
-    while (merged.size() > 1 && overlaps(merged.back(), {merged.front().start + kPackedSteps,
-                                                         merged.front().end + kPackedSteps})) {
+    while (merged.size() > 1 &&
+           touches(merged.back(), {merged.front().start + kPackedSteps, merged.front().end + kPackedSteps})) {
       merged.back().end = std::max(merged.back().end, merged.front().end + kPackedSteps);
       merged.erase(merged.begin());
     }
@@ -143,17 +177,29 @@ class PlanIndexer {
     return result;
   }
 
+  // Whether a window may start at `index`: inside a leg, two seconds before
+  // its arrival, so that the window holds the arrival it covers.
+  bool validStart(std::int64_t index) const {
+    const ShiftedLeg leg = legContaining(track_, seconds(index));
+    return leg.index >= 0 && seconds(index) + 1 < leg.arrival;
+  }
+
+  // Whether a window holds at least one second (start + 1 <= t < end).
+  bool holdsASecond(const Window& w) const { return seconds(w.end) >= seconds(w.start) + 2; }
+
  private:
   std::uint32_t hours() const { return period_ / 3600; }
+  std::int64_t stepSeconds() const { return (period_ + kPackedSteps - 1) / kPackedSteps; }
   std::int64_t mod(std::int64_t t) const { return ((t % period_) + period_) % period_; }
 
   void report(const std::string& message) const {
     diagnostics_->push_back({Severity::Error, where_, message});
   }
 
-  bool overlaps(const Window& earlier, const Window& later) const {
-    // Seconds held: start + 1 up to end - 1.
-    return seconds(later.start) < seconds(earlier.end) - 1;
+  // Two windows of one tile that meet or leave at most the seconds of their
+  // shared values between them become one, which closes the seam.
+  bool touches(const Window& earlier, const Window& later) const {
+    return seconds(later.start) <= seconds(earlier.end) + 1;
   }
 
   void splitArrivals(const Window& w, std::vector<Window>* out, bool* failed) const {
@@ -272,13 +318,18 @@ std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<D
       runs.back().out = runs.front().out + period;
       runs.erase(runs.begin());
     }
-    std::map<std::uint32_t, std::pair<TileKey, std::vector<std::pair<std::int64_t, std::int64_t>>>> byTile;
-    for (const Run& run : runs) {
-      auto& slot = byTile[(std::uint32_t{run.key.column} << 16) | run.key.row];
-      slot.first = run.key;
-      slot.second.emplace_back(run.in, run.out);
-    }
     PlanIndexer indexer(track, diagnostics, where);
+    std::vector<std::int64_t> entries;
+    for (const Run& run : runs) entries.push_back(run.in);
+    const std::optional<std::vector<std::int64_t>> b = indexer.crossings(entries);
+    std::map<std::uint32_t, std::pair<TileKey, std::vector<Window>>> byTile;
+    for (std::size_t k = 0; b && k < runs.size(); ++k) {
+      const Window w{(*b)[k], k + 1 < runs.size() ? (*b)[k + 1] : b->front() + kPackedSteps};
+      if (!indexer.holdsASecond(w)) continue;
+      auto& slot = byTile[(std::uint32_t{runs[k].key.column} << 16) | runs[k].key.row];
+      slot.first = runs[k].key;
+      slot.second.push_back(w);
+    }
     for (auto& [value, tile] : byTile) {
       (void)value;
       if (tile.first.column >= 384 || tile.first.row >= 256) continue;  // off the grid: no user ever sees it

@@ -1,7 +1,9 @@
 #include "world_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -58,14 +60,36 @@ Held heldRanges(const WindowFacts& facts, std::int64_t period) {
   return held;
 }
 
-bool rangesMeet(const Held& a, const Held& b) {
+// The seconds two windows both hold, as closed ranges.
+std::vector<std::pair<std::int64_t, std::int64_t>> sharedSeconds(const Held& a, const Held& b) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> shared;
   for (int i = 0; i < a.count; ++i) {
     for (int j = 0; j < b.count; ++j) {
-      if (a.from[i] <= b.to[j] && b.from[j] <= a.to[i] && a.from[i] <= a.to[i] && b.from[j] <= b.to[j])
-        return true;
+      const std::int64_t from = std::max(a.from[i], b.from[j]);
+      const std::int64_t to = std::min(a.to[i], b.to[j]);
+      if (from <= to) shared.emplace_back(from, to);
     }
   }
-  return false;
+  std::sort(shared.begin(), shared.end());
+  return shared;
+}
+
+bool rangesMeet(const Held& a, const Held& b) { return !sharedSeconds(a, b).empty(); }
+
+// Whether one user's 3 x 3 region can hold both tiles.
+bool inOneRegion(std::uint32_t keyA, std::uint32_t keyB) {
+  const auto apart = [](std::uint32_t x, std::uint32_t y) { return x > y ? x - y : y - x; };
+  return apart(keyA >> 16, keyB >> 16) <= 2 && apart(keyA & 0xFFFFu, keyB & 0xFFFFu) <= 2;
+}
+
+TileKey keyOfValue(std::uint32_t value) {
+  return TileKey{static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFFu)};
+}
+
+std::string spanOf(const WindowFacts& facts, std::int64_t period) {
+  const std::uint32_t hours = static_cast<std::uint32_t>(period / 3600);
+  return formatScheduleTime(static_cast<double>(facts.start), hours) + "-" +
+         formatScheduleTime(static_cast<double>(facts.end % period), hours);
 }
 
 class Checker {
@@ -78,6 +102,7 @@ class Checker {
     taxiPaths();
     plans();
     tiles();
+    acrossTiles();
     coverage();
     return std::move(findings_);
   }
@@ -240,17 +265,13 @@ class Checker {
         }
         const auto track = tracks_.find(plan->id);
         if (track == tracks_.end()) continue;  // the plan's own finding says why
-        const std::uint32_t hours = track->second.period() / 3600;
         if ((entry.packedStart >> 13) != plan->periodCode || (entry.packedEnd >> 13) != plan->periodCode) {
           warning(entryName, "its times carry another period code than the plan's " +
                                  std::to_string(plan->periodCode) + "; each is decoded with its own");
         }
         const WindowFacts facts = analyseWindow(track->second, entry.packedStart, entry.packedEnd);
-        const std::string span =
-            formatScheduleTime(static_cast<double>(facts.start), hours) + "-" +
-            formatScheduleTime(static_cast<double>(facts.end % track->second.period()), hours);
-        const std::string windowName = entryName + " window " + span;
         const std::int64_t period = track->second.period();
+        const std::string windowName = entryName + " window " + spanOf(facts, period);
         if (facts.end == facts.start || facts.end == facts.start + period) {
           error(windowName, "its end equals its start: the plug-in reads it as the whole period");
         } else if (facts.empty) {
@@ -297,6 +318,38 @@ class Checker {
     }
   }
 
+  // Windows of one plan in two tiles that one user's region holds: at a
+  // rebuild in the seconds both hold, the plug-in creates two objects.
+  void acrossTiles() {
+    for (const auto& [planId, tiles] : windowsByPlanTile_) {
+      const PlanTrack& track = tracks_.at(planId);
+      const std::int64_t period = track.period();
+      const std::uint32_t hours = track.period() / 3600;
+      for (auto a = tiles.begin(); a != tiles.end(); ++a) {
+        for (auto b = std::next(a); b != tiles.end(); ++b) {
+          if (!inOneRegion(a->first, b->first)) continue;
+          for (const auto& [entryA, factsA] : a->second) {
+            for (const auto& [entryB, factsB] : b->second) {
+              const auto shared = sharedSeconds(heldRanges(factsA, period), heldRanges(factsB, period));
+              if (shared.empty()) continue;
+              std::string when;
+              for (const auto& [from, to] : shared) {
+                when += (when.empty() ? "" : " and ") +
+                        formatScheduleTime(static_cast<double>(from % period), hours) + " to " +
+                        formatScheduleTime(static_cast<double>(to % period), hours);
+              }
+              error(planName(track.plan()),
+                    tileName(keyOfValue(a->first)) + " entry " + std::to_string(entryA) + " window " +
+                        spanOf(factsA, period) + " and " + tileName(keyOfValue(b->first)) + " entry " +
+                        std::to_string(entryB) + " window " + spanOf(factsB, period) + " both hold " + when +
+                        ": a rebuild then shows the aircraft twice");
+            }
+          }
+        }
+      }
+    }
+  }
+
   void coverage() {
     for (const auto& [planId, track] : tracks_) {
       const std::int64_t period = track.period();
@@ -316,8 +369,25 @@ class Checker {
                                           " but in none of its windows there: users nearby do not see it");
         gapFrom = -1;
       };
-      for (std::int64_t t = track.cycleStart(); t < track.cycleStart() + period; ++t) {
-        const TileKey key = track.tileAt(t);
+      // The tile of every second, and the seconds at which the aircraft
+      // passes into another tile.
+      const std::int64_t first = track.cycleStart();
+      std::vector<TileKey> keys(static_cast<std::size_t>(period));
+      for (std::int64_t i = 0; i < period; ++i) keys[static_cast<std::size_t>(i)] = track.tileAt(first + i);
+      std::vector<std::int64_t> crossings;
+      for (std::int64_t i = 0; i < period; ++i) {
+        const TileKey a = keys[static_cast<std::size_t>(i)];
+        const TileKey b = keys[static_cast<std::size_t>((i + period - 1) % period)];
+        if (a.column != b.column || a.row != b.row) crossings.push_back(i);
+      }
+      const auto nearACrossing = [&](std::int64_t i) {
+        const auto next = std::lower_bound(crossings.begin(), crossings.end(), i);
+        const std::int64_t after = next == crossings.end() ? crossings.front() + period : *next;
+        const std::int64_t before = next == crossings.begin() ? crossings.back() - period : *std::prev(next);
+        return after - i <= tolerance || i - before <= tolerance;
+      };
+      for (std::int64_t t = first; t < first + period; ++t) {
+        const TileKey key = keys[static_cast<std::size_t>(t - first)];
         if (key.column >= 384 || key.row >= 256) continue;
         const std::uint32_t keyValue = (std::uint32_t{key.column} << 16) | key.row;
         const std::uint32_t tau = static_cast<std::uint32_t>(t % period);
@@ -326,10 +396,7 @@ class Checker {
         if (it != tiles.end()) {
           for (const auto& window : it->second) {
             const WindowFacts& f = window.second;
-            const std::uint32_t endInPeriod = static_cast<std::uint32_t>(f.end % period);
-            const std::uint32_t start = static_cast<std::uint32_t>(f.start);
-            if (windowHolds(start, f.wraps ? endInPeriod : static_cast<std::uint32_t>(f.end), tau) ||
-                (tau == 0 && windowHolds(start, endInPeriod, static_cast<std::uint32_t>(period)))) {
+            if (holdsSecond(f, tau, period)) {
               covered = true;
               break;
             }
@@ -338,6 +405,26 @@ class Checker {
             if (std::min({fromStart, period - fromStart, fromEnd, period - fromEnd}) <= tolerance) {
               covered = true;
               break;
+            }
+          }
+        }
+        if (!covered && (nearACrossing(t - first) || onTheGround(track, t, 2 * tolerance))) {
+          // Where the aircraft passes into another tile, the two tiles' windows
+          // meet on one packed value, up to a step from the crossing. No
+          // window may start in a leg's last seconds, on the ground or in the
+          // packed steps after a departure, so a crossing there waits for the
+          // nearest start; where the aircraft reaches another tile in its
+          // pattern (or, in a leg a little longer than its flight, back at
+          // its departure airport), the window of the tile it reaches begins
+          // before the arrival. Either way the aircraft is still shown, once,
+          // by the other tile (but for the second of the value the two
+          // windows share).
+          const std::uint32_t after = static_cast<std::uint32_t>((tau + 1) % period);
+          for (const auto& [otherKey, windows] : tiles) {
+            if (otherKey == keyValue) continue;
+            for (const auto& window : windows) {
+              covered = covered || holdsSecond(window.second, tau, period) ||
+                        holdsSecond(window.second, after, period);
             }
           }
         }
@@ -351,6 +438,27 @@ class Checker {
       }
       flush();
     }
+  }
+
+  static bool holdsSecond(const WindowFacts& f, std::uint32_t tau, std::int64_t period) {
+    const std::uint32_t endInPeriod = static_cast<std::uint32_t>(f.end % period);
+    const std::uint32_t start = static_cast<std::uint32_t>(f.start);
+    return windowHolds(start, f.wraps ? endInPeriod : static_cast<std::uint32_t>(f.end), tau) ||
+           (tau == 0 && windowHolds(start, endInPeriod, static_cast<std::uint32_t>(period)));
+  }
+
+  // Whether `t` (on the track's time line) lies from `margin` seconds before
+  // a leg's arrival up to `margin` seconds after the next leg's departure.
+  static bool onTheGround(const PlanTrack& track, std::int64_t t, std::int64_t margin) {
+    const std::vector<TimedLeg>& legs = track.legs();
+    const std::int64_t period = track.period();
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+      const std::int64_t next = i + 1 < legs.size() ? legs[i + 1].departure : legs.front().departure + period;
+      for (std::int64_t shift = -period; shift <= period; shift += period) {
+        if (legs[i].arrival - margin <= t + shift && t + shift <= next + margin) return true;
+      }
+    }
+    return false;
   }
 
   const CheckInput& input_;
