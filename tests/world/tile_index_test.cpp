@@ -4,10 +4,13 @@
 // checker reads the written files back and must find no error.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "data/traffic_file.h"
+#include "scheduler/traffic_manager.h"
 #include "support/temp_directory.h"
 #include "world/schedule_time.h"
 #include "world_fixture.h"
@@ -30,6 +33,34 @@ WorldSource withPaths(std::vector<AirportDef> airports) {
   }
   source.aircraft = {test::aircraft(1, 450, "Liner"), test::aircraft(2, 110, "Light")};
   return source;
+}
+
+// The first second at which the plug-in, reading windows as placement does
+// (start + 1 <= t < end, a wrapped window holding its end), would find one
+// plan in windows of two tiles that one user's 3 x 3 region holds; -1 when
+// there is none.
+std::int64_t firstSecondShownTwice(const CompiledWorld& compiled) {
+  std::map<std::uint32_t, std::vector<const TileWindow*>> byPlan;
+  for (const TileWindow& w : compiled.windows) byPlan[w.flightPlanId].push_back(&w);
+  for (const auto& [planId, windows] : byPlan) {
+    const std::uint32_t period = RepeatPeriodHours[windows.front()->packedStart >> 13] * 3600u;
+    for (std::uint32_t t = 0; t <= period; ++t) {
+      std::vector<TileKey> holding;
+      for (const TileWindow* w : windows) {
+        if (insideWindow(t, decodePackedTime(w->packedStart) + 1, decodePackedTime(w->packedEnd)))
+          holding.push_back(w->key);
+      }
+      for (std::size_t a = 0; a < holding.size(); ++a) {
+        for (std::size_t b = a + 1; b < holding.size(); ++b) {
+          const bool sameTile = holding[a].column == holding[b].column && holding[a].row == holding[b].row;
+          if (!sameTile && std::abs(holding[a].column - holding[b].column) <= 2 &&
+              std::abs(holding[a].row - holding[b].row) <= 2)
+            return t;
+        }
+      }
+    }
+  }
+  return -1;
 }
 
 std::set<std::uint16_t> columnsOf(const CompiledWorld& compiled) {
@@ -92,6 +123,34 @@ const IndexCase kCases[] = {
        for (const TileWindow& w : c.windows) rowZero = rowZero || w.key.row == 0;
        EXPECT_TRUE(rowZero);
      }},
+    {"pattern_crosses_into_the_next_row",
+     [] {
+       // NORT lies 0.03 degrees south of the boundary between rows 54 and 55,
+       // its pattern reaches into row 54 and the aircraft arrives from the
+       // south: the window of row 55 must begin before the arrival, and the
+       // row the aircraft leaves in its pattern give it up there.
+       WorldSource s = withPaths({test::airport("SOUT", 50.2, 7.0), test::airport("NORT", 51.298, 7.0)});
+       s.taxiPaths.clear();
+       for (TaxiPathDef& p : test::runwayPaths(s.airports[0], 250.0, 2500.0)) s.taxiPaths.push_back(p);
+       for (TaxiPathDef& p : test::runwayPaths(s.airports[1], 90.0, 2500.0)) s.taxiPaths.push_back(p);
+       s.flightPlans = {test::loopPlan(s, 7, "D-APAT", 1, 450, 24, "SOUT", {"NORT"}, "09:00", 45)};
+       return s;
+     },
+     [](const CompiledWorld& c) {
+       std::set<std::uint16_t> rows;
+       for (const TileWindow& w : c.windows) rows.insert(w.key.row);
+       EXPECT_TRUE(rows.count(55) && rows.count(56)) << "both fields' rows";
+     }},
+    {"two_hour_plan_across_columns",
+     [] {
+       // Packed steps under a second: crossings between columns 200 and 201.
+       WorldSource s = withPaths({test::airport("EDFE", 49.96, 8.64), test::airport("EDFZ", 49.97, 8.15)});
+       s.flightPlans = {test::loopPlan(s, 8, "D-ESHT", 2, 110, 2, "EDFE", {"EDFZ"}, "00:05", 10)};
+       return s;
+     },
+     [](const CompiledWorld& c) {
+       EXPECT_EQ(columnsOf(c), (std::set<std::uint16_t>{200, 201}));
+     }},
     {"one_hour_circuits",
      [] {
        WorldSource s = withPaths({test::airport("EDFE", 49.96, 8.64)});
@@ -110,6 +169,7 @@ TEST(TileIndex, CompiledWorldsKeepTheWindowRules) {
     std::vector<Diagnostic> diagnostics;
     ASSERT_TRUE(test::compile(source, &compiled, &diagnostics)) << test::describe(diagnostics);
     c.expect(compiled);
+    EXPECT_EQ(firstSecondShownTwice(compiled), -1) << "windows of two tiles hold the plan at once";
     test::TempDirectory directory;
     const std::vector<Diagnostic> findings = test::compileAndCheck(source, directory.path().string());
     EXPECT_EQ(test::countErrors(findings), 0) << test::describe(findings);

@@ -3,6 +3,7 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/LocalCartesian.hpp>
 #include <cmath>
+#include <limits>
 
 #include "behaviour/great_circle.h"
 #include "schedule_time.h"
@@ -108,6 +109,20 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
     const DistanceAndCourse route = computeDistanceAndCourse(timed.from->point, timed.to->point);
     timed.routeDistance = route.distance;
     timed.routeCourse = route.course;
+    if (timed.arrivalPath != nullptr && !timed.arrivalPath->nodes.empty()) {
+      // The same sums as `arriving`, so that both agree to the last bit; a
+      // length that is negative or not a number leaves the walk to it.
+      double pathTime = static_cast<double>(kPatternSeconds);
+      double v = 40.0;
+      for (const ResolvedNode& node : timed.arrivalPath->nodes) {
+        if (!(node.length >= 0.0)) pathTime = std::numeric_limits<double>::infinity();
+        pathTime += node.length / v;
+        v = 20.0;
+      }
+      timed.taxiInEnd = pathTime;
+      timed.standLatitude = timed.arrivalPath->nodes.back().endLatitude;
+      timed.standLongitude = timed.arrivalPath->nodes.back().endLongitude;
+    }
     legs_.push_back(timed);
   }
   for (std::size_t i = 0; i < legs_.size(); ++i) {
@@ -178,6 +193,7 @@ ArcsecondPosition PlanTrack::arriving(const TimedLeg& leg, std::int64_t t) const
   const ResolvedPath* path = leg.arrivalPath;
   if (path == nullptr || path->nodes.empty()) return enRoute(leg, leg.arrival);
   const std::int64_t e = t - leg.arrival;
+  if (static_cast<double>(e) >= leg.taxiInEnd) return {leg.standLatitude, leg.standLongitude};
   const ArcsecondPosition origin{path->originLatitude, path->originLongitude};
   const double h = path->nodes.front().heading;
   const double sinH = std::sin(h);
@@ -225,15 +241,33 @@ ArcsecondPosition PlanTrack::positionAt(std::int64_t t) const {
   for (std::size_t k = 0; k < legs_.size(); ++k) {
     if (legs_[k].departure <= shifted) i = k;
   }
-  const TimedLeg& leg = legs_[i];
-  if (shifted >= leg.arrival) return arriving(leg, shifted);
-  if (shifted < leg.departure + kEnRouteDelaySeconds) return departing(i, shifted);
-  return enRoute(leg, shifted);
+  return positionOnLeg(i, shifted);
 }
 
-TileKey PlanTrack::tileAt(std::int64_t t) const {
-  const ArcsecondPosition p = positionAt(t);
+ArcsecondPosition PlanTrack::positionOnLeg(std::size_t i, std::int64_t t) const {
+  const TimedLeg& leg = legs_[i];
+  if (t >= leg.arrival) return arriving(leg, t);
+  if (t < leg.departure + kEnRouteDelaySeconds) return departing(i, t);
+  return enRoute(leg, t);
+}
+
+namespace {
+TileKey tileOf(const ArcsecondPosition& p) {
   return tileOfHostPosition(HostPosition{p.latitude, p.longitude, 0.0});
+}
+}  // namespace
+
+TileKey PlanTrack::tileAt(std::int64_t t) const { return tileOf(positionAt(t)); }
+
+std::vector<TileKey> PlanTrack::tilesOfCycle() const {
+  std::vector<TileKey> tiles(period_);
+  std::size_t i = 0;
+  for (std::int64_t k = 0; k < period_; ++k) {
+    const std::int64_t t = cycleStart() + k;
+    while (i + 1 < legs_.size() && legs_[i + 1].departure <= t) ++i;
+    tiles[static_cast<std::size_t>(k)] = tileOf(positionOnLeg(i, t));
+  }
+  return tiles;
 }
 
 }  // namespace velmor::world

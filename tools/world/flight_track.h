@@ -36,6 +36,12 @@ struct TimedLeg {
   const ResolvedPath* departurePath = nullptr;  // at `to`, by this leg's number (used when leaving `to`)
   double routeDistance = 0.0;                   // nautical miles
   double routeCourse = 0.0;                     // radians
+  // Seconds from the arrival until the aircraft stands at the arrival path's
+  // end (the pattern, roll-out and taxi-in), and where it then stands; most
+  // of a period is spent standing.
+  double taxiInEnd = 0.0;
+  double standLatitude = 0.0;  // arcseconds
+  double standLongitude = 0.0;
 };
 
 struct ArcsecondPosition {
@@ -65,8 +71,12 @@ class PlanTrack {
 
   ArcsecondPosition positionAt(std::int64_t t) const;  // t on the forward time line
   TileKey tileAt(std::int64_t t) const;
+  // The tile of every second from cycleStart() on, one period long: the same
+  // as tileAt, in one walk.
+  std::vector<TileKey> tilesOfCycle() const;
 
  private:
+  ArcsecondPosition positionOnLeg(std::size_t legIndex, std::int64_t t) const;
   ArcsecondPosition enRoute(const TimedLeg& leg, std::int64_t t) const;
   ArcsecondPosition departing(std::size_t legIndex, std::int64_t t) const;
   ArcsecondPosition arriving(const TimedLeg& leg, std::int64_t t) const;

@@ -306,8 +306,9 @@ std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<D
       std::int64_t out;
     };
     std::vector<Run> runs;
+    const std::vector<TileKey> tiles = track.tilesOfCycle();
     for (std::int64_t t = first; t < first + period; ++t) {
-      const TileKey key = track.tileAt(t);
+      const TileKey key = tiles[static_cast<std::size_t>(t - first)];
       if (!runs.empty() && sameKey(runs.back().key, key)) {
         runs.back().out = t + 1;
       } else {

@@ -6,10 +6,14 @@
 // - the start lies strictly inside a leg (else the flight has no current leg);
 // - it holds at most one arrival (the plug-in runs only its current leg's);
 // - its end differs from its start and it holds at least one second;
-// - windows of one plan in one tile never overlap (one aircraft, one object);
+// - windows of one plan never hold the same second, in one tile or in two
+//   (a rebuild places every window holding the clock in the user's 3 x 3
+//   tiles: one aircraft, one object); where the aircraft passes into another
+//   tile, both windows meet on one packed value, whose second neither holds;
 // - the plan is in a window of every tile it is in, at every second, except
-//   within one packed step of a window's start or end, where packed times
-//   cannot close the seam between two windows without an overlap;
+//   within one packed step of a crossing, and where a crossing falls where no
+//   window can start (in a pattern, on the ground): there the tile entered
+//   takes the aircraft over from the last start before the arrival;
 // - a window that wraps the period's end holds no arrival after the wrap
 //   (the plug-in lands such a flight only when its next leg returns to its
 //   departure airport, and then at the wrong second if it was placed before

@@ -354,8 +354,38 @@ class Checker {
     for (const auto& [planId, track] : tracks_) {
       const std::int64_t period = track.period();
       const std::int64_t tolerance = (period + kPackedSteps - 1) / kPackedSteps + 1;
-      const auto& tiles = windowsByPlanTile_[planId];
       const std::uint32_t hours = track.period() / 3600;
+      // Per tile and second within the period: whether a window of the tile
+      // holds it, and whether it lies within `tolerance` of a window's start
+      // or end; and how many tiles hold each second.
+      constexpr std::uint8_t kHeld = 1;
+      constexpr std::uint8_t kNearEdge = 2;
+      const std::size_t seconds = static_cast<std::size_t>(period);
+      std::map<std::uint32_t, std::vector<std::uint8_t>> marks;
+      std::vector<std::uint8_t> tilesHolding(seconds, 0);
+      for (const auto& [keyValue, windows] : windowsByPlanTile_[planId]) {
+        std::vector<std::uint8_t>& mark = marks[keyValue];
+        mark.assign(seconds, 0);
+        const auto markRange = [&](std::int64_t from, std::int64_t to, std::uint8_t bit) {
+          for (std::int64_t t = from; t <= to; ++t)
+            mark[static_cast<std::size_t>(((t % period) + period) % period)] |= bit;
+        };
+        for (const auto& window : windows) {
+          const WindowFacts& f = window.second;
+          // As placement reads it: start + 1 <= t < end, or, wrapped, t >= start + 1 or t <= end.
+          const std::int64_t from = f.start + 1;
+          const std::int64_t end = f.wraps ? f.end % period : f.end;
+          if (end < from) {
+            markRange(from, period, kHeld);
+            markRange(0, end, kHeld);
+          } else {
+            markRange(from, end - 1, kHeld);
+          }
+          markRange(f.start - tolerance, f.start + tolerance, kNearEdge);
+          markRange(f.end % period - tolerance, f.end % period + tolerance, kNearEdge);
+        }
+        for (std::size_t t = 0; t < seconds; ++t) tilesHolding[t] += mark[t] & kHeld;
+      }
       // Uncovered stretches per tile, reported once each.
       TileKey gapKey{0, 0};
       std::int64_t gapFrom = -1;
@@ -372,8 +402,7 @@ class Checker {
       // The tile of every second, and the seconds at which the aircraft
       // passes into another tile.
       const std::int64_t first = track.cycleStart();
-      std::vector<TileKey> keys(static_cast<std::size_t>(period));
-      for (std::int64_t i = 0; i < period; ++i) keys[static_cast<std::size_t>(i)] = track.tileAt(first + i);
+      const std::vector<TileKey> keys = track.tilesOfCycle();
       std::vector<std::int64_t> crossings;
       for (std::int64_t i = 0; i < period; ++i) {
         const TileKey a = keys[static_cast<std::size_t>(i)];
@@ -386,29 +415,21 @@ class Checker {
         const std::int64_t before = next == crossings.begin() ? crossings.back() - period : *std::prev(next);
         return after - i <= tolerance || i - before <= tolerance;
       };
+      const std::vector<std::uint8_t> none(seconds, 0);
+      const std::vector<std::uint8_t>* mark = &none;  // the marks of the tile of the last second
+      std::uint32_t markKey = 0xFFFFFFFFu;
       for (std::int64_t t = first; t < first + period; ++t) {
         const TileKey key = keys[static_cast<std::size_t>(t - first)];
         if (key.column >= 384 || key.row >= 256) continue;
         const std::uint32_t keyValue = (std::uint32_t{key.column} << 16) | key.row;
-        const std::uint32_t tau = static_cast<std::uint32_t>(t % period);
-        bool covered = false;
-        const auto it = tiles.find(keyValue);
-        if (it != tiles.end()) {
-          for (const auto& window : it->second) {
-            const WindowFacts& f = window.second;
-            if (holdsSecond(f, tau, period)) {
-              covered = true;
-              break;
-            }
-            const std::int64_t fromStart = std::llabs(static_cast<std::int64_t>(tau) - f.start);
-            const std::int64_t fromEnd = std::llabs(static_cast<std::int64_t>(tau) - (f.end % period));
-            if (std::min({fromStart, period - fromStart, fromEnd, period - fromEnd}) <= tolerance) {
-              covered = true;
-              break;
-            }
-          }
+        const std::size_t tau = static_cast<std::size_t>(t % period);
+        if (keyValue != markKey) {
+          const auto found = marks.find(keyValue);
+          mark = found == marks.end() ? &none : &found->second;
+          markKey = keyValue;
         }
-        if (!covered && (nearACrossing(t - first) || onTheGround(track, t, 2 * tolerance))) {
+        if ((*mark)[tau] != 0) continue;
+        if (nearACrossing(t - first) || onTheGround(track, t, 2 * tolerance)) {
           // Where the aircraft passes into another tile, the two tiles' windows
           // meet on one packed value, up to a step from the crossing. No
           // window may start in a leg's last seconds, on the ground or in the
@@ -417,18 +438,11 @@ class Checker {
           // pattern (or, in a leg a little longer than its flight, back at
           // its departure airport), the window of the tile it reaches begins
           // before the arrival. Either way the aircraft is still shown, once,
-          // by the other tile (but for the second of the value the two
-          // windows share).
-          const std::uint32_t after = static_cast<std::uint32_t>((tau + 1) % period);
-          for (const auto& [otherKey, windows] : tiles) {
-            if (otherKey == keyValue) continue;
-            for (const auto& window : windows) {
-              covered = covered || holdsSecond(window.second, tau, period) ||
-                        holdsSecond(window.second, after, period);
-            }
-          }
+          // by another tile (but for the second of the value two windows
+          // share). This tile holds neither second.
+          const std::size_t after = (tau + 1) % seconds;
+          if (tilesHolding[tau] > 0 || tilesHolding[after] > ((*mark)[after] & kHeld)) continue;
         }
-        if (covered) continue;
         if (gapFrom >= 0 && (gapKey.column != key.column || gapKey.row != key.row || gapTo != t - 1)) flush();
         if (gapFrom < 0) {
           gapFrom = t;
@@ -438,13 +452,6 @@ class Checker {
       }
       flush();
     }
-  }
-
-  static bool holdsSecond(const WindowFacts& f, std::uint32_t tau, std::int64_t period) {
-    const std::uint32_t endInPeriod = static_cast<std::uint32_t>(f.end % period);
-    const std::uint32_t start = static_cast<std::uint32_t>(f.start);
-    return windowHolds(start, f.wraps ? endInPeriod : static_cast<std::uint32_t>(f.end), tau) ||
-           (tau == 0 && windowHolds(start, endInPeriod, static_cast<std::uint32_t>(period)));
   }
 
   // Whether `t` (on the track's time line) lies from `margin` seconds before
