@@ -351,7 +351,10 @@ class Checker {
   }
 
   void coverage() {
-    for (const auto& [planId, track] : tracks_) {
+    for (const auto& planTrack : tracks_) {
+      // Named, not a structured binding: the lambda below captures it.
+      const auto& planId = planTrack.first;
+      const auto& track = planTrack.second;
       const std::int64_t period = track.period();
       const std::int64_t tolerance = (period + kPackedSteps - 1) / kPackedSteps + 1;
       const std::uint32_t hours = track.period() / 3600;
