@@ -1,8 +1,8 @@
 #include "behaviour/arrival_sequence.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "behaviour/ground_path.h"
 #include "plugin/host_services.h"
 
 namespace velmor {
@@ -10,35 +10,11 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
-constexpr std::uint16_t kHoldingNodeKind = 1;            // a restart placed on it is not stepped
-constexpr std::uint32_t kUpperCaseModelHeightFeet = 10;  // 'A' paths
-constexpr std::uint32_t kLowerCaseModelHeightFeet = 5;   // 'a' paths
-
-// `from` moved by (east, north) feet on the ground; the host's altitude of the
-// result is not used, `from`'s is kept.
-HostPosition offsetGround(const HostPosition& from, double east, double north) {
-  const HostVector vector{east, 0.0, north};
-  const HostPosition moved = HostOffsetPosition(&from, &vector);
-  return HostPosition{moved.latitude, moved.longitude, from.altitude};
-}
-
-// The model's altitude on the ground: baseAltitude plus the model height.
-double groundAltitude(const GroundSequenceState& state) {
-  return state.baseAltitude + static_cast<float>(state.heightAboveBase);
-}
-
-bool isArrivalLetter(char letter) { return letter == 'A' || letter == 'a'; }
+constexpr std::uint16_t kHoldingNodeKind = 1;  // a restart placed on it is not stepped
 
 // Roll-out on the first node, taxi on every later one.
 float arrivalNodeSpeed(std::uint32_t nodeIndex) {
   return nodeIndex == 0 ? kRollOutSpeedFeetPerSecond : kTaxiInSpeedFeetPerSecond;
-}
-
-const TaxiPathNode* nodeAt(const TaxiPath& path, std::int32_t index) {
-  if (index < 0) return nullptr;
-  const TaxiPathNode* node = path.nodes;
-  for (std::int32_t i = 0; node != nullptr && i < index; ++i) node = node->next;
-  return node;
 }
 
 }  // namespace
@@ -56,36 +32,27 @@ std::uint8_t startArrival(GroundSequenceState& state, HostObjectRef* object, con
     chosen = currentPosition;
     running = 0;
   }
-  HostSetPosition(object, chosen);
-  HostSetOrientation(object, &state.orientation);
-  HostSetSpeed(object, &state.groundSpeed);
+  placeObject(object, chosen, state);
   return running;
 }
 
 ArrivalPathMatch findArrivalPath(GroundSequenceState& state, const char* arrivalIcao,
                                  const TaxiPath* taxiPaths, HostPosition* position) {
-  for (const TaxiPath* path = taxiPaths; path != nullptr; path = path->next) {
-    if (!isArrivalLetter(path->letter) || path->number != state.pathNumber ||
-        std::strncmp(path->icao, arrivalIcao, 4) != 0) {
-      continue;
-    }
-    if (path->nodes == nullptr) return ArrivalPathMatch::kNotFound;
-    state.pathLetter = path->letter;
-    state.heightAboveBase = path->letter == 'A' ? kUpperCaseModelHeightFeet : kLowerCaseModelHeightFeet;
-    state.taxiPath = path;
-    const std::uint32_t e = state.secondsAtStart;
-    if (e >= kTouchdownSeconds) {
-      placeOnTaxiIn(state, position);
-    } else if (e >= kTurnOntoFinalSeconds) {
-      placeOnApproach(state, ApproachLeg::kFinal, position);
-    } else if (e >= kTurnOntoBaseSeconds) {
-      placeOnApproach(state, ApproachLeg::kBase, position);
-    } else {
-      placeOnApproach(state, ApproachLeg::kDownwind, position);
-    }
-    return ArrivalPathMatch::kFound;
+  const TaxiPath* path = findGroundPath(taxiPaths, arrivalIcao, state.pathNumber, 'A', 'a');
+  // A path without nodes has no landing direction: as good as none.
+  if (path == nullptr || path->nodes == nullptr) return ArrivalPathMatch::kNotFound;
+  takeGroundPath(state, *path);
+  const std::uint32_t e = state.secondsAtStart;
+  if (e >= kTouchdownSeconds) {
+    placeOnTaxiIn(state, position);
+  } else if (e >= kTurnOntoFinalSeconds) {
+    placeOnApproach(state, ApproachLeg::kFinal, position);
+  } else if (e >= kTurnOntoBaseSeconds) {
+    placeOnApproach(state, ApproachLeg::kBase, position);
+  } else {
+    placeOnApproach(state, ApproachLeg::kDownwind, position);
   }
-  return ArrivalPathMatch::kNotFound;
+  return ArrivalPathMatch::kFound;
 }
 
 void placeOnApproach(GroundSequenceState& state, ApproachLeg approachLeg, HostPosition* position) {
@@ -227,9 +194,7 @@ ArrivalSegment setArrivalSegment(GroundSequenceState& state, HostObjectRef* obje
     state.segmentDuration = node->length / kTaxiInSpeedFeetPerSecond + kSegmentMarginSeconds;
   }
   state.orientation = HostOrientation{0.0, node->heading, 0.0};
-  HostSetPosition(object, position);
-  HostSetOrientation(object, &state.orientation);
-  HostSetSpeed(object, &state.groundSpeed);
+  placeObject(object, position, state);
   return ArrivalSegment::kContinuing;
 }
 

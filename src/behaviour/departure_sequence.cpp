@@ -1,40 +1,15 @@
 #include "behaviour/departure_sequence.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "behaviour/ground_path.h"
 #include "plugin/host_services.h"
 
 namespace velmor {
 namespace {
 
-constexpr std::uint32_t kUpperCaseModelHeightFeet = 10;  // 'D' paths
-constexpr std::uint32_t kLowerCaseModelHeightFeet = 5;   // 'd' paths
-
-// `from` moved by (east, north) feet on the ground; the host's altitude of the
-// result is not used, `from`'s is kept.
-HostPosition offsetGround(const HostPosition& from, double east, double north) {
-  const HostVector vector{east, 0.0, north};
-  const HostPosition moved = HostOffsetPosition(&from, &vector);
-  return HostPosition{moved.latitude, moved.longitude, from.altitude};
-}
-
-// The model's altitude on the ground: baseAltitude plus the model height.
-double groundAltitude(const GroundSequenceState& state) {
-  return state.baseAltitude + static_cast<float>(state.heightAboveBase);
-}
-
-bool isDepartureLetter(char letter) { return letter == 'D' || letter == 'd'; }
-
 double climbPitch(const GroundSequenceState& state) {
   return state.pathLetter == 'D' ? kClimbPitchUpper : kClimbPitchLower;
-}
-
-const TaxiPathNode* nodeAt(const TaxiPath& path, std::int32_t index) {
-  if (index < 0) return nullptr;
-  const TaxiPathNode* node = path.nodes;
-  for (std::int32_t i = 0; node != nullptr && i < index; ++i) node = node->next;
-  return node;
 }
 
 }  // namespace
@@ -69,30 +44,21 @@ std::uint8_t startDeparture(GroundSequenceState& state, HostObjectRef* object, c
       running = 1;
       break;
   }
-  HostSetPosition(object, chosen);
-  HostSetOrientation(object, &state.orientation);
-  HostSetSpeed(object, &state.groundSpeed);
+  placeObject(object, chosen, state);
   return running;
 }
 
 DeparturePathMatch findDeparturePath(GroundSequenceState& state, const char* airportIcao,
                                      const TaxiPath* taxiPaths, HostPosition* position) {
-  for (const TaxiPath* path = taxiPaths; path != nullptr; path = path->next) {
-    if (!isDepartureLetter(path->letter) || path->number != state.pathNumber ||
-        std::strncmp(path->icao, airportIcao, 4) != 0) {
-      continue;
-    }
-    if (path->nodes == nullptr) return DeparturePathMatch::kNotFound;
-    state.pathLetter = path->letter;
-    state.heightAboveBase = path->letter == 'D' ? kUpperCaseModelHeightFeet : kLowerCaseModelHeightFeet;
-    state.taxiPath = path;
-    if (placeOnTaxiOut(state, position) == TaxiOutPlacement::kOnPath) {
-      position->altitude = groundAltitude(state);
-    }
-    return placeOnClimbOut(state, position) == ClimbOutPlacement::kClimbing ? DeparturePathMatch::kClimbing
-                                                                            : DeparturePathMatch::kOnTaxiPath;
+  const TaxiPath* path = findGroundPath(taxiPaths, airportIcao, state.pathNumber, 'D', 'd');
+  // A path without nodes has no last node to climb out from: as good as none.
+  if (path == nullptr || path->nodes == nullptr) return DeparturePathMatch::kNotFound;
+  takeGroundPath(state, *path);
+  if (placeOnTaxiOut(state, position) == TaxiOutPlacement::kOnPath) {
+    position->altitude = groundAltitude(state);
   }
-  return DeparturePathMatch::kNotFound;
+  return placeOnClimbOut(state, position) == ClimbOutPlacement::kClimbing ? DeparturePathMatch::kClimbing
+                                                                          : DeparturePathMatch::kOnTaxiPath;
 }
 
 TaxiOutPlacement placeOnTaxiOut(GroundSequenceState& state, HostPosition* position) {
@@ -198,9 +164,7 @@ DepartureSegment setDepartureSegment(GroundSequenceState& state, HostObjectRef* 
   state.groundSpeed = speed.feetPerSecond;
   state.segmentDuration = node->length / state.groundSpeed + kDepartureSegmentMarginSeconds;
   state.orientation = HostOrientation{0.0, node->heading, 0.0};
-  HostSetPosition(object, position);
-  HostSetOrientation(object, &state.orientation);
-  HostSetSpeed(object, &state.groundSpeed);
+  placeObject(object, position, state);
   return DepartureSegment::kContinuing;
 }
 
