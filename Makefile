@@ -18,9 +18,29 @@ build-dev: setup
 demo: build-release
 	@scripts/demo
 
-# Every test: unit, tool and end-to-end, under the sanitizers.
+# Every test: unit, tool and end-to-end, under the sanitizers; then each fuzz
+# target briefly.
 test: build-dev
 	@ctest --preset dev -j $(JOBS)
+	@fuzz/run-fuzzers 12
+
+# The benchmarks on the default, medium and large worlds (generated and
+# compiled once, cached in build/bench), and the plot of rebuild time.
+bench: setup
+	@cmake --preset bench -G Ninja >/dev/null
+	@cmake --build --preset bench -j $(JOBS) --target velmor-bench velmor_bench_worlds
+	@build/bench/bench/velmor-bench --plot=build/bench/rebuild-time.png
+
+# Each libFuzzer target for FUZZ_SECONDS (clang, AddressSanitizer, UBSan).
+FUZZ_SECONDS ?= 300
+fuzz: setup
+	@fuzz/run-fuzzers $(FUZZ_SECONDS)
+
+# Seven simulated days on the medium benchmark world.
+soak: setup
+	@cmake --preset bench -G Ninja >/dev/null
+	@cmake --build --preset bench -j $(JOBS) --target velmor-soak velmor_bench_world_medium
+	@build/bench/tests/reliability/velmor-soak --world build/bench/bench/worlds/medium --days 7
 
 # The package a simulator user installs: velmor_traffic.dll, the install note
 # and the compiled default world, in build/dist/velmor-traffic.zip.

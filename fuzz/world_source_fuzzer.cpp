@@ -1,0 +1,31 @@
+// The world compiler on any text: parsed as a world source and, when that
+// succeeds, compiled in memory and written back as JSON. A bad source may be
+// refused with diagnostics, never crash or hang the compiler.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "world/world_compiler.h"
+#include "world/world_json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  velmor::world::WorldSource source;
+  std::vector<velmor::world::Diagnostic> diagnostics;
+  if (!velmor::world::parseWorldJson(text, &source, &diagnostics)) {
+    if (diagnostics.empty()) velmor::fuzz::fail("a source was refused without a diagnostic");
+    return 0;
+  }
+  // Keep each input's work bounded: the compiler follows every plan through
+  // its whole period, second by second.
+  std::size_t legs = 0;
+  for (const auto& plan : source.flightPlans) legs += plan.legs.size();
+  if (source.flightPlans.size() > 40 || legs > 200 || source.taxiPaths.size() > 200) return 0;
+  velmor::world::CompiledWorld compiled;
+  const bool ok = velmor::world::compileWorld(source, &compiled, &diagnostics);
+  if (!ok && !velmor::world::hasErrors(diagnostics)) velmor::fuzz::fail("compile failed without an error");
+  volatile std::size_t written = velmor::world::worldToJson(source).size();
+  (void)written;
+  return 0;
+}
