@@ -56,51 +56,66 @@ host::Waypoint userAt(double latitude, double longitude, double secondsOfDay) {
 SoakResult runSoak(const SoakOptions& options, const std::function<void(const SoakDay&)>& onDay) {
   SoakResult result;
   result.heapBeforeLoad = heapUsage();
-  host::EmulatedHost host;
-  host.setGeodesy(host::GeodesyBackend::Spherical);
-  host.setReferenceNumber(kReferenceNumber);
-  installHostTable(host.functionTable(), kReferenceNumber);
-  // One frame of `frameSeconds` of simulated time: rate 60 at 60 / frameSeconds fps.
-  host.setTimeRate(60.0);
-  host.setFrameRate(60.0 / options.frameSeconds);
-  host.setClock(0.0);
+  // The emulated host keeps a record of every object it ever made (millions
+  // a week here) and walks it every frame; each simulated hour therefore
+  // runs in a host of its own. At the hour the manager destroys its objects
+  // in the host that made them and rebuilds in the next frame, in the next
+  // host; its database and heap carry on.
+  std::unique_ptr<host::EmulatedHost> host;
+  auto newHost = [&] {
+    host = std::make_unique<host::EmulatedHost>();
+    host->setGeodesy(host::GeodesyBackend::Spherical);
+    host->setReferenceNumber(kReferenceNumber);
+    installHostTable(host->functionTable(), kReferenceNumber);
+    // One frame of `frameSeconds` of simulated time: rate 60 at 60 / frameSeconds fps.
+    host->setTimeRate(60.0);
+    host->setFrameRate(60.0 / options.frameSeconds);
+    host->setClock(0.0);
+  };
+  // Counts what one host saw; called when it is done with.
+  auto settleHost = [&](SoakDay& day) {
+    day.created += static_cast<std::int64_t>(host->objects().size());
+    for (const auto& o : host->objects()) day.destroyed += o.destroyed;
+    for (const auto& v : host->violations()) {
+      ++result.violationCount;
+      if (result.violations.size() < 20) result.violations.push_back(v.what);
+    }
+    for (int trap : host->trapsHit()) {
+      ++result.violationCount;
+      if (result.violations.size() < 20) result.violations.push_back("trap entry " + std::to_string(trap));
+    }
+    result.created += static_cast<std::int64_t>(host->objects().size());
+    for (const auto& o : host->objects()) result.neverDestroyed += !o.destroyed;
+  };
+  newHost();
 
   auto manager = std::make_unique<TrafficManager>(options.trafficPath.c_str(), options.taxiPathPath.c_str());
   double centreLatitude = 0.0, centreLongitude = 0.0;
   busiestTile(*manager, &centreLatitude, &centreLongitude);
 
-  std::size_t violationsSeen = 0, trapsSeen = 0;
-  auto collectViolations = [&] {
-    for (; violationsSeen < host.violations().size(); ++violationsSeen) {
-      ++result.violationCount;
-      if (result.violations.size() < 20) result.violations.push_back(host.violations()[violationsSeen].what);
-    }
-    for (; trapsSeen < host.trapsHit().size(); ++trapsSeen) {
-      ++result.violationCount;
-      if (result.violations.size() < 20) {
-        result.violations.push_back("trap entry " + std::to_string(host.trapsHit()[trapsSeen]));
-      }
-    }
-  };
-
+  int hostHour = 0;
   for (int d = 1; d <= options.days; ++d) {
     SoakDay day;
     day.day = d;
-    std::int64_t createdBefore = static_cast<std::int64_t>(host.objects().size());
-    std::int64_t destroyedBefore = 0;
-    for (const auto& o : host.objects()) destroyedBefore += o.destroyed;
     bool jumped[2] = {false, false};
     double t = 0.0;  // seconds of this day, as the script runs
-    host.setClock(0.0);
     while (t < kDay) {
       for (int j = 0; j < 2; ++j) {
         if (!jumped[j] && t >= kJumps[j].at) {
           jumped[j] = true;
           t = kJumps[j].to;
-          host.setClock(t);
         }
       }
-      host.setUserPosition(userAt(centreLatitude, centreLongitude, t));
+      const int hour = static_cast<int>(t / 3600.0);
+      if (hour != hostHour) {
+        hostHour = hour;
+        manager->clearActiveFlights();
+        settleHost(day);
+        newHost();
+        manager->lastTileColumn = 65535;  // the first frame in the new host rebuilds
+      }
+      if (host->clock() != t) host->setClock(t);
+      host->setUserPosition(userAt(centreLatitude, centreLongitude, t));
       const std::int32_t rebuildBefore = manager->lastRebuildTime;
       const std::uint16_t columnBefore = manager->lastTileColumn, rowBefore = manager->lastTileRow;
       const auto start = std::chrono::steady_clock::now();
@@ -114,40 +129,39 @@ SoakResult runSoak(const SoakOptions& options, const std::function<void(const So
           manager->lastTileRow != rowBefore) {
         ++day.rebuilds;
       }
-      host.advanceFrame();
-      host.clearCalls();
-      collectViolations();
+      host->advanceFrame();
+      host->clearCalls();
       ++day.frames;
       t += options.frameSeconds;
     }
     day.heap = heapUsage();
-    std::int64_t destroyed = 0, live = 0;
-    for (const auto& o : host.objects()) {
-      destroyed += o.destroyed;
-      live += !o.destroyed;
+    for (const auto& o : host->objects()) day.liveAtEnd += !o.destroyed;
+    if (d < options.days) {
+      manager->clearActiveFlights();
+      settleHost(day);
+      newHost();
+      manager->lastTileColumn = 65535;
+      hostHour = 0;
+    } else {
+      // Unload: the manager destroys what is left.
+      manager.reset();
+      std::int64_t liveAfterUnload = 0;
+      for (const auto& o : host->objects()) liveAfterUnload += !o.destroyed;
+      result.destroyedByUnload = day.liveAtEnd - liveAfterUnload;
+      settleHost(day);
     }
-    day.created = static_cast<std::int64_t>(host.objects().size()) - createdBefore;
-    day.destroyed = destroyed - destroyedBefore;
-    day.liveAtEnd = live;
     day.violations = result.violationCount;
     result.days.push_back(day);
     if (onDay) onDay(day);
   }
-
-  std::int64_t liveBeforeUnload = 0;
-  for (const auto& o : host.objects()) liveBeforeUnload += !o.destroyed;
-  manager.reset();
-  collectViolations();
-  result.created = static_cast<std::int64_t>(host.objects().size());
-  for (const auto& o : host.objects()) result.neverDestroyed += !o.destroyed;
-  result.destroyedByUnload = liveBeforeUnload - result.neverDestroyed;
   resetHostTable();
+  host.reset();
   result.heapAfterUnload = heapUsage();
   return result;
 }
 
 std::string describeDay(const SoakDay& day) {
-  char line[256];
+  char line[400];
   std::snprintf(
       line, sizeof line,
       "day %d: %lld frames, %lld rebuilds, %lld objects created, %lld destroyed, %lld alive at the end, "

@@ -3,7 +3,8 @@
 // in the emulated host (so the plug-in's own heap can be read), at high time
 // acceleration, with the user flying a circuit across many tiles around the
 // busiest region and setting the clock back and forward every day. Every day
-// runs the same script, so the state at its end must be the same.
+// runs the same script, so the state at its end must be the same. Each day
+// runs in an emulated host of its own (see runSoak).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,7 +26,7 @@ struct SoakDay {
   HeapUsage heap{0, 0};          // the plug-in's heap at the end of the day
   std::int64_t frames = 0;       // this day
   std::int64_t rebuilds = 0;     // this day
-  std::int64_t created = 0;      // objects created this day
+  std::int64_t created = 0;      // objects created this day, in this day's host
   std::int64_t destroyed = 0;    // objects destroyed this day
   std::int64_t liveAtEnd = 0;    // objects alive at the end of the day
   std::int64_t violations = 0;   // all so far
@@ -35,7 +36,7 @@ struct SoakDay {
 
 struct SoakResult {
   std::vector<SoakDay> days;
-  std::int64_t created = 0;
+  std::int64_t created = 0;  // in all hosts
   std::int64_t destroyedByUnload = 0;
   std::int64_t neverDestroyed = 0;      // after unload
   std::vector<std::string> violations;  // the host's, and traps, in order (first 20)
