@@ -21,7 +21,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
+      // The registered name, without the options Google Benchmark appends.
+      const std::string name = run.run_name.function_name;
       setFigure(name, run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
       for (const auto& [counter, value] : run.counters) setFigure(name + ":" + counter, value.value);
     }

@@ -13,12 +13,13 @@ namespace velmor::bench {
 namespace {
 
 constexpr int kWidth = 900, kHeight = 560;
-constexpr double kLeft = 90, kRight = 190, kTop = 50, kBottom = 70;
+constexpr double kLeft = 90, kRight = 150, kTop = 50, kBottom = 70;
 
 struct Point {
   double entries;  // tile index entries of the world
   double milliseconds;
   std::string label;
+  double placed = 0;  // flights placed by the rebuild
 };
 
 struct Axis {
@@ -45,8 +46,10 @@ std::string decadeLabel(int decade, const char* unit) {
   return s + unit;
 }
 
+// `above`: value labels above the points (else below, with the flights
+// placed and the cost per placed flight).
 void series(cairo_t* cr, const std::vector<Point>& points, const Axis& x, const Axis& y, double r, double g,
-            double b, const char* name, double legendY) {
+            double b, const char* name, double legendY, bool above) {
   cairo_set_source_rgb(cr, r, g, b);
   cairo_set_line_width(cr, 2.5);
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -58,13 +61,22 @@ void series(cairo_t* cr, const std::vector<Point>& points, const Axis& x, const 
     }
   }
   cairo_stroke(cr);
-  char value[64];
+  char value[96];
   for (const Point& p : points) {
     const double px = x.at(p.entries), py = y.at(p.milliseconds);
     cairo_arc(cr, px, py, 5.0, 0, 2 * M_PI);
     cairo_fill(cr);
     std::snprintf(value, sizeof value, p.milliseconds < 1.0 ? "%.3f ms" : "%.1f ms", p.milliseconds);
-    text(cr, px + 8, py - 8, value);
+    const double tx = px > kWidth - kRight - 60 ? px - 10 : px + 8;
+    const double align = px > kWidth - kRight - 60 ? 1.0 : 0.0;
+    if (above) {
+      text(cr, tx, py - 10, value, align);
+    } else {
+      text(cr, tx, py + 20, value, align);
+      std::snprintf(value, sizeof value, "%.0f placed, %.1f us each", p.placed,
+                    p.milliseconds * 1e3 / std::max(1.0, p.placed));
+      text(cr, tx, py + 36, value, align);
+    }
   }
   const double lx = kWidth - kRight + 20;
   cairo_rectangle(cr, lx, legendY - 9, 18, 10);
@@ -81,8 +93,9 @@ bool drawRebuildPlot(const std::string& path, std::string* error) {
     const double entries = figure("size/" + world.name + ":tile_entries");
     const double fast = figure("rebuild/" + world.name), slow = figure("rebuild_linear/" + world.name);
     if (entries <= 0) continue;
-    if (fast > 0) indexed.push_back({entries, fast / 1e6, world.name});
-    if (slow > 0) linear.push_back({entries, slow / 1e6, world.name});
+    const double placed = figure("rebuild/" + world.name + ":placed");
+    if (fast > 0) indexed.push_back({entries, fast / 1e6, world.name, placed});
+    if (slow > 0) linear.push_back({entries, slow / 1e6, world.name, placed});
   }
   if (indexed.empty()) {
     *error = "no rebuild figures to plot (run the memory/ and rebuild/ benchmarks)";
@@ -96,7 +109,8 @@ bool drawRebuildPlot(const std::string& path, std::string* error) {
     }
   }
   const Axis x{std::floor(std::log10(minX)), std::ceil(std::log10(maxX) + 0.01), kLeft, kWidth - kRight};
-  const Axis y{std::floor(std::log10(minY)), std::ceil(std::log10(maxY) + 0.01), kHeight - kBottom, kTop};
+  const Axis y{std::floor(std::log10(minY) - 0.5), std::ceil(std::log10(maxY) + 0.01), kHeight - kBottom,
+               kTop};
 
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
@@ -132,8 +146,8 @@ bool drawRebuildPlot(const std::string& path, std::string* error) {
   cairo_set_font_size(cr, 16);
   text(cr, kLeft, 30, "Rebuild of the busiest 3 x 3 region, plug-in side only");
   cairo_set_font_size(cr, 13);
-  series(cr, linear, x, y, 0.80, 0.25, 0.20, "linear walks", kTop + 20);
-  series(cr, indexed, x, y, 0.15, 0.40, 0.75, "indexed", kTop + 42);
+  series(cr, linear, x, y, 0.80, 0.25, 0.20, "linear walks", kTop + 20, true);
+  series(cr, indexed, x, y, 0.15, 0.40, 0.75, "indexed", kTop + 42, false);
 
   const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
   cairo_destroy(cr);
