@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -228,6 +229,8 @@ struct ClockJump {
   const char* name;
   double from, to;  // hours
 };
+
+void PrintTo(const ClockJump& jump, std::ostream* out) { *out << jump.name; }
 
 class ClockJumpTest : public HostileHostTest, public ::testing::WithParamInterface<ClockJump> {};
 
