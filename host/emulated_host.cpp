@@ -101,6 +101,9 @@ struct EmulatedHost::Impl {
   std::int32_t expectedReference = 0;
 
   std::vector<HostObject> objects;
+  // Ids of the objects not yet destroyed, in id order: motion and snapshots
+  // walk these, not every object ever made.
+  std::set<std::int64_t> live;
   std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
   std::map<const void*, std::int64_t> blockIds;
 
@@ -215,6 +218,7 @@ struct EmulatedHost::Impl {
     object.createdFrame = frame;
     object.block = bytes;
     objects.push_back(std::move(object));
+    live.insert(id);
     blocks.push_back(std::move(block));
     blockIds[bytes] = id;
     calls[call].object = id;
@@ -246,6 +250,7 @@ struct EmulatedHost::Impl {
     }
     object.destroyed = true;
     object.destroyedFrame = frame;
+    live.erase(object.id);
   }
 
   void initObject(HostObjectRef* ref) {
@@ -401,8 +406,9 @@ struct EmulatedHost::Impl {
   // --- motion -------------------------------------------------------------
 
   void moveObjects(double seconds) {
-    for (HostObject& object : objects) {
-      if (object.destroyed || object.speed == 0.0f) continue;
+    for (const std::int64_t id : live) {
+      HostObject& object = objects[static_cast<std::size_t>(id)];
+      if (object.speed == 0.0f) continue;
       const double speed = object.speed;
       const double climb = -speed * std::tan(object.orientation.pitch) * seconds;
       object.position = owner->rhumbMove(object.position, object.orientation.heading, speed * seconds);
@@ -469,8 +475,8 @@ struct EmulatedHost::Impl {
   }
 
   void snapshot() {
-    for (const HostObject& object : objects) {
-      if (object.destroyed) continue;
+    for (const std::int64_t id : live) {
+      const HostObject& object = objects[static_cast<std::size_t>(id)];
       snapshots.push_back(
           ObjectSnapshot{frame, clock, object.id, object.position, object.orientation, object.speed});
     }
