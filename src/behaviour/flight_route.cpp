@@ -32,15 +32,15 @@ void copyModelTitle(char* destination, const char* title, std::size_t capacity) 
 
 void copyNullTitle(char* destination) { std::memcpy(destination, "NULL", 5); }
 
-double elevationFeet(const AirportRecord& airport) {
-  return static_cast<double>(airport.elevation) * kFeetPerMetre - kElevationCorrectionFeet;
-}
-
 float knotsToFeetPerSecond(std::uint16_t knots) {
   return static_cast<float>(static_cast<double>(knots) * kFeetPerNauticalMile / kSecondsPerHour);
 }
 
 }  // namespace
+
+double elevationFeet(const AirportRecord& airport) {
+  return static_cast<double>(airport.elevation) * kFeetPerMetre - kElevationCorrectionFeet;
+}
 
 CruiseSpeedLookup findCruiseSpeed(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes) {
   for (const AircraftTypeRecord* type = aircraftTypes; type != nullptr; type = type->next) {

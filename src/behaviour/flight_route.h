@@ -16,6 +16,9 @@ constexpr double kFeetPerMetre = 3.280839895;
 constexpr double kElevationCorrectionFeet = 16.5;
 constexpr std::uint32_t kEnRouteDelaySeconds = 900;
 
+// An airport's elevation as the flights use it: feet, less 16.5.
+double elevationFeet(const AirportRecord& airport);
+
 struct CruiseSpeedLookup {
   int status;           // 0 found, 1 not found
   std::uint16_t knots;  // 0 when not found

@@ -166,8 +166,7 @@ float groundElevation(const FlightUpdateContext& context, const ActiveFlight& fl
   if (index.records != nullptr && index.count > 0) {
     const AirportLookup found = findAirport(flight.arrivalIcao, index.records, index.count);
     if (found.status == kAirportFound) {
-      return static_cast<float>(static_cast<double>(found.airport->elevation) * kFeetPerMetre -
-                                kElevationCorrectionFeet);
+      return static_cast<float>(elevationFeet(*found.airport));
     }
   }
   return static_cast<float>(fallbackFeet);
