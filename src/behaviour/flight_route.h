@@ -19,6 +19,10 @@ constexpr std::uint32_t kEnRouteDelaySeconds = 900;
 // An airport's elevation as the flights use it: feet, less 16.5.
 double elevationFeet(const AirportRecord& airport);
 
+// A cruise speed as flights hold it: feet per second, the 32-bit float the
+// host is given.
+float knotsToFeetPerSecond(std::uint16_t knots);
+
 struct CruiseSpeedLookup {
   int status;           // 0 found, 1 not found
   std::uint16_t knots;  // 0 when not found

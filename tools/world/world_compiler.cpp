@@ -7,6 +7,7 @@
 
 #include "data/airport_index.h"
 #include "data/traffic_file.h"
+#include "leg_timing.h"
 #include "schedule_time.h"
 #include "world_check.h"
 
@@ -134,7 +135,9 @@ class Compiler {
         }
         const std::uint16_t departure =
             pack(l.departureSeconds, code, p.periodHours, legWhere + ".departure");
-        const std::uint16_t arrival = pack(l.arrivalSeconds, code, p.periodHours, legWhere + ".arrival");
+        const std::uint16_t arrival =
+            l.arrivalAuto ? autoArrival(p, j, decodePackedTime(departure), code, legWhere + ".arrival")
+                          : pack(l.arrivalSeconds, code, p.periodHours, legWhere + ".arrival");
         plan.legs.push_back(
             {departure, arrival, l.destination, l.altitudeHundreds, l.taxiPathNumber, l.flags});
         resolved.legs.push_back({decodePackedTime(departure), decodePackedTime(arrival), l.destination,
@@ -143,6 +146,27 @@ class Compiler {
       out_->traffic.flightPlans.push_back(plan);
       out_->resolved.plans.push_back(resolved);
     }
+  }
+
+  // The earliest arrival leg `j` of `plan` allows, from the airport the
+  // previous leg reached; 0 with an error when it has none.
+  std::uint16_t autoArrival(const FlightPlanDef& plan, std::size_t j, std::uint32_t departure,
+                            std::uint8_t code, const std::string& where) {
+    const std::string& fromIcao = plan.legs[j == 0 ? plan.legs.size() - 1 : j - 1].destination;
+    const ResolvedAirport* from = out_->resolved.findAirport(fromIcao);
+    const ResolvedAirport* to = out_->resolved.findAirport(plan.legs[j].destination);
+    if (from == nullptr || to == nullptr) return 0;  // the unknown airport is reported
+    const auto knots = out_->resolved.cruiseKnotsByType.find(std::uint32_t{plan.aircraftId} + 1);
+    if (knots == out_->resolved.cruiseKnotsByType.end()) return 0;  // the unknown aircraft is reported
+    const std::optional<LegArrival> arrival =
+        earliestArrival(departure, from->point, to->point, knots->second, code);
+    if (!arrival) {
+      error(where, "\"auto\" has no arrival: the flight from " + fromIcao + " to " +
+                       plan.legs[j].destination +
+                       (knots->second == 0 ? " needs a cruise speed" : " takes the whole period or more"));
+      return 0;
+    }
+    return arrival->packed;
   }
 
   std::uint16_t pack(double seconds, std::uint8_t code, std::uint32_t hours, const std::string& where) {
