@@ -30,6 +30,11 @@ bool validIcao(const std::string& code) {
   return true;
 }
 
+writer::AirportSource airportRecordOf(const AirportDef& a) {
+  return {a.icao, writer::packLatitude(a.latitudeDegrees), writer::packLongitude(a.longitudeDegrees),
+          a.elevationMetres};
+}
+
 class Compiler {
  public:
   Compiler(const WorldSource& source, CompiledWorld* out, std::vector<Diagnostic>* diagnostics)
@@ -60,15 +65,8 @@ class Compiler {
         warning(where + ".icao", "airport \"" + a.icao + "\" is also " + at("airports", it->second) +
                                      "; the plug-in finds either one");
       }
-      writer::AirportSource record{a.icao, writer::packLatitude(a.latitudeDegrees),
-                                   writer::packLongitude(a.longitudeDegrees), a.elevationMetres};
-      out_->traffic.airports.push_back(record);
-      const DecodedCoordinates decoded = decodeCoordinates(record.packedLatitude, record.packedLongitude);
-      out_->resolved.airports.push_back(
-          {a.icao,
-           degreesMinutesToRadians(decoded.latitudeDegrees, decoded.latitudeMinutes, decoded.longitudeDegrees,
-                                   decoded.longitudeMinutes),
-           a.elevationMetres});
+      out_->traffic.airports.push_back(airportRecordOf(a));
+      out_->resolved.airports.push_back(resolveAirport(a));
     }
   }
 
@@ -244,6 +242,15 @@ class Compiler {
 };
 
 }  // namespace
+
+ResolvedAirport resolveAirport(const AirportDef& airport) {
+  const writer::AirportSource record = airportRecordOf(airport);
+  const DecodedCoordinates decoded = decodeCoordinates(record.packedLatitude, record.packedLongitude);
+  return {airport.icao,
+          degreesMinutesToRadians(decoded.latitudeDegrees, decoded.latitudeMinutes, decoded.longitudeDegrees,
+                                  decoded.longitudeMinutes),
+          airport.elevationMetres};
+}
 
 double toArcseconds(double degrees) { return degrees * 3600.0; }
 
