@@ -86,6 +86,7 @@ class LoopBuilder {
     std::vector<DailyLoop> chains;
     for (const ScheduledAircraft* a : aircraft) chains.push_back({a, {}});
     for (const ScheduledFlight* flight : flights) {
+      // The aircraft of one key are of one type: the first one times them.
       const std::optional<LoopLeg> leg = timed(*flight, *aircraft.front());
       if (!leg) continue;
       DailyLoop* chosen = nullptr;
