@@ -14,7 +14,7 @@
 
 #include "bench_worlds.h"
 #include "noop_host.h"
-#include "plugin/host_services.h"
+#include "host_interface/host_services.h"
 #include "scheduler/traffic_manager.h"
 #include "writer/bgl_writer.h"
 

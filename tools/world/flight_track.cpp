@@ -7,7 +7,7 @@
 
 #include "behaviour/great_circle.h"
 #include "schedule_time.h"
-#include "scheduler/tile_key.h"
+#include "flights/tile_key.h"
 
 namespace velmor::world {
 namespace {

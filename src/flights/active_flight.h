@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "data/geo_point.h"
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor {
 
