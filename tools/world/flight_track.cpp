@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "behaviour/great_circle.h"
-#include "schedule_time.h"
 #include "flights/tile_key.h"
+#include "schedule_time.h"
 
 namespace velmor::world {
 namespace {

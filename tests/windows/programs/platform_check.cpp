@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "library_loader.h"
 #include "os/data_paths.h"
 #include "os/heap.h"
-#include "library_loader.h"
 
 namespace {
 
