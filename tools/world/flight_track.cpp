@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "behaviour/great_circle.h"
-#include "flights/tile_key.h"
+#include "flight_model/great_circle.h"
+#include "flight_model/tile_key.h"
 #include "schedule_time.h"
 
 namespace velmor::world {

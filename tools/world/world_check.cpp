@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 #include "data/traffic_file.h"
 #include "flight_track.h"
 #include "schedule_time.h"
