@@ -7,10 +7,20 @@
 int main(int argc, char** argv) {
   CLI::App app{"velmor-bgl: build and inspect the traffic and taxi path files of Velmor Traffic"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "velmor-bgl " VELMOR_VERSION);
+  app.footer(
+      "Exit status: 0 done; 1 warnings only (check, dump: a file read short); 2 errors, and every "
+      "mistake on the command line.");
   int exitCode = 0;
   velmor::tools::registerDumpCommands(app, exitCode);
   velmor::tools::registerWorldCommands(app, exitCode);
   velmor::tools::registerGenerateCommand(app, exitCode);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help and version end with 0; every mistake on the command line with
+    // the one status for usage errors, whatever the parser's own code.
+    return app.exit(e) == 0 ? 0 : velmor::tools::kExitUsage;
+  }
   return exitCode;
 }

@@ -413,6 +413,9 @@ class Checker {
         if (a.column != b.column || a.row != b.row) crossings.push_back(i);
       }
       const auto nearACrossing = [&](std::int64_t i) {
+        // A flight that never leaves its tile (parked all period, for want
+        // of taxi paths for one) has no crossing to be near.
+        if (crossings.empty()) return false;
         const auto next = std::lower_bound(crossings.begin(), crossings.end(), i);
         const std::int64_t after = next == crossings.end() ? crossings.front() + period : *next;
         const std::int64_t before = next == crossings.begin() ? crossings.back() - period : *std::prev(next);
