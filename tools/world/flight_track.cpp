@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "behaviour/flight_route.h"
 #include "flight_model/great_circle.h"
 #include "flight_model/tile_key.h"
 #include "schedule_time.h"
@@ -80,7 +81,7 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
   }
   const auto knots = world.cruiseKnotsByType.find(plan.aircraftTypeId);
   const std::uint16_t cruiseKnots = knots == world.cruiseKnotsByType.end() ? 0 : knots->second;
-  cruiseSpeed_ = static_cast<float>(cruiseKnots * kFeetPerNauticalMile / 3600.0);
+  cruiseSpeed_ = knotsToFeetPerSecond(cruiseKnots);
 
   // The forward time line of schedule resolution: a departure before the
   // previous arrival, or an arrival before its departure, one period later.

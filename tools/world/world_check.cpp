@@ -10,6 +10,7 @@
 #include "flight_model/great_circle.h"
 #include "data/traffic_file.h"
 #include "flight_track.h"
+#include "leg_timing.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -212,7 +213,7 @@ class Checker {
           warning(name, "its aircraft has no cruise speed: it waits at " + leg.from->icao +
                             " and jumps to its pattern");
         } else {
-          const double needed = leg.routeDistance * kFeetPerNauticalMile / speed;
+          const double needed = enRouteSeconds(leg.routeDistance, speed);
           if (needed > available + 1.0) {
             const double shortBy = (needed - std::max(available, 0.0)) * speed / kFeetPerNauticalMile;
             warning(name, "is too short for its " + oneDecimal(leg.routeDistance) +
