@@ -252,7 +252,7 @@
       for (var i = 1; i <= points.length; ++i) {
         if (i < points.length && segment.ph[i] === segment.ph[start]) continue;
         var colour = data.phases[segment.ph[start]].colour;
-        if (STATIONARY.indexOf(segment.ph[start]) >= 0 || i - start === 1 && i === points.length) {
+        if (STATIONARY.indexOf(segment.ph[start]) >= 0) {
           L.circleMarker(points[start], { radius: 4, color: colour, fillOpacity: 1, interactive: false })
             .addTo(highlight);
         }
@@ -344,6 +344,10 @@
   function select(index) {
     selected = index;
     highlightTrack(index);
+    if (index !== null) {
+      var top = index * ROW - scroll.clientHeight / 2;
+      if (index * ROW < scroll.scrollTop || index * ROW > scroll.scrollTop + scroll.clientHeight - ROW) scroll.scrollTop = top;
+    }
     listStale = true;
     render();
   }
@@ -448,6 +452,7 @@
   // ---- playing --------------------------------------------------------
   var time = data.start;
   var playing = false;
+  var mapMoved = false;  // the view is put in the address once the user moved it
   var listStale = true;
   var lastListUpdate = 0;
   var lastHashUpdate = 0;
@@ -468,16 +473,25 @@
   function writeHash() {
     var hash = '#t=' + formatClock(clockAt(time));
     if (selected !== null) hash += '&flight=' + encodeURIComponent(data.flights[selected].registration);
+    if (mapMoved) {
+      var centre = map.getCenter();
+      hash += '&map=' + centre.lat.toFixed(5) + ',' + centre.lng.toFixed(5) + ',' + map.getZoom();
+    }
     if (window.location.hash !== hash) history.replaceState(null, '', hash);
   }
 
-  // #t=HH:MM:SS, optionally &flight=REGISTRATION.
+  // #t=HH:MM:SS, optionally &flight=REGISTRATION and &map=LAT,LON,ZOOM.
   function readHash() {
     var fields = {};
     window.location.hash.replace(/^#/, '').split('&').forEach(function (field) {
       var at = field.indexOf('=');
       if (at > 0) fields[field.slice(0, at)] = decodeURIComponent(field.slice(at + 1));
     });
+    var view = fields.map === undefined ? [] : fields.map.split(',').map(Number);
+    if (view.length === 3 && view.every(isFinite)) {
+      mapMoved = true;
+      map.setView([view[0], view[1]], view[2], { animate: false });
+    }
     if (fields.flight !== undefined) {
       for (var i = 0; i < data.flights.length; ++i) {
         if (data.flights[i].registration === fields.flight && selected !== i) {
@@ -596,4 +610,8 @@
 
   drawTimeline();
   if (!readHash()) setTime(data.start);
+  map.on('moveend', function () {
+    mapMoved = true;
+    if (!playing) writeHash();
+  });
 })();
