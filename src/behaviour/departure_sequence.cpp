@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "behaviour/ground_path.h"
-#include "plugin/host_services.h"
+#include "host_interface/host_services.h"
 
 namespace velmor {
 namespace {

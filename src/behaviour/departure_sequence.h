@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "data/taxi_path_records.h"
-#include "plugin/host_types.h"
-#include "scheduler/active_flight_table.h"
-#include "scheduler/ground_sequence_state.h"
+#include "flights/active_flight_table.h"
+#include "flights/ground_sequence_state.h"
+#include "host_interface/host_types.h"
 
 namespace velmor {
 

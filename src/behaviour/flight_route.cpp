@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "behaviour/great_circle.h"
-#include "plugin/host_function_table.h"
-#include "plugin/host_services.h"
-#include "scheduler/schedule_clock.h"
+#include "flights/schedule_clock.h"
+#include "host_interface/host_function_table.h"
+#include "host_interface/host_services.h"
 
 namespace velmor {
 namespace {

@@ -7,7 +7,7 @@
 #include "data/airport_index.h"
 #include "data/schedule_lookup.h"
 #include "data/traffic_records.h"
-#include "scheduler/active_flight.h"
+#include "flights/active_flight.h"
 
 namespace velmor {
 

@@ -5,8 +5,8 @@
 #include "behaviour/arrival_sequence.h"
 #include "behaviour/departure_sequence.h"
 #include "behaviour/flight_route.h"
-#include "plugin/host_services.h"
-#include "scheduler/schedule_clock.h"
+#include "flights/schedule_clock.h"
+#include "host_interface/host_services.h"
 
 namespace velmor {
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "behaviour/great_circle.h"
+#include "flights/tile_key.h"
 #include "schedule_time.h"
-#include "scheduler/tile_key.h"
 
 namespace velmor::world {
 namespace {

@@ -1,6 +1,6 @@
-#include "plugin/shell/frame_callback.h"
+#include "shell/frame_callback.h"
 
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 #include "scheduler/traffic_manager.h"
 
 namespace velmor {

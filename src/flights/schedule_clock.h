@@ -3,7 +3,7 @@
 // within a flight's repeat period.
 #include <cstdint>
 
-#include "scheduler/active_flight.h"
+#include "flights/active_flight.h"
 
 namespace velmor {
 

@@ -3,7 +3,7 @@
 // Nothing else calls through the host function table.
 #include <cstdint>
 
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor {
 

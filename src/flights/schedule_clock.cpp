@@ -1,6 +1,6 @@
-#include "scheduler/schedule_clock.h"
+#include "flights/schedule_clock.h"
 
-#include "plugin/host_services.h"
+#include "host_interface/host_services.h"
 
 namespace velmor {
 

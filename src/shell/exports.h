@@ -2,7 +2,7 @@
 // The five entry points the host calls, under its fixed names.
 #include <cstdint>
 
-#include "platform/export.h"
+#include "os/export.h"
 
 VELMOR_EXPORT std::int32_t DLLInitPrivate(void** hostTable, std::int32_t referenceNumber);
 VELMOR_EXPORT std::int32_t DLLInit(void** callbackBlock, char* infoBlock);

@@ -1,4 +1,4 @@
-#include "platform/heap.h"
+#include "os/heap.h"
 
 #include <cstdio>
 #include <cstdlib>

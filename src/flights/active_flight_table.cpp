@@ -1,6 +1,6 @@
-#include "scheduler/active_flight_table.h"
+#include "flights/active_flight_table.h"
 
-#include "platform/heap.h"
+#include "os/heap.h"
 
 namespace velmor {
 

@@ -1,10 +1,10 @@
-#include "plugin/shell/exports.h"
+#include "shell/exports.h"
 
 #include <cstring>
 
-#include "plugin/host_function_table.h"
-#include "plugin/shell/frame_callback.h"
-#include "plugin/shell/plugin_blocks.h"
+#include "host_interface/host_function_table.h"
+#include "shell/frame_callback.h"
+#include "shell/plugin_blocks.h"
 
 namespace {
 

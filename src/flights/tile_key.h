@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "data/traffic_records.h"
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor {
 

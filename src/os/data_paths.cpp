@@ -1,4 +1,4 @@
-#include "platform/data_paths.h"
+#include "os/data_paths.h"
 
 namespace velmor {
 

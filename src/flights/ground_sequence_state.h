@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "data/taxi_path_records.h"
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor {
 

@@ -3,7 +3,7 @@
 // moves them by reallocation without constructing or destroying anything.
 #include <cstdint>
 
-#include "scheduler/active_flight.h"
+#include "flights/active_flight.h"
 
 namespace velmor {
 

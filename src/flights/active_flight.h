@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "data/geo_point.h"
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor {
 
@@ -17,9 +17,9 @@ struct ActiveFlight {
   char registration[9];          // up to 8 characters and a terminator
   char modelTitle[101];          // up to 100 characters; "NULL" when the type is unknown
   std::uint32_t legDeparture;
-  std::uint32_t legArrival;  // may be below legDeparture, or raised by one period after placement
-  std::uint16_t legAltitude; // hundreds of feet
-  std::uint16_t legNumber;   // selects the taxi paths of the ground sequences
+  std::uint32_t legArrival;   // may be below legDeparture, or raised by one period after placement
+  std::uint16_t legAltitude;  // hundreds of feet
+  std::uint16_t legNumber;    // selects the taxi paths of the ground sequences
   char departureIcao[5];
   char arrivalIcao[5];
   char nextArrivalIcao[5];
@@ -41,9 +41,9 @@ struct ActiveFlight {
   HostOrientation orientation;
   GeoPoint departurePoint;
   GeoPoint currentPoint;
-  double routeCourse;    // radians, 0 to 2 pi
-  double routeDistance;  // nautical miles
-  void* hostHandle;      // block from HostCreateObject; null without a host object
+  double routeCourse;      // radians, 0 to 2 pi
+  double routeDistance;    // nautical miles
+  void* hostHandle;        // block from HostCreateObject; null without a host object
   HostObjectRef* hostRef;  // 8 bytes into hostHandle
   // 1 when the schedule gave the flight a current leg (its plan exists and a
   // leg holds the entry's start); a flight without one is never placed.

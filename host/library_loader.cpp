@@ -1,4 +1,4 @@
-#include "platform/loader.h"
+#include "library_loader.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

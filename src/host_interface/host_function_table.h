@@ -3,7 +3,7 @@
 // handed over by DLLInitPrivate. Only the Host… wrappers read it.
 #include <cstdint>
 
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor {
 

@@ -1,8 +1,8 @@
-#include "plugin/host_services.h"
+#include "host_interface/host_services.h"
 
 #include <cstring>
 
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 
 namespace velmor {
 namespace {
