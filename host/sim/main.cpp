@@ -12,6 +12,7 @@
 #include <string>
 
 #include "outputs.h"
+#include "replay_page.h"
 #include "scenario.h"
 #include "scenario_runner.h"
 #include "world_info.h"
@@ -191,7 +192,8 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
                  writeGeoJson(outDir / "traffic.geojson", record, *scenario, &error) &&
                  writeKml(outDir / "traffic.kml", record, *scenario, &error) &&
                  drawMap(outDir / "map.png", pictures, &error) &&
-                 drawTimeline(outDir / "timeline.png", pictures, &error);
+                 drawTimeline(outDir / "timeline.png", pictures, &error) &&
+                 writeReplayPage(outDir / "replay.html", pictures, &error);
   releaseDrawingCaches();
   printSummary(stdout, summary);
   if (!written) {
@@ -200,7 +202,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   }
   std::printf(
       "outputs in %s: summary.json trace.csv events.csv traffic.geojson traffic.kml "
-      "map.png timeline.png\n",
+      "map.png timeline.png replay.html\n",
       outDir.string().c_str());
   const bool rulesKept = summary.violations.empty() && summary.trapsHit.empty();
   return rulesKept ? 0 : kExitRuleBroken;
@@ -238,7 +240,8 @@ int main(int argc, char** argv) {
   runApp->footer(
       "Writes into OUT: summary.json (the figures of the summary), trace.csv (every object on\n"
       "every frame), events.csv (objects created and destroyed, the phase changes seen, clock\n"
-      "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png and timeline.png.\n"
+      "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png and timeline.png, and\n"
+      "replay.html (the run replayed on a map in a web browser, working offline).\n"
       "Prints a summary table; shows a progress bar on standard error.\n"
       "Exit status: 0 done and the plug-in kept the host's rules; 1 the plug-in could not be\n"
       "loaded, broke a host rule, or an output could not be written; 2 a bad command line,\n"
