@@ -445,6 +445,9 @@ TEST(SimCommandLine, HelpListsEveryCommandAndOption) {
                            "plugin.log", "interrupted", "130"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
+  const Result version = runSim({"--version"}, dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "velmor-sim " VELMOR_VERSION "\n");
   // check's help gives check's own statuses, not run's.
   const Result check = runSim({"check", "--help"}, dir);
   EXPECT_NE(check.out.find("Exit status: 0 the scenario can be run; 2"), std::string::npos) << check.out;
