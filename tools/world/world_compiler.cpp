@@ -7,14 +7,13 @@
 
 #include "data/airport_index.h"
 #include "data/traffic_file.h"
+#include "flight_model/flight_constants.h"
 #include "schedule_time.h"
 #include "world_check.h"
 
 namespace velmor::world {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kFeetPerMetre = 3.280839895;
 constexpr std::size_t kTitleCharacters = 103;       // the reader's title holds 103 and a NUL
 constexpr std::size_t kModelTitleCharacters = 100;  // what the plug-in hands to the host
 constexpr std::size_t kRegistrationCharacters = 8;
@@ -239,7 +238,7 @@ SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to
   SegmentGeometry geometry;
   geometry.lengthFeet = metres * kFeetPerMetre;
   double heading = azimuth * kPi / 180.0;
-  if (heading < 0.0) heading += 2.0 * kPi;
+  if (heading < 0.0) heading += kTwoPi;
   geometry.heading = metres > 0.0 ? heading : 0.0;
   return geometry;
 }
