@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "behaviour/ground_path.h"
+#include "data/angles.h"
 #include "host_interface/host_services.h"
 
 namespace velmor {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr std::uint16_t kHoldingNodeKind = 1;  // a restart placed on it is not stepped
 
 // Roll-out on the first node, taxi on every later one.

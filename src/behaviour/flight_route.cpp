@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "behaviour/great_circle.h"
+#include "data/angles.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_function_table.h"
 #include "host_interface/host_services.h"
@@ -13,7 +14,6 @@
 namespace velmor {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kArcsecondsPerRadian = 180.0 / kPi * 3600.0;
 constexpr double kArcsecondsFullCircle = 1296000.0;
 constexpr double kSecondsPerHour = 3600.0;

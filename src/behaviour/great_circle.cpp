@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "data/angles.h"
+
 namespace velmor {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMinutesOfArcPerPi = 10800.0;
 // Below this cosine of the departure latitude the departure is a pole, where
 // every course is south (north pole) or north (south pole).

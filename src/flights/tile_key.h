@@ -5,6 +5,7 @@
 // are outside the grid and find no tile.
 #include <cstdint>
 
+#include "data/angles.h"
 #include "data/traffic_records.h"
 #include "host_interface/host_types.h"
 
@@ -14,11 +15,6 @@ constexpr std::uint16_t kTileColumns = 384;
 constexpr std::uint16_t kTileRows = 256;
 
 namespace tile_detail {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Truncated toward zero and cut to 16 bits. A value no integer can hold (not
 // a number, or a position far outside the earth) gives 65535, a key no tile
