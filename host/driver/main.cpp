@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "emulated_host.h"
+#include "plugin_session.h"
 #include "host_call_csv.h"
 #include "layout_check.h"
 

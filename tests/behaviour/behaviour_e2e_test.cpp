@@ -13,6 +13,7 @@
 #include "behaviour/behaviour_world.h"
 #include "behaviour/local_geometry.h"
 #include "emulated_host.h"
+#include "plugin_session.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emulated_host.h"
+#include "plugin_session.h"
 #include "gtest/gtest.h"
 #include "library_loader.h"
 #include "support/temp_directory.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "emulated_host.h"
+#include "plugin_session.h"
 #include "scheduler_world.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"

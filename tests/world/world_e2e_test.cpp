@@ -9,6 +9,7 @@
 
 #include "data/traffic_file.h"
 #include "emulated_host.h"
+#include "plugin_session.h"
 #include "flights/tile_key.h"
 #include "support/temp_directory.h"
 #include "world/flight_track.h"
