@@ -13,13 +13,12 @@
 #include <set>
 #include <tuple>
 
+#include "data/angles.h"
 #include "outputs.h"
 
 namespace velmor::sim {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kTileWidthDegrees = 0.9375;
 constexpr double kTileHeightDegrees = 0.703125;
 constexpr double kDegreesPerNm = 1.0 / 60.0;

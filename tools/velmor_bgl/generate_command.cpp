@@ -31,14 +31,13 @@
 #include <vector>
 
 #include "commands.h"
+#include "data/angles.h"
 #include "world/world_json.h"
 #include "world/world_source.h"
 
 namespace velmor::tools {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegreesToRadians = kPi / 180.0;
 constexpr double kFeetPerNauticalMile = 6077.0;
 constexpr double kFeetPerDegreeLatitude = 60.0 * kFeetPerNauticalMile;
 constexpr double kEarthRadiusNauticalMiles = 10800.0 / kPi;  // minutes of arc
@@ -136,8 +135,8 @@ struct Plan {
 };
 
 double distanceNauticalMiles(const Airport& a, const Airport& b) {
-  const double p1 = a.latitude * kDegreesToRadians, p2 = b.latitude * kDegreesToRadians;
-  const double dl = (b.longitude - a.longitude) * kDegreesToRadians;
+  const double p1 = a.latitude * kRadiansPerDegree, p2 = b.latitude * kRadiansPerDegree;
+  const double dl = (b.longitude - a.longitude) * kRadiansPerDegree;
   const double c = std::sin(p1) * std::sin(p2) + std::cos(p1) * std::cos(p2) * std::cos(dl);
   return std::acos(std::clamp(c, -1.0, 1.0)) * kEarthRadiusNauticalMiles;
 }
@@ -146,12 +145,12 @@ double distanceNauticalMiles(const Airport& a, const Airport& b) {
 void destinationPoint(double latitude, double longitude, double distance, double course, double& outLat,
                       double& outLon) {
   const double d = distance / kEarthRadiusNauticalMiles;
-  const double p1 = latitude * kDegreesToRadians;
+  const double p1 = latitude * kRadiansPerDegree;
   const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(course));
   const double dl =
       std::atan2(std::sin(course) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));
-  outLat = p2 / kDegreesToRadians;
-  outLon = std::remainder(longitude + dl / kDegreesToRadians, 360.0);
+  outLat = p2 / kRadiansPerDegree;
+  outLon = std::remainder(longitude + dl / kRadiansPerDegree, 360.0);
 }
 
 class WorldGenerator {
@@ -190,7 +189,7 @@ class WorldGenerator {
           random_.integer(0, 12) == 0 ? random_.integer(500, 1700) : random_.integer(2, 180);
       hub.hub = h;
       hub.isHub = true;
-      hub.runwayHeading = random_.integer(1, 36) * 10.0 * kDegreesToRadians;
+      hub.runwayHeading = random_.integer(1, 36) * 10.0 * kRadiansPerDegree;
       hub.runwayFeet = random_.between(9000.0, 12500.0);
       airports_.push_back(hub);
       hubLetter.push_back(region.letter);
@@ -213,7 +212,7 @@ class WorldGenerator {
           random_.integer(0, 8) == 0 ? random_.integer(400, 2200) : random_.integer(0, 350);
       spoke.hub = h;
       spoke.isHub = false;
-      spoke.runwayHeading = random_.integer(1, 36) * 10.0 * kDegreesToRadians;
+      spoke.runwayHeading = random_.integer(1, 36) * 10.0 * kRadiansPerDegree;
       spoke.runwayFeet = random_.between(4500.0, 8000.0);
       spokesOfHub_[static_cast<std::size_t>(h)].push_back(static_cast<int>(airports_.size()));
       airports_.push_back(spoke);
@@ -416,7 +415,7 @@ class WorldGenerator {
   static world::TaxiPointDef offsetPoint(const Airport& a, double east, double north) {
     return {
         rounded(a.latitude + north / kFeetPerDegreeLatitude),
-        rounded(a.longitude + east / (kFeetPerDegreeLatitude * std::cos(a.latitude * kDegreesToRadians)))};
+        rounded(a.longitude + east / (kFeetPerDegreeLatitude * std::cos(a.latitude * kRadiansPerDegree)))};
   }
 
   // Arrival and departure paths for one stand, laid out from the runway:

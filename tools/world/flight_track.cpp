@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "behaviour/great_circle.h"
+#include "data/angles.h"
 #include "flights/tile_key.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kArcsecondsPerRadian = 180.0 / kPi * 3600.0;
 constexpr double kFeetPerNauticalMile = 6077.0;
 constexpr double kFeetPerMetre = 3.280839895;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "data/airport_index.h"
+#include "data/angles.h"
 #include "data/traffic_file.h"
 #include "schedule_time.h"
 #include "world_check.h"
@@ -13,7 +14,6 @@
 namespace velmor::world {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kFeetPerMetre = 3.280839895;
 constexpr std::size_t kTitleCharacters = 103;       // the reader's title holds 103 and a NUL
 constexpr std::size_t kModelTitleCharacters = 100;  // what the plug-in hands to the host
