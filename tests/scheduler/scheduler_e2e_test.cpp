@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/angles.h"
 #include "emulated_host.h"
 #include "plugin_session.h"
 #include "scheduler_world.h"
@@ -27,7 +28,6 @@ using test::seconds;
 using test::tile;
 
 constexpr std::int32_t kReferenceNumber = 31337;
-constexpr double kPi = 3.141592653589793;
 constexpr double kSphereRadiusNm = 10800.0 / kPi;
 
 struct Airport {

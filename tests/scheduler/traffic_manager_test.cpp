@@ -13,6 +13,7 @@
 
 #include "behaviour/flight_route.h"
 #include "behaviour/great_circle.h"
+#include "data/angles.h"
 #include "emulated_host.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_function_table.h"
@@ -31,7 +32,6 @@ using test::seconds;
 using test::tile;
 
 constexpr std::int32_t kReferenceNumber = 4711;
-constexpr double kPi = 3.141592653589793;
 // 250 knots in feet per second, as a 32-bit float.
 constexpr float k250Knots = static_cast<float>(250.0 * 6077.0 / 3600.0);
 
