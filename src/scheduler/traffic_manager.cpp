@@ -2,7 +2,7 @@
 
 #include "behaviour/flight_route.h"
 #include "behaviour/flight_update.h"
-#include "platform/heap.h"
+#include "os/heap.h"
 
 namespace velmor {
 
@@ -10,6 +10,9 @@ TrafficManager::TrafficManager() = default;
 
 TrafficManager::TrafficManager(const char* trafficPath, const char* taxiPathPath)
     : TrafficDatabase(trafficPath, taxiPathPath) {}
+
+TrafficManager::TrafficManager(std::FILE* trafficFile, std::FILE* taxiPathFile)
+    : TrafficDatabase(trafficFile, taxiPathFile) {}
 
 TrafficManager::~TrafficManager() {
   // The sequence states first, then the host objects, then the table.

@@ -9,7 +9,8 @@
 
 #include "emulated_host.h"
 #include "gtest/gtest.h"
-#include "platform/loader.h"
+#include "library_loader.h"
+#include "plugin_session.h"
 #include "support/temp_directory.h"
 #include "writer/bgl_writer.h"
 

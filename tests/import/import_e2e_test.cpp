@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "data/angles.h"
 #include "import/csv_table.h"
 #include "import/taxi_path_generator.h"
 #include "import_fixture.h"
@@ -22,7 +23,6 @@
 namespace velmor::test {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kRunwayHalfWidthMetres = 30.0;
 constexpr double kStandToleranceMetres = 15.0;  // one frame of taxiing, and the host's own motion
 constexpr double kHeadingToleranceDegrees = 1.0;
@@ -63,7 +63,7 @@ double metresBetween(const world::TaxiPointDef& a, double latitude, double longi
 bool onRunway(const import::RunwayInUse& runway, double latitude, double longitude) {
   double azimuth = 0.0;
   const double metres = metresBetween(runway.threshold, latitude, longitude, &azimuth);
-  const double angle = (azimuth - runway.headingDegrees) * kPi / 180.0;
+  const double angle = (azimuth - runway.headingDegrees) * kRadiansPerDegree;
   return metres * std::cos(angle) >= -1.0 && metres * std::cos(angle) <= runway.lengthMetres + 1.0 &&
          std::fabs(metres * std::sin(angle)) <= kRunwayHalfWidthMetres;
 }

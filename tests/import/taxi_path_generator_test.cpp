@@ -10,7 +10,8 @@
 #include <cmath>
 #include <map>
 
-#include "behaviour/departure_sequence.h"
+#include "data/angles.h"
+#include "flight_model/flight_constants.h"
 #include "import_fixture.h"
 #include "world/world_compiler.h"
 #include "world_fixture.h"
@@ -18,7 +19,6 @@
 namespace velmor::import {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kRunwayHalfWidthMetres = 30.0;
 
 // Where a point lies in the runway's frame: metres along the landing
@@ -35,12 +35,12 @@ Frame inRunwayFrame(const RunwayInUse& runway, const world::TaxiPointDef& point)
   GeographicLib::Geodesic::WGS84().Inverse(runway.threshold.latitudeDegrees,
                                            runway.threshold.longitudeDegrees, point.latitudeDegrees,
                                            point.longitudeDegrees, metres, azimuth, azimuthAtEnd);
-  const double angle = (azimuth - runway.headingDegrees) * kPi / 180.0;
+  const double angle = (azimuth - runway.headingDegrees) * kRadiansPerDegree;
   return {metres * std::cos(angle), metres * std::sin(angle)};
 }
 
 double headingDifferenceDegrees(double radians, double degrees) {
-  const double d = std::fmod(std::fabs(radians * 180.0 / kPi - degrees), 360.0);
+  const double d = std::fmod(std::fabs(radians * kDegreesPerRadian - degrees), 360.0);
   return d > 180.0 ? 360.0 - d : d;
 }
 

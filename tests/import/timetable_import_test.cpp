@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 #include "import/timetable_csv.h"
 #include "import_fixture.h"
 #include "world/leg_timing.h"

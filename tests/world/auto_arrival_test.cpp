@@ -4,7 +4,7 @@
 // value.
 #include <gtest/gtest.h>
 
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 #include "data/traffic_file.h"
 #include "support/temp_directory.h"
 #include "world/leg_timing.h"

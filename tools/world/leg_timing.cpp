@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "behaviour/flight_route.h"
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 #include "schedule_time.h"
 
 namespace velmor::world {

@@ -6,19 +6,20 @@
 #include <set>
 
 #include "data/airport_index.h"
+#include "data/angles.h"
 #include "data/traffic_file.h"
+#include "flight_model/flight_constants.h"
 #include "leg_timing.h"
+#include "output/output_file.h"
 #include "schedule_time.h"
 #include "world_check.h"
 
 namespace velmor::world {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kFeetPerMetre = 3.280839895;
-constexpr std::size_t kTitleCharacters = 103;       // the reader's title holds 103 and a NUL
+constexpr std::size_t kTitleCharacters = 103;       // bytes: the reader's title holds 103 and a NUL
 constexpr std::size_t kModelTitleCharacters = 100;  // what the plug-in hands to the host
-constexpr std::size_t kRegistrationCharacters = 8;
+constexpr std::size_t kRegistrationBytes = 8;
 
 std::string at(const char* list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
 
@@ -76,11 +77,11 @@ class Compiler {
       const std::string where = at("aircraft", i);
       if (a.title.empty()) error(where + ".title", "must not be empty");
       if (a.title.size() > kTitleCharacters) {
-        error(where + ".title", "has " + std::to_string(a.title.size()) + " characters; at most " +
+        error(where + ".title", "has " + std::to_string(a.title.size()) + " bytes; at most " +
                                     std::to_string(kTitleCharacters) + " fit");
       } else if (a.title.size() > kModelTitleCharacters) {
         warning(where + ".title", "has " + std::to_string(a.title.size()) +
-                                      " characters; the host gets only the first " +
+                                      " bytes; the host gets only the first " +
                                       std::to_string(kModelTitleCharacters));
       }
       if (a.title.find('\0') != std::string::npos) error(where + ".title", "must not hold a NUL character");
@@ -107,11 +108,16 @@ class Compiler {
       const std::uint8_t code = periodCodeOfHours(p.periodHours).value_or(6);
       const auto [it, fresh] = seen.emplace(p.id, i);
       if (!fresh) {
-        warning(where + ".id", "flight plan " + std::to_string(p.id) + " is also " +
-                                   at("flightPlans", it->second) + "; only the first is used");
+        // The tile index names plans by id: two plans of one id would put
+        // one plan's windows on the other's legs.
+        error(where + ".id", "flight plan " + std::to_string(p.id) + " is also " +
+                                 at("flightPlans", it->second) + ": each plan needs an id of its own");
       }
-      if (p.registration.empty() || p.registration.size() > kRegistrationCharacters) {
-        error(where + ".registration", "\"" + p.registration + "\" must have 1 to 8 characters");
+      if (p.registration.empty() || p.registration.size() > kRegistrationBytes) {
+        error(where + ".registration",
+              "\"" + p.registration + "\" has " + std::to_string(p.registration.size()) +
+                  " bytes; a registration has 1 to 8 (a letter outside ASCII takes 2 "
+                  "or more)");
       }
       if (aircraftIds_.count(p.aircraftId) == 0) {
         error(where + ".aircraft", "unknown aircraft " + std::to_string(p.aircraftId));
@@ -124,12 +130,20 @@ class Compiler {
       resolved.id = p.id;
       resolved.aircraftTypeId = std::uint32_t{p.aircraftId} + 1;
       resolved.periodCode = code;
-      resolved.registration = p.registration.substr(0, kRegistrationCharacters);
+      resolved.registration = p.registration.substr(0, kRegistrationBytes);
       for (std::size_t j = 0; j < p.legs.size(); ++j) {
         const LegDef& l = p.legs[j];
         const std::string legWhere = where + "." + at("legs", j);
         if (airportCodes.count(normaliseIcao(l.destination)) == 0) {
           error(legWhere + ".destination", "unknown airport \"" + l.destination + "\"");
+        }
+        // A leg starts where the one before it (the last, for the first)
+        // ended.
+        const std::string& from = p.legs[j == 0 ? p.legs.size() - 1 : j - 1].destination;
+        if (normaliseIcao(from) == normaliseIcao(l.destination)) {
+          warning(legWhere + ".destination",
+                  "the leg flies from " + from + " back to " + l.destination +
+                      ": an aircraft leaves and lands at the same airport without going anywhere");
         }
         const std::uint16_t departure =
             pack(l.departureSeconds, code, p.periodHours, legWhere + ".departure");
@@ -141,8 +155,37 @@ class Compiler {
         resolved.legs.push_back({decodePackedTime(departure), decodePackedTime(arrival), l.destination,
                                  l.altitudeHundreds, l.taxiPathNumber});
       }
+      loopFitsThePeriod(p, where);
       out_->traffic.flightPlans.push_back(plan);
       out_->resolved.plans.push_back(resolved);
+    }
+  }
+
+  // A loop longer than its period most often comes from one leg whose
+  // arrival was written before its departure (read as the next period's):
+  // named here, at the leg, rather than by the tile index as the whole plan.
+  void loopFitsThePeriod(const FlightPlanDef& p, const std::string& where) {
+    if (p.legs.empty()) return;
+    const double period = p.periodHours * 3600.0;
+    double previousArrival = -1.0;
+    double lastArrival = 0.0;
+    for (const LegDef& l : p.legs) {
+      double d = l.departureSeconds;
+      if (previousArrival >= 0.0 && d < previousArrival) d += period;
+      // An "auto" arrival comes after its departure by construction.
+      double a = l.arrivalAuto ? d : l.arrivalSeconds;
+      if (a < d) a += period;
+      previousArrival = lastArrival = a;
+    }
+    if (lastArrival <= p.legs.front().departureSeconds + period) return;
+    for (std::size_t j = 0; j < p.legs.size(); ++j) {
+      const LegDef& l = p.legs[j];
+      if (l.arrivalAuto || l.arrivalSeconds >= l.departureSeconds) continue;
+      error(where + "." + at("legs", j) + ".arrival",
+            "arrives at " + formatScheduleTime(l.arrivalSeconds, p.periodHours) + ", before it departs at " +
+                formatScheduleTime(l.departureSeconds, p.periodHours) +
+                ", which reads as an arrival in the next period: the loop takes more than one period");
+      return;
     }
   }
 
@@ -270,7 +313,7 @@ SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to
   SegmentGeometry geometry;
   geometry.lengthFeet = metres * kFeetPerMetre;
   double heading = azimuth * kPi / 180.0;
-  if (heading < 0.0) heading += 2.0 * kPi;
+  if (heading < 0.0) heading += kTwoPi;
   geometry.heading = metres > 0.0 ? heading : 0.0;
   return geometry;
 }
@@ -310,8 +353,13 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
 bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& directory, std::string* error) {
   const std::vector<std::uint8_t> traffic = writer::encodeTrafficFile(compiled.traffic);
   const std::vector<std::uint8_t> taxi = writer::encodeTaxiPathFile(compiled.taxiPaths);
-  return writer::writeFile(directory + "/database/traffic.bgl", traffic, error) &&
-         writer::writeFile(directory + "/database/taxipark.bgl", taxi, error);
+  // The plug-in needs the pair to match: a new traffic file beside an old or
+  // cut taxi path file is worse than the old world, so both or neither.
+  std::vector<output::OutputFile> files;
+  files.emplace_back(directory + "/database/traffic.bgl");
+  files.emplace_back(directory + "/database/taxipark.bgl");
+  return files[0].write(traffic.data(), traffic.size(), error) &&
+         files[1].write(taxi.data(), taxi.size(), error) && output::commitAll(files, error);
 }
 
 }  // namespace velmor::world

@@ -54,6 +54,31 @@ LoadedFiles::~LoadedFiles() {
   releaseTrafficLists(airports, aircraftTypes, flightPlans, tileSchedules);
 }
 
+DataFileKind dataFileKind(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return DataFileKind::Unknown;
+  SectionDirectory directory{};
+  const int status = readFileHeader(file, &directory);
+  std::fclose(file);
+  if (status != kReadOk) return DataFileKind::Unknown;
+  const bool trafficSections = directory.airports.position != 0 || directory.aircraft.position != 0 ||
+                               directory.flightPlans.position != 0 || directory.tiles.position != 0;
+  if (trafficSections) return DataFileKind::Traffic;
+  return directory.taxiPaths.position != 0 ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
+}
+
+const char* dataFileKindName(DataFileKind kind) {
+  switch (kind) {
+    case DataFileKind::Traffic:
+      return "a traffic file";
+    case DataFileKind::TaxiPaths:
+      return "a taxi path file";
+    case DataFileKind::Unknown:
+      break;
+  }
+  return "neither a traffic file nor a taxi path file";
+}
+
 std::string trafficFileOf(const std::string& directory) { return directory + "/database/traffic.bgl"; }
 std::string taxiPathFileOf(const std::string& directory) { return directory + "/database/taxipark.bgl"; }
 
@@ -62,8 +87,18 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
   bool ok = true;
   // The readers report an unopened file through the host (and the taxi path
   // reader with a diagnostic file in the working folder), so look first.
+  const auto wrongKind = [&](const std::string& path, DataFileKind wanted) {
+    const DataFileKind kind = dataFileKind(path);
+    if (kind == wanted || kind == DataFileKind::Unknown) return false;
+    diagnostics->push_back({Severity::Error, path,
+                            std::string("is ") + dataFileKindName(kind) + ", not " +
+                                dataFileKindName(wanted) + ": are the two files swapped?"});
+    return true;
+  };
   if (!readable(trafficPath)) {
     diagnostics->push_back({Severity::Error, trafficPath, "cannot be opened"});
+    ok = false;
+  } else if (wrongKind(trafficPath, DataFileKind::Traffic)) {
     ok = false;
   } else if (readTrafficFile(trafficPath.c_str(), &airports, &aircraftTypes, &flightPlans, &tileSchedules) !=
              kReadOk) {
@@ -73,6 +108,8 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
   }
   if (!readable(taxiPathPath)) {
     diagnostics->push_back({Severity::Error, taxiPathPath, "cannot be opened"});
+    ok = false;
+  } else if (wrongKind(taxiPathPath, DataFileKind::TaxiPaths)) {
     ok = false;
   } else {
     std::FILE* sink = std::tmpfile();
