@@ -30,11 +30,11 @@ void copyModelTitle(char* destination, const char* title, std::size_t capacity) 
 
 void copyNullTitle(char* destination) { std::memcpy(destination, "NULL", 5); }
 
+}  // namespace
+
 float knotsToFeetPerSecond(std::uint16_t knots) {
   return static_cast<float>(static_cast<double>(knots) * kFeetPerNauticalMile / kSecondsPerHour);
 }
-
-}  // namespace
 
 double elevationFeet(const AirportRecord& airport) {
   return static_cast<double>(airport.elevation) * kFeetPerMetre - kElevationCorrectionFeet;

@@ -17,6 +17,10 @@ constexpr double kElevationCorrectionFeet = 16.5;
 // An airport's elevation as the flights use it: feet, less 16.5.
 double elevationFeet(const AirportRecord& airport);
 
+// A cruise speed as flights hold it: feet per second, the 32-bit float the
+// host is given.
+float knotsToFeetPerSecond(std::uint16_t knots);
+
 struct CruiseSpeedLookup {
   int status;           // 0 found, 1 not found
   std::uint16_t knots;  // 0 when not found

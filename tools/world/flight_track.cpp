@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "behaviour/flight_route.h"
 #include "flight_model/approach_pattern.h"
 #include "flight_model/en_route.h"
 #include "flight_model/flight_constants.h"
@@ -11,6 +12,7 @@
 #include "flight_model/ground_walk.h"
 #include "flight_model/schedule_line.h"
 #include "flight_model/tile_key.h"
+#include "schedule_time.h"
 
 namespace velmor::world {
 namespace {
@@ -52,7 +54,7 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
   }
   const auto knots = world.cruiseKnotsByType.find(plan.aircraftTypeId);
   const std::uint16_t cruiseKnots = knots == world.cruiseKnotsByType.end() ? 0 : knots->second;
-  cruiseSpeed_ = static_cast<float>(cruiseKnots * kFeetPerNauticalMile / kSecondsPerHour);
+  cruiseSpeed_ = knotsToFeetPerSecond(cruiseKnots);
 
   std::int64_t previousArrival = 0;
   for (std::size_t i = 0; i < plan.legs.size(); ++i) {
@@ -99,6 +101,18 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
     }
   }
   if (legs_.back().arrival > legs_.front().departure + period_) {
+    // Most often one leg's arrival was written before its departure, which
+    // reads as an arrival in the next period: name that leg.
+    const std::uint32_t hours = period_ / 3600;
+    for (std::size_t i = 0; i < plan.legs.size(); ++i) {
+      const ResolvedLeg& leg = plan.legs[i];
+      if (leg.arrival >= leg.departure) continue;
+      *problem = "leg " + std::to_string(i) + " arrives at " +
+                 formatScheduleTime(static_cast<double>(leg.arrival), hours) + ", before it departs at " +
+                 formatScheduleTime(static_cast<double>(leg.departure), hours) +
+                 ", which reads as an arrival in the next period: the loop takes more than one period";
+      return false;
+    }
     *problem = "the last leg arrives after the first leg departs again: the loop takes more than one period";
     return false;
   }

@@ -11,6 +11,7 @@
 #include "flight_model/flight_constants.h"
 #include "flight_model/tile_key.h"
 #include "flight_track.h"
+#include "leg_timing.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -211,7 +212,7 @@ class Checker {
           warning(name, "its aircraft has no cruise speed: it waits at " + leg.from->icao +
                             " and jumps to its pattern");
         } else {
-          const double needed = leg.routeDistance * kFeetPerNauticalMile / speed;
+          const double needed = enRouteSeconds(leg.routeDistance, speed);
           if (needed > available + 1.0) {
             const double shortBy = (needed - std::max(available, 0.0)) * speed / kFeetPerNauticalMile;
             warning(name, "is too short for its " + oneDecimal(leg.routeDistance) +
@@ -431,6 +432,8 @@ class Checker {
 
   static bool nearACrossing(const std::vector<std::int64_t>& crossings, std::int64_t period, std::int64_t i,
                             std::int64_t tolerance) {
+    // A flight that never leaves its tile (parked all period, for want of
+    // taxi paths for one) has no crossing to be near.
     if (crossings.empty()) return false;
     const auto next = std::lower_bound(crossings.begin(), crossings.end(), i);
     const std::int64_t after = next == crossings.end() ? crossings.front() + period : *next;
