@@ -11,7 +11,7 @@
 #include "bench_worlds.h"
 #include "data/traffic_database.h"
 #include "noop_host.h"
-#include "platform/heap.h"
+#include "os/heap.h"
 
 namespace velmor::bench {
 namespace {

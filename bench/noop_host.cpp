@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 
 namespace velmor::bench {
 namespace {

@@ -5,7 +5,7 @@
 // thousands of objects per rebuild costs no allocation.
 #include <cstdint>
 
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor::bench {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench_worlds.h"
+#include "host_interface/host_services.h"
 #include "noop_host.h"
-#include "plugin/host_services.h"
 #include "scheduler/traffic_manager.h"
 #include "writer/bgl_writer.h"
 

@@ -14,7 +14,7 @@
 
 #include "emulated_host.h"
 #include "fuzz_support.h"
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 #include "scheduler/traffic_manager.h"
 #include "writer/bgl_writer.h"
 

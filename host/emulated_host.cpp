@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "geodesy.h"
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 
 namespace velmor::host {
 namespace {

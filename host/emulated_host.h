@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor::host {
 

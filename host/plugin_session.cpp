@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "emulated_host.h"
-#include "platform/loader.h"
+#include "library_loader.h"
 
 namespace velmor::host {
 namespace {

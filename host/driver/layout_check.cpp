@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/host_function_table.h"
-#include "plugin/host_types.h"
+#include "host_interface/host_function_table.h"
+#include "host_interface/host_types.h"
 
 namespace velmor::host {
 namespace {

@@ -23,6 +23,7 @@
 #include "output/output_file.h"
 #include "outputs.h"
 #include "plugin_output.h"
+#include "replay_page.h"
 #include "run_folder.h"
 #include "scenario.h"
 #include "scenario_runner.h"
@@ -296,6 +297,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       {"timeline.png", [&](const fs::path& p, std::string* e) { return drawTimeline(p, pictures, e); }},
       {"plugin.log",
        [&](const fs::path& p, std::string* e) { return output::writeWholeFile(p, pluginOutput, e); }},
+      {"replay.html", [&](const fs::path& p, std::string* e) { return writeReplayPage(p, pictures, e); }},
       {"summary.json", [&](const fs::path& p, std::string* e) { return writeSummaryJson(p, summary, e); }},
   };
   bool written = true;
@@ -391,7 +393,8 @@ int main(int argc, char** argv) {
   runApp->footer(
       "Writes into OUT: summary.json (the figures of the summary), trace.csv (every object on\n"
       "every frame), events.csv (objects created and destroyed, the phase changes seen, clock\n"
-      "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png, timeline.png and\n"
+      "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png, timeline.png,\n"
+      "replay.html (the run replayed on a map in a web browser, working offline) and\n"
       "plugin.log (what the plug-in printed). Each is written under a temporary name and put\n"
       "in place when all are whole; OUT must be new, empty or a previous run's (replaced as a\n"
       "whole). Prints a summary table; shows a progress bar when standard error is a terminal.\n"

@@ -5,16 +5,14 @@
 #include "behaviour/arrival_sequence.h"
 #include "behaviour/departure_sequence.h"
 #include "behaviour/flight_route.h"
-#include "plugin/host_services.h"
-#include "scheduler/schedule_clock.h"
+#include "flights/schedule_clock.h"
+#include "host_interface/host_services.h"
 
 namespace velmor {
 namespace {
 
 // Moving lastRebuildTime back by this much makes the next frame rebuild.
 constexpr std::int32_t kForceRebuildSeconds = 900;
-// Length of the departure phase before the leg advance.
-constexpr std::uint32_t kDeparturePhaseSeconds = 900;
 
 constexpr const char* kGearDoorParts[] = {"gfront", "gleft", "gright"};
 constexpr const char* kGearLegParts[] = {"gear_l", "gear_r", "gear_n"};

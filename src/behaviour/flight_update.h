@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "data/traffic_database.h"
-#include "scheduler/active_flight_table.h"
-#include "scheduler/ground_sequence_state.h"
+#include "flights/active_flight_table.h"
+#include "flights/ground_sequence_state.h"
 
 namespace velmor {
 

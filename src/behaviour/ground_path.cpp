@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/host_services.h"
+#include "host_interface/host_services.h"
 
 namespace velmor {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "data/taxi_path_records.h"
-#include "plugin/host_types.h"
-#include "scheduler/ground_sequence_state.h"
+#include "flights/ground_sequence_state.h"
+#include "host_interface/host_types.h"
 
 namespace velmor {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/heap.h"
+#include "os/heap.h"
 
 namespace velmor {
 namespace {

@@ -2,7 +2,7 @@
 // Building the singly linked record lists: each record a zero-filled heap
 // block, appended at the tail through a kept reference to the last `next`, so
 // a load stays linear in the number of records.
-#include "platform/heap.h"
+#include "os/heap.h"
 
 namespace velmor {
 

@@ -2,7 +2,7 @@
 
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
-#include "platform/data_paths.h"
+#include "os/data_paths.h"
 
 namespace velmor {
 

@@ -7,7 +7,7 @@
 #include "data/schedule_lookup.h"
 #include "data/taxi_path_records.h"
 #include "data/traffic_records.h"
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor {
 

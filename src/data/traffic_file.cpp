@@ -5,7 +5,7 @@
 
 #include "data/file_cursor.h"
 #include "data/record_list.h"
-#include "plugin/host_services.h"
+#include "host_interface/host_services.h"
 
 namespace velmor {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "behaviour/flight_route.h"
-#include "platform/heap.h"
-#include "plugin/host_services.h"
-#include "scheduler/schedule_clock.h"
-#include "scheduler/tile_key.h"
+#include "flight_model/tile_key.h"
+#include "flights/schedule_clock.h"
+#include "host_interface/host_services.h"
+#include "os/heap.h"
 #include "scheduler/traffic_manager.h"
 
 namespace velmor {

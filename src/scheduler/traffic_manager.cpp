@@ -2,7 +2,7 @@
 
 #include "behaviour/flight_route.h"
 #include "behaviour/flight_update.h"
-#include "platform/heap.h"
+#include "os/heap.h"
 
 namespace velmor {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_world.h"
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 #include "scheduler/traffic_manager.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Local geometry of host positions, measured on the WGS84 ellipsoid with a
 // reference geodesy library, to check where the plug-in put its objects.
-#include "plugin/host_types.h"
+#include "host_interface/host_types.h"
 
 namespace velmor::test {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "plugin/host_function_table.h"
-#include "plugin/host_services.h"
+#include "host_interface/host_function_table.h"
+#include "host_interface/host_services.h"
 
 namespace velmor::test {
 

@@ -15,9 +15,9 @@
 
 #include "behaviour/local_geometry.h"
 #include "data/taxi_path_records.h"
+#include "flights/active_flight_table.h"
+#include "flights/ground_sequence_state.h"
 #include "host/emulated_host.h"
-#include "scheduler/active_flight_table.h"
-#include "scheduler/ground_sequence_state.h"
 
 namespace velmor::test {
 

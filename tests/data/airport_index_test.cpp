@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
+#include "os/heap.h"
 
 namespace velmor {
 namespace {

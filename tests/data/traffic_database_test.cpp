@@ -7,9 +7,9 @@
 
 #include <fstream>
 
-#include "platform/heap.h"
-#include "plugin/host_function_table.h"
-#include "plugin/host_services.h"
+#include "host_interface/host_function_table.h"
+#include "host_interface/host_services.h"
+#include "os/heap.h"
 #include "support/message_recorder.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"

@@ -9,7 +9,7 @@
 
 #include "emulated_host.h"
 #include "gtest/gtest.h"
-#include "platform/loader.h"
+#include "library_loader.h"
 #include "support/temp_directory.h"
 #include "writer/bgl_writer.h"
 

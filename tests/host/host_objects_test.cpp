@@ -10,7 +10,7 @@
 #include "emulated_host.h"
 #include "geodesy.h"
 #include "gtest/gtest.h"
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 
 namespace velmor::host {
 namespace {

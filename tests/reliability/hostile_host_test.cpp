@@ -15,7 +15,7 @@
 
 #include "data/traffic_file.h"
 #include "emulated_host.h"
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 #include "scheduler/traffic_manager.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "emulated_host.h"
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 #include "scheduler/traffic_manager.h"
 
 namespace velmor::reliability {

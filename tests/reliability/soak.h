@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
+#include "os/heap.h"
 
 namespace velmor::reliability {
 

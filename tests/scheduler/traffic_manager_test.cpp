@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "behaviour/flight_route.h"
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 #include "emulated_host.h"
-#include "plugin/host_function_table.h"
-#include "scheduler/schedule_clock.h"
+#include "flights/schedule_clock.h"
+#include "host_interface/host_function_table.h"
 #include "scheduler_world.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"

@@ -1,6 +1,6 @@
 #include "support/message_recorder.h"
 
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 
 namespace velmor::test {
 namespace {

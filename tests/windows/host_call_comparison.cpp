@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 
 namespace velmor::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "host_call_comparison.h"
 #include "host_call_csv.h"
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 
 namespace velmor::test {
 namespace {

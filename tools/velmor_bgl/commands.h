@@ -11,5 +11,6 @@ constexpr int kExitUsage = 2;
 void registerDumpCommands(CLI::App& app, int& exitCode);
 void registerWorldCommands(CLI::App& app, int& exitCode);
 void registerGenerateCommand(CLI::App& app, int& exitCode);
+void registerImportCommands(CLI::App& app, int& exitCode);
 
 }  // namespace velmor::tools

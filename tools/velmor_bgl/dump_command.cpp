@@ -18,7 +18,7 @@
 #include "data/airport_index.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
-#include "plugin/host_function_table.h"
+#include "host_interface/host_function_table.h"
 #include "world/world_files.h"
 
 namespace velmor::tools {

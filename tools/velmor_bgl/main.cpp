@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   velmor::tools::registerDumpCommands(app, exitCode);
   velmor::tools::registerWorldCommands(app, exitCode);
   velmor::tools::registerGenerateCommand(app, exitCode);
+  velmor::tools::registerImportCommands(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RequiredError& e) {

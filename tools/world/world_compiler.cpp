@@ -7,6 +7,8 @@
 
 #include "data/airport_index.h"
 #include "data/traffic_file.h"
+#include "flight_model/flight_constants.h"
+#include "leg_timing.h"
 #include "output/output_file.h"
 #include "schedule_time.h"
 #include "world_check.h"
@@ -14,8 +16,6 @@
 namespace velmor::world {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kFeetPerMetre = 3.280839895;
 constexpr std::size_t kTitleCharacters = 103;       // bytes: the reader's title holds 103 and a NUL
 constexpr std::size_t kModelTitleCharacters = 100;  // what the plug-in hands to the host
 constexpr std::size_t kRegistrationBytes = 8;
@@ -28,6 +28,11 @@ bool validIcao(const std::string& code) {
     if (c <= ' ' || c > '~') return false;
   }
   return true;
+}
+
+writer::AirportSource airportRecordOf(const AirportDef& a) {
+  return {a.icao, writer::packLatitude(a.latitudeDegrees), writer::packLongitude(a.longitudeDegrees),
+          a.elevationMetres};
 }
 
 class Compiler {
@@ -60,15 +65,8 @@ class Compiler {
         warning(where + ".icao", "airport \"" + a.icao + "\" is also " + at("airports", it->second) +
                                      "; the plug-in finds either one");
       }
-      writer::AirportSource record{a.icao, writer::packLatitude(a.latitudeDegrees),
-                                   writer::packLongitude(a.longitudeDegrees), a.elevationMetres};
-      out_->traffic.airports.push_back(record);
-      const DecodedCoordinates decoded = decodeCoordinates(record.packedLatitude, record.packedLongitude);
-      out_->resolved.airports.push_back(
-          {a.icao,
-           degreesMinutesToRadians(decoded.latitudeDegrees, decoded.latitudeMinutes, decoded.longitudeDegrees,
-                                   decoded.longitudeMinutes),
-           a.elevationMetres});
+      out_->traffic.airports.push_back(airportRecordOf(a));
+      out_->resolved.airports.push_back(resolveAirport(a));
     }
   }
 
@@ -159,7 +157,9 @@ class Compiler {
         }
         const std::uint16_t departure =
             pack(l.departureSeconds, code, p.periodHours, legWhere + ".departure");
-        const std::uint16_t arrival = pack(l.arrivalSeconds, code, p.periodHours, legWhere + ".arrival");
+        const std::uint16_t arrival =
+            l.arrivalAuto ? autoArrival(p, j, decodePackedTime(departure), code, legWhere + ".arrival")
+                          : pack(l.arrivalSeconds, code, p.periodHours, legWhere + ".arrival");
         plan.legs.push_back(
             {departure, arrival, l.destination, l.altitudeHundreds, l.taxiPathNumber, l.flags});
         resolved.legs.push_back({decodePackedTime(departure), decodePackedTime(arrival), l.destination,
@@ -181,21 +181,43 @@ class Compiler {
     double lastArrival = 0.0;
     for (const LegDef& l : p.legs) {
       double d = l.departureSeconds;
-      double a = l.arrivalSeconds;
       if (previousArrival >= 0.0 && d < previousArrival) d += period;
+      // An "auto" arrival comes after its departure by construction.
+      double a = l.arrivalAuto ? d : l.arrivalSeconds;
       if (a < d) a += period;
       previousArrival = lastArrival = a;
     }
     if (lastArrival <= p.legs.front().departureSeconds + period) return;
     for (std::size_t j = 0; j < p.legs.size(); ++j) {
       const LegDef& l = p.legs[j];
-      if (l.arrivalSeconds >= l.departureSeconds) continue;
+      if (l.arrivalAuto || l.arrivalSeconds >= l.departureSeconds) continue;
       error(where + "." + at("legs", j) + ".arrival",
             "arrives at " + formatScheduleTime(l.arrivalSeconds, p.periodHours) + ", before it departs at " +
                 formatScheduleTime(l.departureSeconds, p.periodHours) +
                 ", which reads as an arrival in the next period: the loop takes more than one period");
       return;
     }
+  }
+
+  // The earliest arrival leg `j` of `plan` allows, from the airport the
+  // previous leg reached; 0 with an error when it has none.
+  std::uint16_t autoArrival(const FlightPlanDef& plan, std::size_t j, std::uint32_t departure,
+                            std::uint8_t code, const std::string& where) {
+    const std::string& fromIcao = plan.legs[j == 0 ? plan.legs.size() - 1 : j - 1].destination;
+    const ResolvedAirport* from = out_->resolved.findAirport(fromIcao);
+    const ResolvedAirport* to = out_->resolved.findAirport(plan.legs[j].destination);
+    if (from == nullptr || to == nullptr) return 0;  // the unknown airport is reported
+    const auto knots = out_->resolved.cruiseKnotsByType.find(std::uint32_t{plan.aircraftId} + 1);
+    if (knots == out_->resolved.cruiseKnotsByType.end()) return 0;  // the unknown aircraft is reported
+    const std::optional<LegArrival> arrival =
+        earliestArrival(departure, from->point, to->point, knots->second, code);
+    if (!arrival) {
+      error(where, "\"auto\" has no arrival: the flight from " + fromIcao + " to " +
+                       plan.legs[j].destination +
+                       (knots->second == 0 ? " needs a cruise speed" : " takes the whole period or more"));
+      return 0;
+    }
+    return arrival->packed;
   }
 
   std::uint16_t pack(double seconds, std::uint8_t code, std::uint32_t hours, const std::string& where) {
@@ -274,6 +296,15 @@ class Compiler {
 
 }  // namespace
 
+ResolvedAirport resolveAirport(const AirportDef& airport) {
+  const writer::AirportSource record = airportRecordOf(airport);
+  const DecodedCoordinates decoded = decodeCoordinates(record.packedLatitude, record.packedLongitude);
+  return {airport.icao,
+          degreesMinutesToRadians(decoded.latitudeDegrees, decoded.latitudeMinutes, decoded.longitudeDegrees,
+                                  decoded.longitudeMinutes),
+          airport.elevationMetres};
+}
+
 double toArcseconds(double degrees) { return degrees * 3600.0; }
 
 double longitudeToArcseconds(double degrees) {
@@ -292,7 +323,7 @@ SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to
   SegmentGeometry geometry;
   geometry.lengthFeet = metres * kFeetPerMetre;
   double heading = azimuth * kPi / 180.0;
-  if (heading < 0.0) heading += 2.0 * kPi;
+  if (heading < 0.0) heading += kTwoPi;
   geometry.heading = metres > 0.0 ? heading : 0.0;
   return geometry;
 }

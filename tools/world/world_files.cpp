@@ -8,6 +8,7 @@
 #include "data/file_header.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "leg_timing.h"
 #include "schedule_time.h"
 #include "world_compiler.h"
 
@@ -27,6 +28,23 @@ double degreesOf(double arcseconds) {
     degrees = std::nextafter(degrees, degrees * 3600.0 < arcseconds ? HUGE_VAL : -HUGE_VAL);
   }
   return degrees;
+}
+
+// Writes "auto" for every arrival that is the one the compiler would give.
+void markAutoArrivals(const ResolvedWorld& world, const FlightPlanRecord& record, FlightPlanDef* plan) {
+  const auto knots = world.cruiseKnotsByType.find(record.aircraftTypeId);
+  if (knots == world.cruiseKnotsByType.end()) return;
+  for (std::size_t j = 0; j < plan->legs.size(); ++j) {
+    LegDef& leg = plan->legs[j];
+    const ResolvedAirport* from =
+        world.findAirport(plan->legs[j == 0 ? plan->legs.size() - 1 : j - 1].destination);
+    const ResolvedAirport* to = world.findAirport(leg.destination);
+    if (from == nullptr || to == nullptr) continue;
+    const std::optional<LegArrival> arrival =
+        earliestArrival(static_cast<std::uint32_t>(leg.departureSeconds), from->point, to->point,
+                        knots->second, record.periodCode);
+    if (arrival && static_cast<double>(arrival->seconds) == leg.arrivalSeconds) leg.arrivalAuto = true;
+  }
 }
 
 }  // namespace
@@ -133,6 +151,8 @@ CheckInput LoadedFiles::checkInput() const {
 
 WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* diagnostics) {
   WorldSource source;
+  const ResolvedWorld resolved =
+      resolveDatabase(files.airports, files.aircraftTypes, files.flightPlans, files.taxiPaths);
   for (const AirportRecord* a = files.airports; a != nullptr; a = a->next) {
     AirportDef def;
     def.icao = std::string(a->icao, strnlen(a->icao, 4));
@@ -172,6 +192,7 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
       leg.taxiPathNumber = l->number;
       def.legs.push_back(leg);
     }
+    markAutoArrivals(resolved, *p, &def);
     source.flightPlans.push_back(def);
   }
   for (const TaxiPath* t = files.taxiPaths; t != nullptr; t = t->next) {

@@ -182,9 +182,12 @@ void readLegs(JsonReader& reader, const json& plan, const std::string& path, Fli
         !parseScheduleTime(departure, def->periodHours, &leg.departureSeconds, &error)) {
       reader.error(where + ".departure", error);
     }
-    if (reader.text(item, where, "arrival", &arrival) &&
-        !parseScheduleTime(arrival, def->periodHours, &leg.arrivalSeconds, &error)) {
-      reader.error(where + ".arrival", error);
+    if (reader.text(item, where, "arrival", &arrival)) {
+      if (arrival == "auto") {
+        leg.arrivalAuto = true;
+      } else if (!parseScheduleTime(arrival, def->periodHours, &leg.arrivalSeconds, &error)) {
+        reader.error(where + ".arrival", error + " (or \"auto\")");
+      }
     }
     reader.text(item, where, "destination", &leg.destination);
     if (const json* altitude = reader.field(item, where, "altitude", true)) {
@@ -372,7 +375,8 @@ std::string worldToJson(const WorldSource& world) {
     json legs = json::array();
     for (const LegDef& l : p.legs) {
       json leg = {{"departure", formatScheduleTime(l.departureSeconds, p.periodHours)},
-                  {"arrival", formatScheduleTime(l.arrivalSeconds, p.periodHours)},
+                  {"arrival",
+                   l.arrivalAuto ? std::string("auto") : formatScheduleTime(l.arrivalSeconds, p.periodHours)},
                   {"destination", l.destination},
                   {"altitude", l.altitudeHundreds * 100},
                   {"taxiPath", l.taxiPathNumber}};

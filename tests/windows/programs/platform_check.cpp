@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/data_paths.h"
-#include "platform/heap.h"
-#include "platform/loader.h"
+#include "library_loader.h"
+#include "os/data_paths.h"
+#include "os/heap.h"
 
 namespace {
 

@@ -1,0 +1,47 @@
+#pragma once
+// State of a flight's arrival or departure sequence, one per ActiveFlight at
+// the same index, reset at every rebuild.
+#include <cstdint>
+
+#include "data/taxi_path_records.h"
+#include "host_interface/host_types.h"
+
+namespace velmor {
+
+enum SequenceKind : std::int32_t {
+  kNoSequence = 0,
+  kArrivalSequence = 1,
+  kDepartureSequence = 2,
+};
+
+struct GroundSequenceState {
+  const TaxiPath* taxiPath;         // matched path; owned by the taxi path list
+  const TaxiPathNode* currentNode;  // departures: the node the climb-out starts from
+  HostOrientation orientation;      // last given to the host
+  float groundSpeed;                // feet per second, last given to the host
+  float baseAltitude;               // feet, ground reference
+  double segmentDuration;           // seconds allotted to the current segment
+  double accumulatedTime;           // seconds of path before the current segment
+  std::uint32_t secondsAtStart;     // seconds past the nominal start when started
+  std::uint32_t secondsElapsed;     // seconds past the nominal start in this frame
+  std::int32_t segmentIndex;        // current node, -1 before the first
+  std::uint8_t arrivalFirstStep;
+  std::uint8_t departureFirstStep;
+  std::uint8_t departureFinished;
+  std::int32_t nodeKind;
+  char pathLetter;
+  std::uint16_t pathNumber;
+  std::uint32_t heightAboveBase;  // feet: 10 for 'A'/'D' paths, 5 for 'a'/'d'
+  std::int32_t sequenceKind;      // a SequenceKind
+};
+
+// The values every element gets when the sequences are reset.
+inline GroundSequenceState freshSequenceState() {
+  GroundSequenceState state{};
+  state.arrivalFirstStep = 1;
+  state.departureFirstStep = 1;
+  state.heightAboveBase = 5;
+  return state;
+}
+
+}  // namespace velmor
