@@ -14,6 +14,7 @@
 #include "import/imported_world.h"
 #include "import/open_airports.h"
 #include "import/timetable_csv.h"
+#include "output/output_file.h"
 #include "world/world_json.h"
 
 namespace velmor::tools {
@@ -37,31 +38,6 @@ struct ImportCommandOptions {
 
 void printDiagnostics(const std::vector<Diagnostic>& diagnostics) {
   for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
-}
-
-// Writes the whole text or nothing: into a file beside the target, renamed
-// over it when complete.
-bool writeWhole(const std::string& path, const std::string& text, std::string* error) {
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      *error = path + ": cannot be written";
-      return false;
-    }
-  }
-  std::error_code code;
-  std::filesystem::rename(partial, path, code);
-  if (code) {
-    std::filesystem::remove(partial, code);
-    *error = path + ": cannot be written";
-    return false;
-  }
-  return true;
 }
 
 enum class Source { kTimetable, kFlightGear };
@@ -101,7 +77,7 @@ int runImport(Source source, const ImportCommandOptions& options) {
   const world::WorldSource world =
       import::buildImportedWorld(timetable, airports, importOptions, &summary, &diagnostics);
   if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
-  if (!writeWhole(options.output, world::worldToJson(world), &error)) return fail(error);
+  if (!output::writeWholeFile(options.output, world::worldToJson(world), &error)) return fail(error);
   printDiagnostics(diagnostics);
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
