@@ -9,8 +9,8 @@
 
 #include "data/traffic_file.h"
 #include "emulated_host.h"
+#include "flight_model/tile_key.h"
 #include "plugin_session.h"
-#include "flights/tile_key.h"
 #include "support/temp_directory.h"
 #include "world/flight_track.h"
 #include "world/tile_index.h"

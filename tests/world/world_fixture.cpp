@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "behaviour/great_circle.h"
 #include "data/angles.h"
+#include "flight_model/great_circle.h"
 #include "world/schedule_time.h"
 
 namespace velmor::test {

@@ -1,8 +1,8 @@
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 
 #include <cmath>
 
-#include "data/angles.h"
+#include "flight_model/flight_constants.h"
 
 namespace velmor {
 namespace {
