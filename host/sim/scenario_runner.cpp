@@ -4,18 +4,17 @@
 #include <cmath>
 #include <set>
 
+#include "host_clock.h"
 #include "plugin_session.h"
 #include "run_observer.h"
 
 namespace velmor::sim {
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
-
 // Seconds the clock goes forward from `from` to `to`, through midnight.
 double forwardSeconds(double from, double to) {
-  double d = std::fmod(to - from, kSecondsPerDay);
-  if (d < 0.0) d += kSecondsPerDay;
+  double d = std::fmod(to - from, host::kSecondsPerDay);
+  if (d < 0.0) d += host::kSecondsPerDay;
   return d;
 }
 

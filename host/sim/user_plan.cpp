@@ -2,10 +2,10 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include "geodesy.h"
+
 namespace velmor::sim {
 namespace {
-
-constexpr double kMetresPerNm = 1852.0;
 
 host::Waypoint offset(const host::Waypoint& from, double azimuthDegrees, double metres) {
   host::Waypoint to = from;
@@ -19,8 +19,8 @@ std::vector<host::Waypoint> circuitWaypoints(const WorldAirport& airport, const 
   const host::Waypoint centre{airport.latitudeDegrees, airport.longitudeDegrees,
                               airport.elevationFeet + route.heightFeet};
   const double heading = route.runwayHeadingDegrees;
-  const double halfLength = route.lengthNm * kMetresPerNm / 2.0;
-  const double width = route.widthNm * kMetresPerNm;
+  const double halfLength = route.lengthNm * host::kMetresPerNauticalMile / 2.0;
+  const double width = route.widthNm * host::kMetresPerNauticalMile;
   const host::Waypoint upwind = offset(centre, heading, halfLength);
   const host::Waypoint crosswind = offset(upwind, heading - 90.0, width);
   const host::Waypoint downwind = offset(crosswind, heading + 180.0, 2.0 * halfLength);
