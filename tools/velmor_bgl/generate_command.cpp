@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "data/angles.h"
 #include "world/world_generator.h"
 #include "world/world_json.h"
 #include "world/world_source.h"
