@@ -54,7 +54,7 @@ RebuildSetup& setupFor(const BenchWorld& world) {
     setup.manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
   }
   std::map<std::uint32_t, std::uint32_t> entriesByKey;  // first record of each key, as the rebuild uses
-  for (const TileSchedule* t = setup.manager->tileSchedules; t != nullptr; t = t->next) {
+  for (const TileSchedule* t = setup.manager->database.tileSchedules; t != nullptr; t = t->next) {
     entriesByKey.emplace(packedKey(t->key), t->entryCount);
   }
   std::uint64_t best = 0;
@@ -99,19 +99,19 @@ std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool ch
   for (int c = centre.column - 1; c <= centre.column + 1; ++c) {
     for (int r = centre.row - 1; r <= centre.row + 1; ++r) {
       const TileKey key{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(r)};
-      const TileSchedule* tile = manager.tileSchedules;
+      const TileSchedule* tile = manager.database.tileSchedules;
       while (tile != nullptr && !(tile->key.column == key.column && tile->key.row == key.row))
         tile = tile->next;
-      if (check && tile != manager.lookup.firstTile(key))
+      if (check && tile != manager.database.lookup.firstTile(key))
         std::fprintf(stderr, "tile walk differs from lookup\n");
       if (tile == nullptr) continue;
       int checked = 0;
       for (const TileScheduleEntry* e = tile->entries; e != nullptr; e = e->next) {
-        const FlightPlanRecord* plan = manager.flightPlans;
+        const FlightPlanRecord* plan = manager.database.flightPlans;
         while (plan != nullptr && plan->flightPlanId != e->flightPlanId) plan = plan->next;
         // The check compares a sample: on the large world each walk of the
         // whole list is what the benchmark times.
-        if (check && checked++ < 64 && plan != manager.lookup.firstPlan(e->flightPlanId)) {
+        if (check && checked++ < 64 && plan != manager.database.lookup.firstPlan(e->flightPlanId)) {
           std::fprintf(stderr, "plan walk differs from lookup\n");
         }
         found += plan != nullptr;
@@ -122,8 +122,9 @@ std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool ch
   for (std::int32_t i = 0; i < manager.activeFlights.count; ++i) {
     const ActiveFlight& flight = manager.activeFlights[i];
     if (flight.hostHandle == nullptr) continue;
-    found += static_cast<std::uint64_t>(findModelTitle(flight.aircraftTypeId, manager.aircraftTypes, title));
-    found += findCruiseSpeed(flight.aircraftTypeId, manager.aircraftTypes).knots;
+    found += static_cast<std::uint64_t>(
+        findModelTitle(flight.aircraftTypeId, manager.database.aircraftTypes, title));
+    found += findCruiseSpeed(flight.aircraftTypeId, manager.database.aircraftTypes).knots;
   }
   return found;
 }

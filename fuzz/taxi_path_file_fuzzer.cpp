@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = velmor::fuzz::writeScratch("database/taxipark.bgl", data, size);
   velmor::TaxiPath* paths = nullptr;
-  velmor::readTaxiPathFile(path.c_str(), &paths, gProgress);
+  velmor::RecordArena storage;
+  velmor::ReadReport report;
+  velmor::readTaxiPathFile(path.c_str(), storage, &paths, &report, gProgress);
   // The reader keeps only finite doubles: the sequences compute with them.
   for (const velmor::TaxiPath* p = paths; p != nullptr; p = p->next) {
     if (!std::isfinite(p->originLatitude) || !std::isfinite(p->originLongitude)) {
@@ -32,6 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  velmor::releaseTaxiPaths(paths);
   return 0;
 }

@@ -17,8 +17,8 @@ std::uint64_t askLookups(const velmor::TrafficDatabase& database) {
   std::uint64_t found = 0;
   for (const velmor::TileSchedule* t = database.tileSchedules; t != nullptr; t = t->next) {
     found += database.lookup.firstTile(t->key) != nullptr;
-    for (const velmor::TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) {
-      const velmor::FlightPlanRecord* plan = database.lookup.firstPlan(e->flightPlanId);
+    for (std::uint32_t i = 0; i < t->entriesRead; ++i) {
+      const velmor::FlightPlanRecord* plan = database.lookup.firstPlan(t->entries[i].flightPlanId);
       if (plan == nullptr) continue;
       found += database.lookup.firstAircraftType(plan->aircraftTypeId) != nullptr;
       for (const velmor::FlightLeg* leg = plan->legs; leg != nullptr; leg = leg->next) {

@@ -9,7 +9,7 @@ namespace velmor {
 TrafficManager::TrafficManager() = default;
 
 TrafficManager::TrafficManager(const char* trafficPath, const char* taxiPathPath)
-    : TrafficDatabase(trafficPath, taxiPathPath) {}
+    : database(trafficPath, taxiPathPath) {}
 
 TrafficManager::~TrafficManager() {
   // The sequence states first, then the host objects, then the table.
@@ -23,7 +23,7 @@ TrafficManager::~TrafficManager() {
 }
 
 void TrafficManager::updateFlights() {
-  FlightUpdateContext context{activeFlights, sequences, *this, lastRebuildTime};
+  FlightUpdateContext context{activeFlights, sequences, database, lastRebuildTime};
   velmor::updateFlights(context);
 }
 
