@@ -14,6 +14,7 @@
 #include "bench_worlds.h"
 #include "noop_host.h"
 #include "scheduler/traffic_manager.h"
+#include "support/list_walks.h"
 
 namespace velmor::bench {
 namespace {
@@ -106,7 +107,8 @@ std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool ch
         std::fprintf(stderr, "tile walk differs from lookup\n");
       if (tile == nullptr) continue;
       int checked = 0;
-      for (const TileScheduleEntry* e = tile->entries; e != nullptr; e = e->next) {
+      for (std::uint32_t i = 0; i < tile->entriesRead; ++i) {
+        const TileScheduleEntry* e = &tile->entries[i];
         const FlightPlanRecord* plan = manager.database.flightPlans;
         while (plan != nullptr && plan->flightPlanId != e->flightPlanId) plan = plan->next;
         // The check compares a sample: on the large world each walk of the
@@ -123,8 +125,8 @@ std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool ch
     const ActiveFlight& flight = manager.activeFlights[i];
     if (flight.hostHandle == nullptr) continue;
     found += static_cast<std::uint64_t>(
-        findModelTitle(flight.aircraftTypeId, manager.database.aircraftTypes, title));
-    found += findCruiseSpeed(flight.aircraftTypeId, manager.database.aircraftTypes).knots;
+        test::findModelTitle(flight.aircraftTypeId, manager.database.aircraftTypes, title));
+    found += test::findCruiseSpeed(flight.aircraftTypeId, manager.database.aircraftTypes).knots;
   }
   return found;
 }
@@ -132,6 +134,11 @@ std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool ch
 void reportPlaced(benchmark::State& state, const TrafficManager& manager, const RebuildSetup& setup,
                   double seconds) {
   const std::int32_t placed = placedFlights(manager);
+  // Host calls of one rebuild per flight placed: the clock and user readings,
+  // the destroys of the last rebuild's objects, the creates and pushes.
+  state.counters["calls_per_placed"] = placed > 0 ? static_cast<double>(noopCounters().calls) /
+                                                        static_cast<double>(state.iterations()) / placed
+                                                  : 0.0;
   state.counters["placed"] = placed;
   state.counters["flights"] = manager.activeFlights.count;
   state.counters["tile_column"] = setup.centre.column;
@@ -139,8 +146,7 @@ void reportPlaced(benchmark::State& state, const TrafficManager& manager, const 
   state.counters["clock_hour"] = setup.clock / 3600;
   const double perRebuild = seconds * 1e9 / static_cast<double>(state.iterations());
   state.counters["ns_per_placed"] = placed > 0 ? perRebuild / placed : 0.0;
-  // Every entry of the nine tiles is activated and resolved; only those
-  // inside their windows are placed.
+  // The table holds the flights whose windows hold the clock.
   state.counters["ns_per_flight"] =
       manager.activeFlights.count > 0 ? perRebuild / manager.activeFlights.count : 0.0;
 }
@@ -150,6 +156,8 @@ void rebuild(benchmark::State& state, const BenchWorld& world) {
   installNoopHost();
   setNoopUserPosition(tileCentre(setup.centre.column, setup.centre.row));
   setNoopClock(setup.clock);
+  forceRebuild(*setup.manager);
+  resetNoopCounters();
   double seconds = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -187,7 +195,10 @@ void registerRebuildBenchmarks() {
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
   }
+  // The reference walks cost minutes a rebuild on the large world; the
+  // smaller two show the ratio.
   for (const BenchWorld& world : benchWorlds()) {
+    if (world.name == "large") continue;
     benchmark::RegisterBenchmark(("rebuild_linear/" + world.name).c_str(), rebuildLinear, world)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

@@ -111,15 +111,22 @@ void placeOnTaxiIn(GroundSequenceState& state, HostPosition* position) {
   state.nodeKind = 0;
   double t = kTouchdownTime;  // path time at the start of the node, seconds
   double v = kRollOutSpeedFeetPerSecond;
+  // Only the node the flight stands on is offset by the host: a node passed
+  // whole puts the flight at its end point whatever the offset gave, so a
+  // path of any length costs one host call.
   for (const TaxiPathNode* node = path.nodes; node != nullptr; node = node->next) {
-    const double d = v * (e - t);
-    placed = offsetGround(placed, d * std::sin(node->heading), d * std::cos(node->heading));
+    const double start = t;
+    const double speed = v;
     state.orientation = HostOrientation{0.0, node->heading, 0.0};
     t += node->length / v;
     v = kTaxiInSpeedFeetPerSecond;
     if (node->kind == kHoldingNodeKind) state.nodeKind = kHoldingNodeKind;
     ++state.segmentIndex;
-    if (e < t) break;
+    if (e < t) {
+      const double d = speed * (e - start);
+      placed = offsetGround(placed, d * std::sin(node->heading), d * std::cos(node->heading));
+      break;
+    }
     placed.latitude = node->endLatitude;
     placed.longitude = node->endLongitude;
   }

@@ -68,16 +68,18 @@ TaxiOutPlacement placeOnTaxiOut(GroundSequenceState& state, HostPosition* positi
   state.segmentIndex = -1;
   state.nodeKind = 0;
   double t = 0.0;  // path time at the start of the node, seconds
+  // Only the node the flight stands on is offset by the host (see
+  // placeOnTaxiIn): a path of any length costs one host call.
   for (const TaxiPathNode* node = path.nodes; node != nullptr; node = node->next) {
     const NodeSpeed speed = departureNodeSpeed(node->kind);
     state.nodeKind = speed.nodeKind;
-    const double d = speed.feetPerSecond * (e - t);
-    placed = offsetGround(placed, d * std::sin(node->heading), d * std::cos(node->heading));
+    const double start = t;
     state.orientation = HostOrientation{0.0, node->heading, 0.0};
     t += node->length / speed.feetPerSecond;
     ++state.segmentIndex;
     if (e < t) {
-      *position = placed;
+      const double d = speed.feetPerSecond * (e - start);
+      *position = offsetGround(placed, d * std::sin(node->heading), d * std::cos(node->heading));
       return TaxiOutPlacement::kOnPath;
     }
     placed.latitude = node->endLatitude;

@@ -26,13 +26,15 @@ ActiveFlight newFlight(const TileScheduleEntry& entry) {
   return flight;
 }
 
-// Whether placement would place the entry's flight at `daySeconds`: it has a
-// plan with a period, and its window holds the clock in that period. Every
-// other entry's flight would stay without a host object until the next
-// rebuild, so it is not made at all.
-bool shownAt(const EntryWindow& window, std::uint32_t daySeconds) {
-  if (window.plan == nullptr || window.periodSeconds == 0) return false;
-  return insideWindow(timeInPeriod(daySeconds, window.periodSeconds), window.windowStart, window.windowEnd);
+constexpr std::uint32_t kResolveBatch = 32;
+
+// A hint that `record` will be read soon; nothing when the compiler has none.
+inline void prefetch(const void* record) {
+#if defined(__GNUC__)
+  __builtin_prefetch(record);
+#else
+  (void)record;
+#endif
 }
 
 // The tiles of a region nearest the user first: the user's own, the four
@@ -44,7 +46,7 @@ constexpr int kNearestFirst[9][2] = {{0, 0},   {0, -1}, {-1, 0}, {1, 0}, {0, 1},
 
 void TrafficManager::activateRegion(TileKey centre) {
   tileWindows.beginRebuild();
-  const std::uint32_t daySeconds = clockDaySeconds();
+  const ClockInPeriods clock(clockDaySeconds());
   // The flights each tile would add, and how many of them it may add.
   std::uint32_t shown[3][3] = {};
   std::uint64_t total = 0;
@@ -58,7 +60,7 @@ void TrafficManager::activateRegion(TileKey centre) {
       if (windows == nullptr) continue;
       std::uint32_t count = 0;
       for (std::uint32_t i = 0; i < tile->entriesRead; ++i)
-        count += shownAt(windows[i], daySeconds) ? 1u : 0u;
+        count += windowHoldsClock(windows[i], clock) ? 1u : 0u;
       shown[dc + 1][dr + 1] = count;
       total += count;
     }
@@ -72,49 +74,68 @@ void TrafficManager::activateRegion(TileKey centre) {
     allowed[offset[0] + 1][offset[1] + 1] = given;
     left -= given;
   }
+  // Room for all of them at once: the tiles then add without moving the
+  // table. When the heap refuses, each tile tries its own growth.
+  growActiveFlightTable(activeFlights, static_cast<std::int32_t>(kMaxFlightsShown - left));
   // Column by column, no wrap-around: beside column 0 the key column 65535 is
   // asked for, which no tile has, so no traffic crosses 180 degrees or a pole.
   for (int dc = -1; dc <= 1; ++dc) {
     for (int dr = -1; dr <= 1; ++dr) {
       const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
                         static_cast<std::uint16_t>(centre.row + dr)};
-      activateTile(key, daySeconds, allowed[dc + 1][dr + 1]);
+      activateTile(key, clock, allowed[dc + 1][dr + 1]);
     }
   }
 }
 
 int TrafficManager::activateTile(TileKey key) {
-  return activateTile(key, clockDaySeconds(), kMaxFlightsShown);
+  const TileSchedule* tile = database.lookup.firstTile(key);
+  if (tile == nullptr) return 1;
+  const EntryWindow* windows = tileWindows.windowsOf(*tile, database.lookup);
+  if (windows == nullptr) return 0;
+  const ClockInPeriods clock(clockDaySeconds());
+  std::uint32_t shown = 0;
+  for (std::uint32_t i = 0; i < tile->entriesRead; ++i)
+    shown += windowHoldsClock(windows[i], clock) ? 1u : 0u;
+  return activateTile(key, clock, shown < kMaxFlightsShown ? shown : kMaxFlightsShown);
 }
 
-int TrafficManager::activateTile(TileKey key, std::uint32_t daySeconds, std::uint32_t allowed) {
+int TrafficManager::activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted) {
   const TileSchedule* tile = database.lookup.firstTile(key);
   if (tile == nullptr) return 1;
   const EntryWindow* windows = tileWindows.windowsOf(*tile, database.lookup);
   // When the heap refuses, the tile adds nothing and the table stays as it was.
-  if (windows == nullptr || allowed == 0) return 0;
+  if (windows == nullptr || wanted == 0) return 0;
 
-  // One growth per tile, by the flights it will add: never more than the
-  // entries it really holds, so a count announced by a truncated file cannot
-  // make the table reserve memory for entries that are not there.
-  std::uint32_t wanted = 0;
-  for (std::uint32_t i = 0; i < tile->entriesRead && wanted < allowed; ++i) {
-    wanted += shownAt(windows[i], daySeconds) ? 1u : 0u;
-  }
-  if (wanted == 0) return 0;
+  // One growth per tile, by the flights it will add (`wanted`, at most its
+  // entries whose windows hold the clock): never more than the entries it
+  // really holds, so a count announced by a truncated file cannot make the
+  // table reserve memory for entries that are not there.
   if (wanted > static_cast<std::uint32_t>(INT32_MAX - activeFlights.count)) return 0;
   if (!growActiveFlightTable(activeFlights, static_cast<std::int32_t>(wanted))) return 0;
 
+  // In batches: the plans of a batch are asked for from memory together,
+  // then resolved, so their fetches overlap instead of following one another.
+  std::uint32_t batch[kResolveBatch];
   std::uint32_t added = 0;
-  for (std::uint32_t i = 0; i < tile->entriesRead && added < wanted; ++i) {
-    if (!shownAt(windows[i], daySeconds)) continue;
-    const TileScheduleEntry& entry = tile->entries[i];
-    ActiveFlight& flight = activeFlights[activeFlights.count];
-    flight = newFlight(entry);
-    resolveCurrentLeg(flight, *windows[i].plan, entry.startTime());
-    ++added;
-    // A flight without a current leg is never placed: it is not kept.
-    if (flight.hasCurrentLeg) activeFlights.count += 1;
+  std::uint32_t next = 0;
+  while (added < wanted && next < tile->entriesRead) {
+    std::uint32_t batched = 0;
+    for (; next < tile->entriesRead && batched < kResolveBatch && added + batched < wanted; ++next) {
+      if (!windowHoldsClock(windows[next], clock)) continue;
+      batch[batched++] = next;
+      prefetch(windows[next].plan);
+    }
+    for (std::uint32_t b = 0; b < batched; ++b) prefetch(windows[batch[b]].plan->legTimes);
+    for (std::uint32_t b = 0; b < batched; ++b) {
+      const TileScheduleEntry& entry = tile->entries[batch[b]];
+      ActiveFlight& flight = activeFlights[activeFlights.count];
+      flight = newFlight(entry);
+      resolveCurrentLeg(flight, *windows[batch[b]].plan, entry.startTime());
+      // A flight without a current leg is never placed: it is not kept.
+      if (flight.hasCurrentLeg) activeFlights.count += 1;
+    }
+    added += batched;
   }
   return 0;
 }

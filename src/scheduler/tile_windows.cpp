@@ -1,9 +1,16 @@
 #include "scheduler/tile_windows.h"
 
 #include "data/leg_time_index.h"
+#include "flights/schedule_clock.h"
 #include "os/heap.h"
 
 namespace velmor {
+
+ClockInPeriods::ClockInPeriods(std::uint32_t daySeconds) {
+  for (std::uint32_t code = 0; code < kNeverShown; ++code) {
+    byCode[code] = timeInPeriod(daySeconds, RepeatPeriodHours[code] * 3600u);
+  }
+}
 
 TileWindows::~TileWindows() { clear(); }
 
@@ -30,8 +37,9 @@ const EntryWindow* TileWindows::windowsOf(const TileSchedule& tile, const Schedu
   for (std::uint32_t i = 0; i < tile.entriesRead; ++i) {
     const TileScheduleEntry& entry = tile.entries[i];
     const FlightPlanRecord* plan = lookup.firstPlan(entry.flightPlanId);
-    windows[i] = EntryWindow{entry.startTime() + 1u, entry.endTime(),
-                             plan != nullptr ? planPeriodSeconds(*plan) : 0u, plan};
+    const bool periodic = plan != nullptr && plan->periodCode < 8;
+    windows[i] =
+        EntryWindow{entry.startTime() + 1u, entry.endTime(), periodic ? plan->periodCode : kNeverShown, plan};
   }
   releaseBlock(oldest->windows);
   *oldest = Slot{&tile, windows, generation_};

@@ -8,15 +8,31 @@
 
 #include "data/schedule_lookup.h"
 #include "data/traffic_records.h"
+#include "flights/presence_window.h"
 
 namespace velmor {
 
 struct EntryWindow {
   std::uint32_t windowStart;     // the entry's startTime + 1
-  std::uint32_t windowEnd;       // the entry's endTime
-  std::uint32_t periodSeconds;   // of the entry's plan; 0 when the plan is missing or has no period
+  std::uint32_t windowEnd : 28;  // the entry's endTime (at most 604726)
+  std::uint32_t periodCode : 4;  // of the entry's plan; kNeverShown when it has no plan or no period
   const FlightPlanRecord* plan;  // first plan of the entry's identifier; null when none
 };
+
+constexpr std::uint32_t kNeverShown = 8;
+
+// The clock reduced into each period, by period code, for one rebuild.
+struct ClockInPeriods {
+  explicit ClockInPeriods(std::uint32_t daySeconds);
+  std::uint32_t byCode[kNeverShown];
+};
+
+// Whether the window holds the clock, so that placement would place the
+// entry's flight (when its plan has a leg in flight at the entry's start).
+inline bool windowHoldsClock(const EntryWindow& window, const ClockInPeriods& clock) {
+  if (window.periodCode == kNeverShown) return false;
+  return insideWindow(clock.byCode[window.periodCode], window.windowStart, window.windowEnd);
+}
 
 class TileWindows {
  public:

@@ -10,6 +10,7 @@
 #include "data/traffic_database.h"
 #include "flights/active_flight_table.h"
 #include "flights/ground_sequence_state.h"
+#include "flights/presence_window.h"
 #include "host_interface/host_types.h"
 #include "scheduler/tile_windows.h"
 
@@ -24,15 +25,6 @@ constexpr std::int32_t kRebuildIntervalSeconds = 900;
 // tile, then the four beside it, then the four at its corners; a tile only
 // partly kept keeps its first entries.
 constexpr std::uint32_t kMaxFlightsShown = 10000;
-
-// Whether `t` (seconds in the period) lies in the presence window from
-// `windowStart` to `windowEnd`. A plain window holds its start but not its
-// end; a window that wraps past the end of the period (end below start)
-// holds both.
-inline bool insideWindow(std::uint32_t t, std::uint32_t windowStart, std::uint32_t windowEnd) {
-  if (windowStart <= t && t < windowEnd) return true;
-  return windowEnd < windowStart && (t >= windowStart || t <= windowEnd);
-}
 
 class TrafficManager {
  public:
@@ -85,7 +77,9 @@ class TrafficManager {
   std::int32_t lastRebuildTime = 0;  // seconds of the day
 
  private:
-  int activateTile(TileKey key, std::uint32_t daySeconds, std::uint32_t allowed);
+  // Appends the first `wanted` flights of the tile whose windows hold the
+  // clock (`wanted` at most their number).
+  int activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted);
 };
 
 }  // namespace velmor
