@@ -154,27 +154,32 @@ int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, RecordAren
   return status;
 }
 
+int readTaxiPathStream(std::FILE* file, RecordArena& storage, TaxiPath** taxiPaths, ReadReport* report,
+                       std::FILE* progress, const char* path) {
+  ReadReport& out = *report;
+  SectionDirectory directory{};
+  out.status = readFileHeader(file, &directory);
+  if (out.status == kReadOk)
+    out.status = readTaxiPaths(file, directory, storage, taxiPaths, progress, report, path);
+  if (out.status != kReadOk) out.add(kTaxiPathFileMessage);
+  return out.status;
+}
+
 int readTaxiPathFile(const char* path, RecordArena& storage, TaxiPath** taxiPaths, ReadReport* report,
                      std::FILE* progress) {
-  ReadReport& out = *report;
-  out.status = kReadOk;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
-    out.status = kReadNotOpened;
     if (std::FILE* diagnostic = std::fopen(kDiagnosticFile, "w")) {
       std::fputs("ERR_UNABLE_TO_OPEN_FILE!\n", diagnostic);
       std::fclose(diagnostic);
     }
-  } else {
-    SectionDirectory directory{};
-    out.status = readFileHeader(file, &directory);
-    if (out.status == kReadOk) {
-      out.status = readTaxiPaths(file, directory, storage, taxiPaths, progress, report, path);
-    }
-    std::fclose(file);
+    report->status = kReadNotOpened;
+    report->add(kTaxiPathFileMessage);
+    return kReadNotOpened;
   }
-  if (out.status != kReadOk) out.add(kTaxiPathFileMessage);
-  return out.status;
+  const int status = readTaxiPathStream(file, storage, taxiPaths, report, progress, path);
+  std::fclose(file);
+  return status;
 }
 
 }  // namespace velmor

@@ -22,6 +22,10 @@ namespace velmor {
 // output; tools pass their error stream to keep their output clean).
 int readTaxiPathFile(const char* path, RecordArena& storage, TaxiPath** taxiPaths, ReadReport* report,
                      std::FILE* progress = nullptr);
+// The same from a stream open for reading at its start (the fuzz targets read
+// from memory). The stream stays open; `path` names it in messages.
+int readTaxiPathStream(std::FILE* file, RecordArena& storage, TaxiPath** taxiPaths, ReadReport* report,
+                       std::FILE* progress = nullptr, const char* path = "taxipark.bgl");
 
 // The taxi path section of an open file; `path` names the file in messages.
 int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, RecordArena& storage,

@@ -23,10 +23,26 @@ TrafficDatabase::~TrafficDatabase() {
   releaseAirportIndex(&airportIndex);
 }
 
+TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile) {
+  ReadReport traffic;
+  trafficStatus = readTrafficStream(
+      trafficFile, storage_, TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &traffic);
+  showReadMessages(traffic);
+  buildIndices();
+  ReadReport taxi;
+  taxiPathStatus = readTaxiPathStream(taxiPathFile, storage_, &taxiPaths, &taxi);
+  showReadMessages(taxi);
+}
+
 void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
   // The lists start empty and the index unbuilt (member initialisers); the
   // index is built whatever the traffic read gave, then the taxi paths are read.
   loadTrafficFile(trafficPath);
+  buildIndices();
+  loadTaxiPathFile(taxiPathPath);
+}
+
+void TrafficDatabase::buildIndices() {
   airportIndex = buildAirportIndex(airports);
   const bool looked = lookup.build(tileSchedules, flightPlans, aircraftTypes);
   if (airportIndex.records == nullptr || !looked) {
@@ -35,7 +51,6 @@ void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
     releaseAirportIndex(&airportIndex);
     lookup.release();
   }
-  loadTaxiPathFile(taxiPathPath);
 }
 
 int TrafficDatabase::loadTrafficFile(const char* path) {

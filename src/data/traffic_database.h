@@ -3,6 +3,7 @@
 // index and the lookup indices, owned from construction to destruction. The
 // records live in one RecordArena, released with the database.
 #include <cstdint>
+#include <cstdio>
 
 #include "data/airport_index.h"
 #include "data/read_report.h"
@@ -19,6 +20,9 @@ class TrafficDatabase {
   TrafficDatabase();
   // Reads the given files instead; for tests and tools.
   TrafficDatabase(const char* trafficPath, const char* taxiPathPath);
+  // Reads two streams open at their start instead (the fuzz targets read from
+  // memory); they stay open.
+  TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile);
   ~TrafficDatabase();
   TrafficDatabase(const TrafficDatabase&) = delete;
   TrafficDatabase& operator=(const TrafficDatabase&) = delete;
@@ -43,8 +47,13 @@ class TrafficDatabase {
   int loadTrafficFile(const char* path);
   int loadTaxiPathFile(const char* path);
 
+  // Where the records live; what is built over them after load (the legs'
+  // time index) lives there too.
+  RecordArena& storage() { return storage_; }
+
  private:
   void load(const char* trafficPath, const char* taxiPathPath);
+  void buildIndices();
   RecordArena storage_;
 };
 

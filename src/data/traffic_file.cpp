@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "data/file_cursor.h"
-#include "data/leg_time_index.h"
 #include "data/record_list.h"
 #include "data/value_ranges.h"
 #include "os/heap.h"
@@ -201,7 +200,6 @@ int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
   FileCursor cursor(read.file);
   if (!startSection(cursor, read.directory.flightPlans)) return kReadShort;
   TailAppender<FlightPlanRecord> list(flightPlans);
-  LegTimeIndexer indexer;
   unsigned char batch[kLegBatch * kLegBytes];
   for (std::uint32_t handled = 0; handled < read.directory.flightPlans.recordCount; ++handled) {
     unsigned char header[kFlightPlanHeaderBytes];
@@ -243,7 +241,6 @@ int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
       plan->legs = legs;
       plan->legCount = static_cast<std::uint32_t>(held);
       read.kept.legs += held;
-      if (!indexer.build(*plan, read.storage)) return read.outOfMemory("flight plans");
     }
     if (held < legCount) return kReadShort;
   }
@@ -317,27 +314,33 @@ DecodedCoordinates decodeCoordinates(std::int32_t rawLatitude, std::int32_t rawL
   return out;
 }
 
-int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, ReadReport* report) {
+int readTrafficStream(std::FILE* file, RecordArena& storage, TrafficLists lists, ReadReport* report,
+                      const char* path) {
   ReadReport& out = *report;
-  out.status = kReadOk;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    out.status = kReadNotOpened;
-    out.add(kTrafficFileMessage);
-  } else {
-    SectionDirectory directory{};
-    Kept kept;
-    SectionRead read{file, directory, storage, out, path, kept};
-    out.status = readFileHeader(file, &directory);
-    if (out.status == kReadOk) out.status = readAirportSection(read, lists.airports);
-    if (out.status == kReadOk) out.status = readAircraftSection(read, lists.aircraftTypes);
-    if (out.status == kReadOk) out.status = readFlightPlanSection(read, lists.flightPlans);
-    if (out.status == kReadOk) out.status = readTileSection(read, lists.tileSchedules);
-    std::fclose(file);
-  }
-  // The same text for every failure; a file not opened is thus reported twice.
+  SectionDirectory directory{};
+  Kept kept;
+  SectionRead read{file, directory, storage, out, path, kept};
+  out.status = readFileHeader(file, &directory);
+  if (out.status == kReadOk) out.status = readAirportSection(read, lists.airports);
+  if (out.status == kReadOk) out.status = readAircraftSection(read, lists.aircraftTypes);
+  if (out.status == kReadOk) out.status = readFlightPlanSection(read, lists.flightPlans);
+  if (out.status == kReadOk) out.status = readTileSection(read, lists.tileSchedules);
   if (out.status != kReadOk) out.add(kTrafficFileMessage);
   return out.status;
+}
+
+int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, ReadReport* report) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    // The same text for every failure; a file not opened is thus reported twice.
+    report->status = kReadNotOpened;
+    report->add(kTrafficFileMessage);
+    report->add(kTrafficFileMessage);
+    return kReadNotOpened;
+  }
+  const int status = readTrafficStream(file, storage, lists, report, path);
+  std::fclose(file);
+  return status;
 }
 
 }  // namespace velmor

@@ -28,6 +28,11 @@ struct TrafficLists {
 // whose latitude or elevation is out of range is dropped and reported; the
 // read goes on. Whatever was read whole before a failure is kept.
 int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, ReadReport* report);
+// The same from a stream open for reading at its start (the fuzz targets read
+// from memory); a failure is reported once. The stream stays open; `path`
+// names it in messages.
+int readTrafficStream(std::FILE* file, RecordArena& storage, TrafficLists lists, ReadReport* report,
+                      const char* path = "traffic.bgl");
 
 struct DecodedCoordinates {
   std::int32_t latitudeDegrees;

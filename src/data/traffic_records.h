@@ -46,7 +46,7 @@ struct FlightLeg {
   char destinationIcao[5];      // at most 4 characters, NUL padded
 };
 
-struct LegTimeSegment;  // data/leg_time_index.h
+struct LegTimeSegment;  // flight_model/leg_time_index.h: built after load by the manager
 
 struct FlightPlanRecord {
   FlightPlanRecord* next;
@@ -57,8 +57,8 @@ struct FlightPlanRecord {
   FlightLeg* legs;       // array of legCount legs, also linked through `next`
   std::uint32_t legCount;
   std::uint32_t legTimeCount;  // entries of legTimes
-  // The legs in flight at each second of the plan's time line (see
-  // data/leg_time_index.h); built at load.
+  // The legs in flight at each second of the plan's time line; null until
+  // the manager has built it (right after load).
   const LegTimeSegment* legTimes;
 };
 

@@ -1,5 +1,6 @@
 #include "flights/schedule_clock.h"
 
+#include "flight_model/schedule_line.h"
 #include "host_interface/host_services.h"
 
 namespace velmor {
@@ -16,8 +17,8 @@ std::uint32_t clockDaySeconds() {
 }
 
 std::uint32_t timeInPeriod(const ActiveFlight& flight) {
-  // A flight without a period is never placed; the reduction leaves it alone.
-  return timeInPeriod(clockDaySeconds(), static_cast<std::uint32_t>(flight.periodHours) * 3600u);
+  // A flight without a period is never placed; the reduction guards it anyway.
+  return reduceIntoPeriod(clockDaySeconds(), static_cast<std::uint32_t>(flight.periodHours) * 3600u);
 }
 
 }  // namespace velmor

@@ -15,14 +15,6 @@ std::int32_t clockSeconds();
 // week, so weekly plans are matched against the first day of their period.
 std::uint32_t timeInPeriod(const ActiveFlight& flight);
 
-// The same reduction of `daySeconds` (the clock's fields summed unsigned)
-// into a period of `periodSeconds`; a period of 0 leaves the value.
-inline std::uint32_t timeInPeriod(std::uint32_t daySeconds, std::uint32_t periodSeconds) {
-  if (periodSeconds == 0) return daySeconds;
-  if (daySeconds > periodSeconds) daySeconds = (daySeconds - 1) % periodSeconds + 1;
-  return daySeconds;
-}
-
 // The clock's fields summed in unsigned arithmetic, as timeInPeriod reads them.
 std::uint32_t clockDaySeconds();
 

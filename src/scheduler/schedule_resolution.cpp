@@ -3,7 +3,7 @@
 // start and the leg after it.
 #include <cstring>
 
-#include "data/leg_time_index.h"
+#include "flight_model/leg_time_index.h"
 #include "flights/schedule_clock.h"
 #include "scheduler/traffic_manager.h"
 

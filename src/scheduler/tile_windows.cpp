@@ -1,14 +1,13 @@
 #include "scheduler/tile_windows.h"
 
-#include "data/leg_time_index.h"
-#include "flights/schedule_clock.h"
+#include "flight_model/schedule_line.h"
 #include "os/heap.h"
 
 namespace velmor {
 
 ClockInPeriods::ClockInPeriods(std::uint32_t daySeconds) {
   for (std::uint32_t code = 0; code < kNeverShown; ++code) {
-    byCode[code] = timeInPeriod(daySeconds, RepeatPeriodHours[code] * 3600u);
+    byCode[code] = reduceIntoPeriod(daySeconds, periodSecondsOfCode(static_cast<std::uint8_t>(code)));
   }
 }
 

@@ -6,6 +6,7 @@
 // library keeps one host function table, so a second host in the same
 // process would take over the first one's table.
 #include <cstdint>
+#include <cstdio>
 
 #include "data/traffic_database.h"
 #include "flights/active_flight_table.h"
@@ -30,6 +31,9 @@ class TrafficManager {
  public:
   TrafficManager();
   TrafficManager(const char* trafficPath, const char* taxiPathPath);
+  // Reads two streams open at their start instead (the fuzz targets read from
+  // memory); they stay open.
+  TrafficManager(std::FILE* trafficFile, std::FILE* taxiPathFile);
   ~TrafficManager();
   TrafficManager(const TrafficManager&) = delete;
   TrafficManager& operator=(const TrafficManager&) = delete;

@@ -1,18 +1,18 @@
 // Great-circle distance and course against the spherical geodesic of a
 // reference geodesy library (flattening 0), and the special cases the
 // navigation relies on: the poles, a route to itself, the antimeridian.
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 
 #include <gtest/gtest.h>
 
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
 
+#include "data/angles.h"
+
 namespace velmor {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kRadiansPerDegree = kPi / 180.0;
 // A sphere whose minute of arc is one nautical mile, in nautical miles.
 constexpr double kSphereRadiusNm = 10800.0 / kPi;
 

@@ -1,5 +1,5 @@
 #pragma once
-// Schedule times: the text form of the world source ("HH:MM[:SS]", with a day
+// Schedule times: the text form of the world source ("H:MM[:SS]", with a day
 // name for weekly plans) and the packed form of the files, 1/8192 of the
 // period. Packed times are handled here as unrolled indices g = k * 8192 + f,
 // standing for k periods plus the fraction f, so that windows may run past
@@ -8,13 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "flight_model/schedule_line.h"
+
 namespace velmor::world {
 
 constexpr std::int64_t kPackedSteps = 8192;
 
 // The period code of a repeat period in hours, or nothing for another value.
 std::optional<std::uint8_t> periodCodeOfHours(std::uint32_t hours);
-std::uint32_t periodSecondsOfCode(std::uint8_t code);  // 0 for codes 8-15
 
 // Seconds an unrolled packed index stands for, decoded as the plug-in does.
 std::int64_t decodeUnrolled(std::int64_t index, std::uint32_t periodSeconds);
@@ -28,7 +29,7 @@ std::uint16_t packedWord(std::int64_t index, std::uint8_t periodCode);
 // The packed time closest to `seconds` (0 <= seconds < period).
 std::uint16_t packScheduleTime(double seconds, std::uint8_t periodCode);
 
-// Parses "HH:MM", "HH:MM:SS" or "HH:MM:SS.fff"; weekly plans (168 hours) need
+// Parses a time text (input/time_text.h); weekly plans (168 hours) need
 // a day prefix "Mon".."Sun" (Mon is the first day of the period), other
 // plans must not have one. The time must lie inside the period.
 bool parseScheduleTime(const std::string& text, std::uint32_t periodHours, double* seconds,

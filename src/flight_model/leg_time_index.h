@@ -3,8 +3,7 @@
 // answered by binary search instead of a walk of the legs.
 //
 // The legs are laid on one forward time line as schedule resolution lays
-// them: a departure before the previous leg's (moved) arrival, or an arrival
-// before its own (moved) departure, is one period later. A leg is in flight
+// them (flight_model/schedule_line.h). A leg is in flight
 // at second q when its moved departure d and arrival a have d < q < a. Where
 // several legs are (a plan whose legs overlap), the last one in the list
 // counts, as a walk that lets later matches overwrite earlier ones finds.
@@ -54,10 +53,5 @@ struct LegInFlight {
 // The leg in flight at second `s` or at `s` + P, P the plan's period; of
 // two, the later in the list.
 LegInFlight legInFlight(const FlightPlanRecord& plan, std::uint32_t s);
-
-// The plan's period in seconds: 0 for period codes 8 to 15.
-inline std::uint32_t planPeriodSeconds(const FlightPlanRecord& plan) {
-  return plan.periodCode < 8 ? RepeatPeriodHours[plan.periodCode] * 3600u : 0u;
-}
 
 }  // namespace velmor

@@ -1,7 +1,8 @@
-#include "data/leg_time_index.h"
+#include "flight_model/leg_time_index.h"
 
 #include <algorithm>
 
+#include "flight_model/schedule_line.h"
 #include "os/heap.h"
 
 namespace velmor {
@@ -65,7 +66,7 @@ bool LegTimeIndexer::build(FlightPlanRecord& plan, RecordArena& storage) {
   plan.legTimeCount = 0;
   const std::uint32_t n = plan.legCount;
   if (n == 0) return true;
-  const std::uint32_t period = planPeriodSeconds(plan);
+  const std::uint32_t period = periodSecondsOfCode(plan.periodCode);
 
   if (scratch_ == nullptr) {
     scratch_ = static_cast<Scratch*>(tryAllocateZeroed(sizeof(Scratch)));
@@ -78,14 +79,14 @@ bool LegTimeIndexer::build(FlightPlanRecord& plan, RecordArena& storage) {
   }
 
   std::size_t eventCount = 0;
-  std::uint32_t previousArrival = 0;
+  std::int64_t previousArrival = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const FlightLeg& leg = plan.legs[i];
-    std::uint32_t d = leg.departureTime;
-    std::uint32_t a = leg.arrivalTime;
-    if (previousArrival != 0 && d < previousArrival) d += period;
-    if (a < d) a += period;
-    previousArrival = a;
+    const LegOnLine onLine = layLegOnLine(leg.departureTime, leg.arrivalTime, previousArrival, period);
+    previousArrival = onLine.arrival;
+    // Below three periods (three weeks), far from the 32-bit limit.
+    const auto d = static_cast<std::uint32_t>(onLine.departure);
+    const auto a = static_cast<std::uint32_t>(onLine.arrival);
     w.departsFromLast[i] = i == 0 || plan.legs[i - 1].destinationIcao[0] == '\0';
     // In flight for d < q < a: from d + 1 up to (not including) a.
     if (d + 1 < a) {
@@ -135,7 +136,7 @@ bool LegTimeIndexer::build(FlightPlanRecord& plan, RecordArena& storage) {
 
 LegInFlight legInFlight(const FlightPlanRecord& plan, std::uint32_t s) {
   const LegInFlight atS = lookUp(plan, s);
-  const LegInFlight later = lookUp(plan, s + planPeriodSeconds(plan));
+  const LegInFlight later = lookUp(plan, s + periodSecondsOfCode(plan.periodCode));
   LegInFlight found = atS;
   if (later.leg != kNoLegInFlight && (found.leg == kNoLegInFlight || later.leg > found.leg))
     found.leg = later.leg;
