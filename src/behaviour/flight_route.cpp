@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "data/angles.h"
 #include "flight_model/en_route.h"
 #include "flight_model/great_circle.h"
 #include "flight_model/schedule_line.h"
@@ -40,24 +41,6 @@ double elevationFeet(const AirportRecord& airport) {
   return static_cast<double>(airport.elevation) * kFeetPerMetre - kElevationCorrectionFeet;
 }
 
-CruiseSpeedLookup findCruiseSpeed(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes) {
-  for (const AircraftTypeRecord* type = aircraftTypes; type != nullptr; type = type->next) {
-    if (static_cast<std::uint32_t>(type->typeId) == typeId) return CruiseSpeedLookup{0, type->cruiseKnots};
-  }
-  return CruiseSpeedLookup{1, 0};
-}
-
-int findModelTitle(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes, char* destination) {
-  for (const AircraftTypeRecord* type = aircraftTypes; type != nullptr; type = type->next) {
-    if (static_cast<std::uint32_t>(type->typeId) == typeId) {
-      copyModelTitle(destination, type->title, sizeof(type->title));
-      return 0;
-    }
-  }
-  copyNullTitle(destination);
-  return 1;
-}
-
 void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {
   const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
   flight.cruiseSpeed = knotsToFeetPerSecond(type != nullptr ? type->cruiseKnots : 0);
@@ -91,11 +74,13 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
 
 void computeEnRoutePosition(ActiveFlight& flight) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
-  const EnRouteLeg leg{flight.departurePoint, flight.routeDistance, flight.routeCourse, flight.cruiseSpeed,
-                       flight.legDeparture};
+  const LegOnLine onLine = layLegOnLine(flight.legDeparture, flight.legArrival, 0, period);
+  const EnRouteLeg leg{flight.departurePoint, flight.routeDistance, flight.routeCourse,
+                       flight.cruiseSpeed,    onLine.departure,     onLine.arrival};
   const EnRoutePlacement placed =
       placeEnRoute(leg, clockOnLeg(timeInPeriod(flight), flight.legDeparture, period));
   flight.currentPoint = placed.point;
+  flight.orientation.heading = placed.heading;
 
   flight.position.latitude = flight.currentPoint.latitude * kArcsecondsPerRadian;
   flight.position.longitude = kArcsecondsFullCircle + flight.currentPoint.longitude * kArcsecondsPerRadian;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "data/airport_index.h"
+#include "data/angles.h"
 #include "data/traffic_file.h"
 #include "flight_model/flight_constants.h"
 #include "leg_timing.h"
