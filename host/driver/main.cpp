@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "emulated_host.h"
-#include "plugin_session.h"
 #include "host_call_csv.h"
 #include "layout_check.h"
+#include "plugin_session.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "data/angles.h"
+#include "flight_model/tile_key.h"
 #include "tile_grid.h"
 
 namespace velmor::sim {
@@ -163,6 +164,11 @@ Json clockRuns(const RunRecord& record) {
   return runs;
 }
 
+// The user's tile as the plug-in finds it.
+TileKey userTile(double latitudeDegrees, double longitudeDegrees) {
+  return tileOfHostPosition(HostPosition{latitudeDegrees * 3600.0, longitudeDegrees * 3600.0, 0.0});
+}
+
 Json pageData(const PictureContext& context) {
   const RunRecord& record = context.record;
   const WorldInfo& world = context.world;
@@ -203,9 +209,9 @@ Json pageData(const PictureContext& context) {
   std::vector<Point> user;
   for (const UserSample& s : record.user) {
     user.push_back({s.elapsedSeconds, s.latitudeDegrees, s.longitudeDegrees, s.altitudeFeet, 0.0, 0.0, 0});
+    const TileKey tile = userTile(s.latitudeDegrees, s.longitudeDegrees);
     for (int dc = -1; dc <= 1; ++dc) {
-      for (int dr = -1; dr <= 1; ++dr)
-        region.insert({tileColumn(s.longitudeDegrees) + dc, tileRow(s.latitudeDegrees) + dr});
+      for (int dr = -1; dr <= 1; ++dr) region.insert({tile.column + dc, tile.row + dr});
     }
   }
   Json regionJson = Json::array();

@@ -203,24 +203,29 @@ int readTileSchedules(std::FILE* file, const SectionDirectory& directory, TileSc
   return kReadOk;
 }
 
+int readTrafficStream(std::FILE* file, AirportRecord** airports, AircraftTypeRecord** aircraftTypes,
+                      FlightPlanRecord** flightPlans, TileSchedule** tileSchedules) {
+  SectionDirectory directory{};
+  int status = readFileHeader(file, &directory);
+  if (status == kReadOk) status = readAirports(file, directory, airports);
+  if (status == kReadOk) status = readAircraftTypes(file, directory, aircraftTypes);
+  if (status == kReadOk) status = readFlightPlans(file, directory, flightPlans);
+  if (status == kReadOk) status = readTileSchedules(file, directory, tileSchedules);
+  if (status != kReadOk) HostShowMessage(kTrafficFileMessage, kMessageKind);
+  return status;
+}
+
 int readTrafficFile(const char* path, AirportRecord** airports, AircraftTypeRecord** aircraftTypes,
                     FlightPlanRecord** flightPlans, TileSchedule** tileSchedules) {
-  int status = kReadOk;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
-    status = kReadNotOpened;
+    // The same text for every failure; a file not opened is thus reported twice.
     HostShowMessage(kTrafficFileMessage, kMessageKind);
-  } else {
-    SectionDirectory directory{};
-    status = readFileHeader(file, &directory);
-    if (status == kReadOk) status = readAirports(file, directory, airports);
-    if (status == kReadOk) status = readAircraftTypes(file, directory, aircraftTypes);
-    if (status == kReadOk) status = readFlightPlans(file, directory, flightPlans);
-    if (status == kReadOk) status = readTileSchedules(file, directory, tileSchedules);
-    std::fclose(file);
+    HostShowMessage(kTrafficFileMessage, kMessageKind);
+    return kReadNotOpened;
   }
-  // The same text for every failure; a file not opened is thus reported twice.
-  if (status != kReadOk) HostShowMessage(kTrafficFileMessage, kMessageKind);
+  const int status = readTrafficStream(file, airports, aircraftTypes, flightPlans, tileSchedules);
+  std::fclose(file);
   return status;
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "emulated_host.h"
-#include "plugin_session.h"
 #include "gtest/gtest.h"
 #include "library_loader.h"
+#include "plugin_session.h"
 #include "support/temp_directory.h"
 #include "writer/bgl_writer.h"
 
