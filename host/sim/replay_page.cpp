@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "data/angles.h"
-#include "flight_model/tile_key.h"
 #include "tile_grid.h"
 
 namespace velmor::sim {
@@ -164,11 +163,6 @@ Json clockRuns(const RunRecord& record) {
   return runs;
 }
 
-// The user's tile as the plug-in finds it.
-TileKey userTile(double latitudeDegrees, double longitudeDegrees) {
-  return tileOfHostPosition(HostPosition{latitudeDegrees * 3600.0, longitudeDegrees * 3600.0, 0.0});
-}
-
 Json pageData(const PictureContext& context) {
   const RunRecord& record = context.record;
   const WorldInfo& world = context.world;
@@ -209,7 +203,7 @@ Json pageData(const PictureContext& context) {
   std::vector<Point> user;
   for (const UserSample& s : record.user) {
     user.push_back({s.elapsedSeconds, s.latitudeDegrees, s.longitudeDegrees, s.altitudeFeet, 0.0, 0.0, 0});
-    const TileKey tile = userTile(s.latitudeDegrees, s.longitudeDegrees);
+    const TileKey tile = tileOfDegrees(s.latitudeDegrees, s.longitudeDegrees);
     for (int dc = -1; dc <= 1; ++dc) {
       for (int dr = -1; dr <= 1; ++dr) region.insert({tile.column + dc, tile.row + dr});
     }
