@@ -158,6 +158,21 @@ const FindingCase kCases[] = {
        b.traffic.tiles[0].entries.push_back({2, packed12(leg.departure + 1000), packed12(leg.arrival + 600)});
      },
      Severity::Error, "(plan 2)", "the flight only flies through"},
+    {"window_ends_inside_a_departure",
+     [](Broken& b) {
+       // From the outbound flight to 300 s into the return's departure phase at BBBB.
+       const ResolvedPlan& plan = *b.resolved.findPlan(1);
+       b.traffic.tiles[0].entries.push_back(
+           {1, packed24(plan.legs[0].departure + 1200), packed24(plan.legs[1].departure + 300)});
+     },
+     Severity::Warning, "(plan 1) window", "ends inside the departure of leg 1 at BBBB"},
+    {"window_ends_inside_a_pattern",
+     [](Broken& b) {
+       const ResolvedPlan& plan = *b.resolved.findPlan(1);
+       b.traffic.tiles[0].entries.push_back(
+           {1, packed24(plan.legs[0].departure + 1200), packed24(plan.legs[0].arrival + 200)});
+     },
+     Severity::Warning, "(plan 1) window", "ends inside the pattern of leg 0 at BBBB"},
     {"window_over_most_of_the_period",
      [](Broken& b) {
        const ResolvedPlan& plan = *b.resolved.findPlan(1);

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "import/imported_world.h"
 #include "import/open_airports.h"
 #include "import/timetable_csv.h"
+#include "output/output_file.h"
 #include "world/world_json.h"
 
 namespace velmor::tools {
@@ -47,34 +46,6 @@ void printDiagnostics(std::vector<Diagnostic> diagnostics) {
   std::stable_sort(diagnostics.begin(), diagnostics.end(),
                    [&](const Diagnostic& a, const Diagnostic& b) { return key(a) < key(b); });
   for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
-}
-
-// Writes the whole text or nothing: into a file beside the target, renamed
-// over it when complete.
-bool writeWhole(const std::string& path, const std::string& text, std::string* error) {
-  const std::string partial = path + ".partial";
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code made;
-  if (!folder.empty()) std::filesystem::create_directories(folder, made);
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      *error = path + ": cannot be written";
-      return false;
-    }
-  }
-  std::error_code code;
-  std::filesystem::rename(partial, path, code);
-  if (code) {
-    std::filesystem::remove(partial, code);
-    *error = path + ": cannot be written";
-    return false;
-  }
-  return true;
 }
 
 enum class Source { kTimetable, kFlightGear };
@@ -126,7 +97,7 @@ int runImport(Source source, const ImportCommandOptions& options) {
       summary.flightsLeftOut);
   std::fflush(stdout);
   if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
-  if (!writeWhole(options.output, world::worldToJson(world), &error)) return fail(error);
+  if (!output::writeWholeFile(options.output, world::worldToJson(world), &error)) return fail(error);
   printDiagnostics(diagnostics);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(

@@ -322,6 +322,14 @@ class Checker {
                   "the flight only flies through");
           }
         }
+        if (facts.cutLeg >= 0) {
+          const TimedLeg& leg = track->second.legs()[static_cast<std::size_t>(facts.cutLeg)];
+          warning(windowName, std::string("ends inside the ") +
+                                  (facts.cutInDeparture ? "departure" : "pattern") + " of leg " +
+                                  std::to_string(facts.cutLeg) + " at " +
+                                  (facts.cutInDeparture ? leg.from->icao : leg.to->icao) +
+                                  ": the aircraft jumps where another window takes it over");
+        }
         byPlan[plan->id].emplace_back(i, facts);
       }
       for (const auto& [planId, windows] : byPlan) {
