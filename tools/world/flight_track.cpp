@@ -1,6 +1,7 @@
 #include "flight_track.h"
 
 #include <GeographicLib/LocalCartesian.hpp>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,6 +37,22 @@ HostPosition offsetOnEllipsoid(const HostPosition& origin, double eastFeet, doub
   double h = 0.0;
   frame.Reverse(eastFeet / kFeetPerMetre, northFeet / kFeetPerMetre, 0.0, lat, lon, h);
   return {lat * 3600.0, lon * 3600.0, origin.altitude};
+}
+
+// The least radius of curvature of the WGS84 ellipsoid (the meridian's at
+// the equator, 6335.4 km), in feet: a ground offset of so many feet turns
+// the position by at most feet / this radians.
+constexpr double kLeastEarthRadiusFeet = 6335000.0 * kFeetPerMetre;
+// Headroom on every speed, for the ground frame's own distortion.
+constexpr double kSpeedMargin = 1.5;
+
+// Seconds an aircraft turning its position by at most `arcPerSecond`
+// radians each second needs to cover `arc`; at least 1.
+std::int64_t secondsToCover(double arc, double arcPerSecond) {
+  const double seconds = arc / (arcPerSecond * kSpeedMargin);
+  if (!(seconds >= 1.0)) return 1;
+  if (seconds > 1e9) return 1000000000;
+  return static_cast<std::int64_t>(seconds);
 }
 
 }  // namespace
@@ -201,6 +218,72 @@ TileKey PlanTrack::tileOnLeg(std::size_t i, std::int64_t t) const {
     return tileOfHostPosition(departing(i, leg.departure));
   }
   return tileOfHostPosition(pointOnLeg(i, t).position);
+}
+
+std::int64_t PlanTrack::secondsInTile(std::size_t i, std::int64_t t, std::int64_t legEnd,
+                                      const HostPosition& position) const {
+  const TimedLeg& leg = legs_[i];
+  const auto upTo = [&](std::int64_t boundary) {
+    return std::max<std::int64_t>(1, std::min(boundary, legEnd) - t);
+  };
+  const bool hasArrivalPath = leg.arrivalPath != nullptr && !leg.arrivalPath->nodes.empty();
+  switch (phaseOnLeg(t, leg.departure, leg.arrival, leg.taxiInEnd)) {
+    case FlightPhase::kDeparture:
+      // Owned by the tile of the departure throughout.
+      return upTo(std::min<std::int64_t>(leg.departure + kDeparturePhaseSeconds, leg.arrival));
+    case FlightPhase::kEnRoute: {
+      const double arcPerSecond =
+          static_cast<double>(cruiseSpeed_) / kFeetPerNauticalMile / 60.0 * kPi / 180.0;
+      if (!(arcPerSecond > 0.0)) return upTo(leg.arrival);
+      return std::min(upTo(leg.arrival), secondsToCover(arcToTileEdge(position), arcPerSecond));
+    }
+    case FlightPhase::kPattern: {
+      if (!hasArrivalPath) return upTo(legEnd);  // it stays where it was at the arrival
+      const std::int64_t e = t - leg.arrival;
+      const std::int64_t turn = e < kTurnOntoBaseSeconds    ? kTurnOntoBaseSeconds
+                                : e < kTurnOntoFinalSeconds ? kTurnOntoFinalSeconds
+                                                            : kTouchdownSeconds;
+      const double arcPerSecond = kHundredKnotsFeetPerSecond / kLeastEarthRadiusFeet;
+      return std::min(upTo(leg.arrival + turn), secondsToCover(arcToTileEdge(position), arcPerSecond));
+    }
+    case FlightPhase::kTaxiIn: {
+      if (!std::isfinite(leg.taxiInEnd)) return 1;  // a path that walks back: every second
+      // The node walked at e, up to the second the next one begins.
+      const double e = static_cast<double>(t - leg.arrival);
+      double nodeEnd = kTouchdownTime;
+      std::uint32_t index = 0;
+      for (const ResolvedNode& node : leg.arrivalPath->nodes) {
+        nodeEnd += node.length / arrivalNodeSpeed(index, node.kind);
+        if (e < nodeEnd) break;
+        ++index;
+      }
+      const double arcPerSecond = static_cast<double>(arrivalNodeSpeed(index, 0)) / kLeastEarthRadiusFeet;
+      const std::int64_t next = leg.arrival + static_cast<std::int64_t>(std::ceil(nodeEnd));
+      return std::min(upTo(next), secondsToCover(arcToTileEdge(position), arcPerSecond));
+    }
+    case FlightPhase::kStanding:
+      return upTo(legEnd);
+  }
+  return 1;
+}
+
+std::vector<TileRun> PlanTrack::tileRuns() const {
+  std::vector<TileRun> runs;
+  for (std::size_t i = 0; i < legs_.size(); ++i) {
+    const std::int64_t legStart = legs_[i].departure;
+    const std::int64_t legEnd = i + 1 < legs_.size() ? legs_[i + 1].departure : cycleStart() + period_;
+    for (std::int64_t t = legStart; t < legEnd;) {
+      const TileKey key = tileOnLeg(i, t);
+      const std::int64_t step = secondsInTile(i, t, legEnd, pointOnLeg(i, t).position);
+      if (!runs.empty() && runs.back().key.column == key.column && runs.back().key.row == key.row) {
+        runs.back().out = t + step;
+      } else {
+        runs.push_back({key, t, t + step});
+      }
+      t += step;
+    }
+  }
+  return runs;
 }
 
 TileKey PlanTrack::tileAt(std::int64_t t) const {

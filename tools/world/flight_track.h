@@ -53,6 +53,13 @@ struct TrackPoint {
   int leg;  // index into legs()
 };
 
+// Seconds [in, out) on the forward time line spent in one tile.
+struct TileRun {
+  TileKey key;
+  std::int64_t in = 0;
+  std::int64_t out = 0;
+};
+
 class PlanTrack {
  public:
   // False with `problem` when the plan cannot be followed: no legs, an
@@ -84,12 +91,22 @@ class PlanTrack {
   // The tile of every second from cycleStart() on, one period long: the same
   // as tileAt, in one walk.
   std::vector<TileKey> tilesOfCycle() const;
+  // The same tiles as runs, from cycleStart() on, neighbours in different
+  // tiles. Found without following every second: from each second the
+  // track goes on as far as the aircraft cannot have left its tile (by the
+  // distance to the tile's edge and the fastest it moves in that piece of
+  // the track), and never past a point where its position function changes.
+  std::vector<TileRun> tileRuns() const;
 
  private:
   // The leg flown at `*t`, which is moved into the cycle.
   std::size_t legAt(std::int64_t* t) const;
   TrackPoint pointOnLeg(std::size_t legIndex, std::int64_t t) const;
   TileKey tileOnLeg(std::size_t legIndex, std::int64_t t) const;
+  // How many seconds from `t` (up to `legEnd`) the tile of leg `legIndex`
+  // is known to stay that of `t`, the aircraft being at `position`.
+  std::int64_t secondsInTile(std::size_t legIndex, std::int64_t t, std::int64_t legEnd,
+                             const HostPosition& position) const;
   HostPosition enRoute(const TimedLeg& leg, std::int64_t t) const;
   HostPosition departing(std::size_t legIndex, std::int64_t t) const;
   HostPosition arriving(const TimedLeg& leg, std::int64_t t) const;

@@ -1,7 +1,11 @@
 #include "tile_index.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "data/traffic_file.h"
@@ -320,31 +324,14 @@ WindowFacts analyseWindow(const PlanTrack& track, std::uint16_t packedStart, std
   return facts;
 }
 
-std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<Diagnostic>* diagnostics,
-                                       const ProgressCallback& progress) {
-  std::vector<TileWindow> index;
-  std::size_t done = 0;
-  for (const ResolvedPlan& plan : world.plans) {
-    const std::string where = "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
-    PlanTrack track;
-    std::string problem;
-    if (!track.build(world, plan, &problem)) {
-      diagnostics->push_back({Severity::Error, where, problem + "; it gets no tile windows"});
-      if (progress) progress(++done, world.plans.size());
-      continue;
-    }
-    const std::int64_t period = track.period();
+std::vector<TileRun> cycleRuns(const PlanTrack& track, TrackFollowing following) {
+  std::vector<TileRun> runs;
+  if (following == TrackFollowing::kCrossings) {
+    runs = track.tileRuns();
+  } else {
     const std::int64_t first = track.cycleStart();
-    // Runs of seconds spent in one tile, the last joined to the first when
-    // the aircraft is in the same tile across the cycle's start.
-    struct Run {
-      TileKey key;
-      std::int64_t in;
-      std::int64_t out;
-    };
-    std::vector<Run> runs;
     const std::vector<TileKey> tiles = track.tilesOfCycle();
-    for (std::int64_t t = first; t < first + period; ++t) {
+    for (std::int64_t t = first; t < first + track.period(); ++t) {
       const TileKey key = tiles[static_cast<std::size_t>(t - first)];
       if (!runs.empty() && sameKey(runs.back().key, key)) {
         runs.back().out = t + 1;
@@ -352,32 +339,77 @@ std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<D
         runs.push_back({key, t, t + 1});
       }
     }
-    if (runs.size() > 1 && sameKey(runs.front().key, runs.back().key)) {
-      runs.back().out = runs.front().out + period;
-      runs.erase(runs.begin());
+  }
+  if (runs.size() > 1 && sameKey(runs.front().key, runs.back().key)) {
+    runs.back().out = runs.front().out + track.period();
+    runs.erase(runs.begin());
+  }
+  return runs;
+}
+
+namespace {
+
+void indexPlan(const ResolvedWorld& world, const ResolvedPlan& plan, TrackFollowing following,
+               std::vector<TileWindow>* index, std::vector<Diagnostic>* diagnostics) {
+  const std::string where = "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
+  PlanTrack track;
+  std::string problem;
+  if (!track.build(world, plan, &problem)) {
+    diagnostics->push_back({Severity::Error, where, problem + "; it gets no tile windows"});
+    return;
+  }
+  const std::vector<TileRun> runs = cycleRuns(track, following);
+  PlanIndexer indexer(track, diagnostics, where);
+  std::vector<std::int64_t> entries;
+  for (const TileRun& run : runs) entries.push_back(run.in);
+  const std::optional<std::vector<std::int64_t>> b = indexer.crossings(entries);
+  std::map<std::uint32_t, std::pair<TileKey, std::vector<Window>>> byTile;
+  for (std::size_t k = 0; b && k < runs.size(); ++k) {
+    const Window w{(*b)[k], k + 1 < runs.size() ? (*b)[k + 1] : b->front() + kPackedSteps};
+    if (!indexer.holdsASecond(w)) continue;
+    auto& slot = byTile[(std::uint32_t{runs[k].key.column} << 16) | runs[k].key.row];
+    slot.first = runs[k].key;
+    slot.second.push_back(w);
+  }
+  for (auto& [value, tile] : byTile) {
+    (void)value;
+    if (!onTileGrid(tile.first)) continue;  // off the grid: no user ever sees it
+    bool failed = false;
+    for (const auto& w : indexer.windowsFor(tile.second, &failed)) {
+      index->push_back(
+          {tile.first, plan.id, packedWord(w.start, plan.periodCode), packedWord(w.end, plan.periodCode)});
     }
-    PlanIndexer indexer(track, diagnostics, where);
-    std::vector<std::int64_t> entries;
-    for (const Run& run : runs) entries.push_back(run.in);
-    const std::optional<std::vector<std::int64_t>> b = indexer.crossings(entries);
-    std::map<std::uint32_t, std::pair<TileKey, std::vector<Window>>> byTile;
-    for (std::size_t k = 0; b && k < runs.size(); ++k) {
-      const Window w{(*b)[k], k + 1 < runs.size() ? (*b)[k + 1] : b->front() + kPackedSteps};
-      if (!indexer.holdsASecond(w)) continue;
-      auto& slot = byTile[(std::uint32_t{runs[k].key.column} << 16) | runs[k].key.row];
-      slot.first = runs[k].key;
-      slot.second.push_back(w);
-    }
-    for (auto& [value, tile] : byTile) {
-      (void)value;
-      if (!onTileGrid(tile.first)) continue;  // off the grid: no user ever sees it
-      bool failed = false;
-      for (const auto& w : indexer.windowsFor(tile.second, &failed)) {
-        index.push_back(
-            {tile.first, plan.id, packedWord(w.start, plan.periodCode), packedWord(w.end, plan.periodCode)});
-      }
-    }
-    if (progress) progress(++done, world.plans.size());
+  }
+}
+
+struct PlanIndex {
+  std::vector<TileWindow> windows;
+  std::vector<Diagnostic> diagnostics;
+};
+
+}  // namespace
+
+std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<Diagnostic>* diagnostics,
+                                       const ProgressCallback& progress, TrackFollowing following) {
+  // Each plan into its own slot, joined in plan order: the same file on any
+  // number of threads.
+  std::vector<PlanIndex> plans(world.plans.size());
+  std::mutex progressMutex;
+  std::size_t done = 0;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, world.plans.size()),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                        indexPlan(world, world.plans[i], following, &plans[i].windows, &plans[i].diagnostics);
+                        if (progress) {
+                          const std::lock_guard<std::mutex> lock(progressMutex);
+                          progress(++done, world.plans.size());
+                        }
+                      }
+                    });
+  std::vector<TileWindow> index;
+  for (PlanIndex& plan : plans) {
+    index.insert(index.end(), plan.windows.begin(), plan.windows.end());
+    diagnostics->insert(diagnostics->end(), plan.diagnostics.begin(), plan.diagnostics.end());
   }
   return index;
 }

@@ -1,5 +1,7 @@
 #include "world_check.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -359,11 +361,28 @@ class Checker {
 
   // Every second the aircraft is in a tile of the grid, a window of that
   // tile must hold it (but near the crossings the index may move, below).
+  // The plans in parallel, their findings joined in plan order.
   void coverage() {
-    for (const auto& [planId, track] : tracks_) {
-      const CoverageMarks marks = markWindows(windowsByPlanTile_[planId], track.period());
-      reportGaps(track, marks);
-    }
+    std::vector<std::pair<std::uint32_t, const PlanTrack*>> plans;
+    for (const auto& [planId, track] : tracks_) plans.emplace_back(planId, &track);
+    std::vector<std::vector<Diagnostic>> gaps(plans.size());
+    const std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>> noWindows;
+    tbb::parallel_for(std::size_t{0}, plans.size(), [&](std::size_t i) {
+      const auto windows = windowsByPlanTile_.find(plans[i].first);
+      const CoverageMarks marks = markWindows(
+          windows == windowsByPlanTile_.end() ? noWindows : windows->second, plans[i].second->period());
+      reportGaps(*plans[i].second, marks, &gaps[i]);
+    });
+    for (std::vector<Diagnostic>& plan : gaps) findings_.insert(findings_.end(), plan.begin(), plan.end());
+  }
+
+  // The tile of every second of the cycle, from the track's runs.
+  static std::vector<TileKey> tilesOfCycle(const PlanTrack& track) {
+    std::vector<TileKey> keys;
+    keys.reserve(track.period());
+    for (const TileRun& run : track.tileRuns())
+      keys.insert(keys.end(), static_cast<std::size_t>(run.out - run.in), run.key);
+    return keys;
   }
 
   // Per tile and second within the period: whether a window of the tile
@@ -444,7 +463,8 @@ class Checker {
   // Uncovered stretches of one plan, one finding per stretch in one tile.
   class GapReport {
    public:
-    GapReport(Checker& checker, const PlanTrack& track) : checker_(checker), track_(track) {}
+    GapReport(std::vector<Diagnostic>* findings, const PlanTrack& track)
+        : findings_(findings), track_(track) {}
     ~GapReport() { flush(); }
     GapReport(const GapReport&) = delete;
     GapReport& operator=(const GapReport&) = delete;
@@ -463,31 +483,32 @@ class Checker {
       if (from_ < 0) return;
       const std::int64_t period = track_.period();
       const std::uint32_t hours = track_.period() / 3600;
-      checker_.error(planName(track_.plan()),
-                     "is in " + tileName(key_) + " from " +
-                         formatScheduleTime(static_cast<double>(from_ % period), hours) + " to " +
-                         formatScheduleTime(static_cast<double>(to_ % period), hours) +
-                         " but in none of its windows there: users nearby do not see it");
+      findings_->push_back({Severity::Error, planName(track_.plan()),
+                            "is in " + tileName(key_) + " from " +
+                                formatScheduleTime(static_cast<double>(from_ % period), hours) + " to " +
+                                formatScheduleTime(static_cast<double>(to_ % period), hours) +
+                                " but in none of its windows there: users nearby do not see it"});
       from_ = -1;
     }
 
-    Checker& checker_;
+    std::vector<Diagnostic>* findings_;
     const PlanTrack& track_;
     TileKey key_{0, 0};
     std::int64_t from_ = -1;
     std::int64_t to_ = -1;
   };
 
-  void reportGaps(const PlanTrack& track, const CoverageMarks& marks) {
+  static void reportGaps(const PlanTrack& track, const CoverageMarks& marks,
+                         std::vector<Diagnostic>* findings) {
     const std::int64_t period = track.period();
     const std::size_t seconds = static_cast<std::size_t>(period);
     const std::int64_t first = track.cycleStart();
-    const std::vector<TileKey> keys = track.tilesOfCycle();
+    const std::vector<TileKey> keys = tilesOfCycle(track);
     const std::vector<std::int64_t> crossings = tileCrossings(keys);
     const std::vector<std::uint8_t> none(seconds, 0);
     const std::vector<std::uint8_t>* mark = &none;  // the marks of the tile of the last second
     std::uint32_t markKey = 0xFFFFFFFFu;
-    GapReport gaps(*this, track);
+    GapReport gaps(findings, track);
     for (std::int64_t t = first; t < first + period; ++t) {
       const TileKey key = keys[static_cast<std::size_t>(t - first)];
       if (!onTileGrid(key)) continue;
