@@ -3,6 +3,7 @@
 // legs that stay in one tile, tiles at the grid's edges, short periods. The
 // checker reads the written files back and must find no error.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -251,6 +252,29 @@ TEST(TileIndex, CrossingsGiveWhatFollowingEverySecondGives) {
     SCOPED_TRACE("generated_world_" + std::to_string(seed));
     expectSameAsEverySecond(WorldGenerator(24, 30, seed).generate());
   }
+}
+
+TEST(TileIndex, OneThreadOrManyGiveTheSameIndexAndFindings) {
+  const WorldSource source = WorldGenerator(40, 60, 5).generate();
+  const auto compileOn = [&](std::size_t threads) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    CompiledWorld compiled;
+    std::vector<Diagnostic> diagnostics;
+    EXPECT_TRUE(compileWorld(source, &compiled, &diagnostics)) << test::describe(diagnostics);
+    return std::make_pair(compiled.windows, test::describe(diagnostics));
+  };
+  const auto one = compileOn(1);
+  const auto many = compileOn(8);
+  ASSERT_EQ(one.first.size(), many.first.size());
+  for (std::size_t i = 0; i < one.first.size(); ++i) {
+    EXPECT_TRUE(one.first[i].flightPlanId == many.first[i].flightPlanId &&
+                one.first[i].packedStart == many.first[i].packedStart &&
+                one.first[i].packedEnd == many.first[i].packedEnd &&
+                one.first[i].key.row == many.first[i].key.row &&
+                one.first[i].key.column == many.first[i].key.column)
+        << "window " << i;
+  }
+  EXPECT_EQ(one.second, many.second);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The world commands: compile a JSON world source into the two data files,
 // decompile data files back into a source, and check data files before they
 // are flown.
+#include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -44,10 +46,31 @@ std::size_t countNodes(const world::ResolvedWorld& w) {
   return nodes;
 }
 
+// A bar redrawn with carriage returns is for a person watching; in a log it
+// is only noise, so it is drawn only on a terminal.
+world::ProgressCallback progressBar(const char* what, bool wanted) {
+  if (!wanted || ::isatty(::fileno(stderr)) == 0) return {};
+  return [what](std::size_t done, std::size_t total) {
+    constexpr int kWidth = 30;
+    const int filled = static_cast<int>(done * kWidth / total);
+    std::fprintf(stderr, "\r%s [%s%s] %zu/%zu plans", what, std::string(filled, '#').c_str(),
+                 std::string(kWidth - filled, ' ').c_str(), done, total);
+    if (done == total) std::fprintf(stderr, "\n");
+  };
+}
+
+// Threads for the plans: all cores unless told.
+std::unique_ptr<tbb::global_control> threadLimit(int jobs) {
+  if (jobs <= 0) return nullptr;
+  return std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                               static_cast<std::size_t>(jobs));
+}
+
 struct CompileOptions {
   std::string source;
   std::string output;
   bool quiet = false;
+  int jobs = 0;
 };
 
 int runCompile(const CompileOptions& options) {
@@ -59,18 +82,9 @@ int runCompile(const CompileOptions& options) {
     return kExitErrors;
   }
   world::CompiledWorld compiled;
-  // A bar redrawn with carriage returns is for a person watching; in a log
-  // it is only noise.
-  const bool showProgress =
-      !options.quiet && source.flightPlans.size() >= kProgressFromPlans && ::isatty(::fileno(stderr)) != 0;
-  auto progress = [&](std::size_t done, std::size_t total) {
-    if (!showProgress) return;
-    constexpr int kWidth = 30;
-    const int filled = static_cast<int>(done * kWidth / total);
-    std::fprintf(stderr, "\rtile index [%s%s] %zu/%zu plans", std::string(filled, '#').c_str(),
-                 std::string(kWidth - filled, ' ').c_str(), done, total);
-    if (done == total) std::fprintf(stderr, "\n");
-  };
+  const auto limit = threadLimit(options.jobs);
+  const world::ProgressCallback progress =
+      progressBar("tile index", !options.quiet && source.flightPlans.size() >= kProgressFromPlans);
   const bool ok = world::compileWorld(source, &compiled, &diagnostics, progress);
   printDiagnostics(diagnostics);
   if (!ok) {
@@ -97,6 +111,7 @@ struct FileOptions {
   std::vector<std::string> inputs;  // a world folder, or the traffic file and the taxi path file
   std::string output;
   bool json = false;
+  int jobs = 0;
 };
 
 // A single input must be a world folder; a file there is a common slip
@@ -172,7 +187,11 @@ int runCheck(const FileOptions& options) {
   std::vector<Diagnostic> diagnostics;
   world::LoadedFiles files;
   files.load(traffic, taxi, &diagnostics);
-  for (Diagnostic& d : world::checkWorld(files.checkInput())) diagnostics.push_back(d);
+  const auto limit = threadLimit(options.jobs);
+  const world::CheckInput input = files.checkInput();
+  const world::ProgressCallback progress =
+      progressBar("coverage", !options.json && input.world.plans.size() >= kProgressFromPlans);
+  for (Diagnostic& d : world::checkWorld(input, progress)) diagnostics.push_back(d);
   std::size_t errors = 0;
   for (const Diagnostic& d : diagnostics) errors += d.severity == Severity::Error ? 1 : 0;
   if (options.json) {
@@ -211,6 +230,8 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       ->check(CLI::ExistingFile);
   compile->add_option("-o,--output", compileOptions->output, "Folder that receives database/")->required();
   compile->add_flag("-q,--quiet", compileOptions->quiet, "No progress bar");
+  compile->add_option("-j,--jobs", compileOptions->jobs, "Threads for the plans (default: all cores)")
+      ->check(CLI::Range(1, 1024));
   compile->callback([compileOptions, &exitCode]() { exitCode = runCompile(*compileOptions); });
 
   auto decompileOptions = std::make_shared<FileOptions>();
@@ -241,6 +262,8 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       ->required()
       ->expected(1, 2);
   check->add_flag("--json", checkOptions->json, "Report as JSON: counts and a list of findings");
+  check->add_option("-j,--jobs", checkOptions->jobs, "Threads for the plans (default: all cores)")
+      ->check(CLI::Range(1, 1024));
   check->callback([checkOptions, &exitCode]() { exitCode = runCheck(*checkOptions); });
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "coverage_check.h"
@@ -97,7 +98,8 @@ std::string spanOf(const WindowFacts& facts, std::int64_t period) {
 
 class Checker {
  public:
-  explicit Checker(const CheckInput& input) : input_(input), world_(input.world) {}
+  Checker(const CheckInput& input, const ProgressCallback& progress)
+      : input_(input), world_(input.world), progress_(progress) {}
 
   std::vector<Diagnostic> run() {
     airports();
@@ -368,17 +370,24 @@ class Checker {
     for (const auto& [planId, track] : tracks_) plans.emplace_back(planId, &track);
     std::vector<std::vector<Diagnostic>> gaps(plans.size());
     const PlanWindowsByTile noWindows;
+    std::mutex progressMutex;
+    std::size_t done = 0;
     tbb::parallel_for(std::size_t{0}, plans.size(), [&](std::size_t i) {
       const auto windows = windowsByPlanTile_.find(plans[i].first);
       gaps[i] = coverageFindings(*plans[i].second,
                                  windows == windowsByPlanTile_.end() ? noWindows : windows->second,
                                  planName(plans[i].second->plan()));
+      if (progress_) {
+        const std::lock_guard<std::mutex> lock(progressMutex);
+        progress_(++done, plans.size());
+      }
     });
     for (std::vector<Diagnostic>& plan : gaps) findings_.insert(findings_.end(), plan.begin(), plan.end());
   }
 
   const CheckInput& input_;
   const ResolvedWorld& world_;
+  const ProgressCallback& progress_;
   std::map<std::uint32_t, PlanTrack> tracks_;
   std::map<std::uint32_t, PlanWindowsByTile> windowsByPlanTile_;
   std::vector<Diagnostic> findings_;
@@ -398,6 +407,8 @@ bool hasErrors(const std::vector<Diagnostic>& diagnostics) {
   return false;
 }
 
-std::vector<Diagnostic> checkWorld(const CheckInput& input) { return Checker(input).run(); }
+std::vector<Diagnostic> checkWorld(const CheckInput& input, const ProgressCallback& progress) {
+  return Checker(input, progress).run();
+}
 
 }  // namespace velmor::world

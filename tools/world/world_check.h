@@ -24,7 +24,9 @@ struct CheckInput {
   bool reportDuplicates = true;
 };
 
-// Findings, one per line of output, each naming its record.
-std::vector<Diagnostic> checkWorld(const CheckInput& input);
+// Findings, one per line of output, each naming its record, the same on any
+// number of threads. `progress` is told of the plans whose coverage has been
+// checked, the longest part of a large world's check.
+std::vector<Diagnostic> checkWorld(const CheckInput& input, const ProgressCallback& progress = {});
 
 }  // namespace velmor::world
