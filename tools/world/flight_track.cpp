@@ -147,7 +147,7 @@ int PlanTrack::legInFlight(std::int64_t seconds) const {
 HostPosition PlanTrack::enRoute(const TimedLeg& leg, std::int64_t t) const {
   const EnRouteLeg onRoute{leg.from->point, leg.routeDistance, leg.routeCourse,
                            cruiseSpeed_,    leg.departure,     leg.arrival};
-  return ofPoint(placeEnRoute(onRoute, t).point, leg.leg->altitudeHundreds * 100.0);
+  return ofPoint(enRoutePoint(onRoute, t), leg.leg->altitudeHundreds * 100.0);
 }
 
 HostPosition PlanTrack::departing(std::size_t legIndex, std::int64_t t) const {
@@ -212,11 +212,13 @@ TrackPoint PlanTrack::pointOnLeg(std::size_t i, std::int64_t t) const {
   }
 }
 
-TileKey PlanTrack::tileOnLeg(std::size_t i, std::int64_t t) const {
+bool PlanTrack::ownedByDepartureTile(std::size_t i, std::int64_t t) const {
   const TimedLeg& leg = legs_[i];
-  if (t >= leg.departure && t < leg.departure + kDeparturePhaseSeconds && t < leg.arrival) {
-    return tileOfHostPosition(departing(i, leg.departure));
-  }
+  return t >= leg.departure && t < leg.departure + kDeparturePhaseSeconds && t < leg.arrival;
+}
+
+TileKey PlanTrack::tileOnLeg(std::size_t i, std::int64_t t) const {
+  if (ownedByDepartureTile(i, t)) return tileOfHostPosition(departing(i, legs_[i].departure));
   return tileOfHostPosition(pointOnLeg(i, t).position);
 }
 
@@ -267,14 +269,70 @@ std::int64_t PlanTrack::secondsInTile(std::size_t i, std::int64_t t, std::int64_
   return 1;
 }
 
+std::int64_t PlanTrack::enRouteRun(std::size_t i, std::int64_t t, std::int64_t end, TileKey key,
+                                   std::int64_t safe) const {
+  // Along a great circle shorter than half the earth the longitude runs one
+  // way and the latitude turns once, at the vertex: on either side of it the
+  // tile's column and row only count on, so a tile met at two seconds holds
+  // every second between. A few seconds around the vertex are taken one by
+  // one.
+  const TimedLeg& leg = legs_[i];
+  const double phi = leg.from->point.latitude;
+  double vertexArc = std::atan2(std::cos(phi) * std::cos(leg.routeCourse), std::sin(phi));
+  if (vertexArc < 0.0) vertexArc += kPi;
+  const double vertexSeconds =
+      vertexArc * 10800.0 / kPi * kFeetPerNauticalMile / static_cast<double>(cruiseSpeed_);
+  const double vertexTime = static_cast<double>(leg.departure + kEnRouteDelaySeconds) + vertexSeconds;
+  constexpr double kAroundTheVertex = 3.0;
+  if (std::isfinite(vertexTime) && vertexTime + kAroundTheVertex > static_cast<double>(t) &&
+      vertexTime - kAroundTheVertex < static_cast<double>(end)) {
+    if (vertexTime - kAroundTheVertex <= static_cast<double>(t)) return safe;  // near the vertex: as it is
+    end = std::min(end, static_cast<std::int64_t>(std::floor(vertexTime - kAroundTheVertex)) + 1);
+  }
+  if (t + safe >= end) return end - t;
+  const auto sameTile = [&](std::int64_t at) {
+    const TileKey k = tileOfHostPosition(enRoute(leg, at));
+    return k.column == key.column && k.row == key.row;
+  };
+  // The tile holds at `inside`; find the first second it does not, if any.
+  std::int64_t inside = t + safe - 1;
+  std::int64_t step = safe;
+  std::int64_t outside = end;
+  while (inside + 1 < end) {
+    const std::int64_t probe = std::min(inside + step, end - 1);
+    if (!sameTile(probe)) {
+      outside = probe;
+      break;
+    }
+    inside = probe;
+    step *= 2;
+  }
+  while (outside - inside > 1) {
+    const std::int64_t middle = inside + (outside - inside) / 2;
+    if (sameTile(middle)) {
+      inside = middle;
+    } else {
+      outside = middle;
+    }
+  }
+  return outside - t;
+}
+
 std::vector<TileRun> PlanTrack::tileRuns() const {
   std::vector<TileRun> runs;
   for (std::size_t i = 0; i < legs_.size(); ++i) {
     const std::int64_t legStart = legs_[i].departure;
     const std::int64_t legEnd = i + 1 < legs_.size() ? legs_[i + 1].departure : cycleStart() + period_;
     for (std::int64_t t = legStart; t < legEnd;) {
-      const TileKey key = tileOnLeg(i, t);
-      const std::int64_t step = secondsInTile(i, t, legEnd, pointOnLeg(i, t).position);
+      // The departure phase stays in one tile: no position needed.
+      const bool departing = ownedByDepartureTile(i, t);
+      const HostPosition position = departing ? HostPosition{0.0, 0.0, 0.0} : pointOnLeg(i, t).position;
+      const TileKey key = departing ? tileOnLeg(i, t) : tileOfHostPosition(position);
+      std::int64_t step = secondsInTile(i, t, legEnd, position);
+      if (!departing &&
+          phaseOnLeg(t, legs_[i].departure, legs_[i].arrival, legs_[i].taxiInEnd) == FlightPhase::kEnRoute) {
+        step = enRouteRun(i, t, std::min(legs_[i].arrival, legEnd), key, step);
+      }
       if (!runs.empty() && runs.back().key.column == key.column && runs.back().key.row == key.row) {
         runs.back().out = t + step;
       } else {

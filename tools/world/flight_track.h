@@ -103,6 +103,13 @@ class PlanTrack {
   std::size_t legAt(std::int64_t* t) const;
   TrackPoint pointOnLeg(std::size_t legIndex, std::int64_t t) const;
   TileKey tileOnLeg(std::size_t legIndex, std::int64_t t) const;
+  // Whether `t` lies in the leg's departure phase, which the tile of the
+  // departure owns.
+  bool ownedByDepartureTile(std::size_t legIndex, std::int64_t t) const;
+  // En route from `t` (in `key`, known to stay there for `safe` seconds):
+  // the seconds until the aircraft is in another tile, or until `end`.
+  std::int64_t enRouteRun(std::size_t legIndex, std::int64_t t, std::int64_t end, TileKey key,
+                          std::int64_t safe) const;
   // How many seconds from `t` (up to `legEnd`) the tile of leg `legIndex`
   // is known to stay that of `t`, the aircraft being at `position`.
   std::int64_t secondsInTile(std::size_t legIndex, std::int64_t t, std::int64_t legEnd,

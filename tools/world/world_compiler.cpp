@@ -327,6 +327,7 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
   compiler.taxiPaths();
   if (hasErrors(*diagnostics)) return false;
 
+  compiled->resolved.buildLookups();
   compiled->windows = buildTileIndex(compiled->resolved, diagnostics, progress, following);
   std::map<std::uint32_t, CheckedTile> tiles;
   for (const TileWindow& w : compiled->windows) {
