@@ -135,8 +135,15 @@ class Coverage {
     }
   }
 
-  void report(std::vector<Diagnostic>* findings, const std::string& planName) const {
-    const std::vector<TileRun> runs = track_.tileRuns();
+  void report(std::vector<Diagnostic>* findings, const std::string& planName,
+              TrackFollowing following) const {
+    std::vector<TileRun> runs = cycleRuns(track_, following);
+    // Not joined across the cycle's start: from it, one period on.
+    if (runs.size() > 1 && runs.back().out > track_.cycleStart() + period_) {
+      const std::int64_t end = track_.cycleStart() + period_;
+      runs.insert(runs.begin(), TileRun{runs.back().key, track_.cycleStart(), runs.back().out - period_});
+      runs.back().out = end;
+    }
     const std::int64_t first = track_.cycleStart();
     // The seconds of the cycle (from its start) at which the aircraft
     // passes into another tile.
@@ -206,9 +213,9 @@ class Coverage {
 }  // namespace
 
 std::vector<Diagnostic> coverageFindings(const PlanTrack& track, const PlanWindowsByTile& windows,
-                                         const std::string& planName) {
+                                         const std::string& planName, TrackFollowing following) {
   std::vector<Diagnostic> findings;
-  Coverage(track, windows).report(&findings, planName);
+  Coverage(track, windows).report(&findings, planName, following);
   return findings;
 }
 

@@ -21,6 +21,7 @@ using PlanWindowsByTile = std::map<std::uint32_t, std::vector<std::pair<std::siz
 // One error per stretch of seconds in one tile that no window covers, named
 // `planName`.
 std::vector<Diagnostic> coverageFindings(const PlanTrack& track, const PlanWindowsByTile& windows,
-                                         const std::string& planName);
+                                         const std::string& planName,
+                                         TrackFollowing following = TrackFollowing::kCrossings);
 
 }  // namespace velmor::world

@@ -376,7 +376,7 @@ class Checker {
       const auto windows = windowsByPlanTile_.find(plans[i].first);
       gaps[i] = coverageFindings(*plans[i].second,
                                  windows == windowsByPlanTile_.end() ? noWindows : windows->second,
-                                 planName(plans[i].second->plan()));
+                                 planName(plans[i].second->plan()), input_.following);
       if (progress_) {
         const std::lock_guard<std::mutex> lock(progressMutex);
         progress_(++done, plans.size());

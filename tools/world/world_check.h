@@ -22,6 +22,8 @@ struct CheckInput {
   std::vector<CheckedTile> tiles;  // file order
   // The compiler reports duplicates itself, with the source's own paths.
   bool reportDuplicates = true;
+  // How the coverage rule follows each plan (the same findings either way).
+  TrackFollowing following = TrackFollowing::kCrossings;
 };
 
 // Findings, one per line of output, each naming its record, the same on any

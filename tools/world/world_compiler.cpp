@@ -335,7 +335,7 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
     tile.key = w.key;
     tile.entries.push_back(w);
   }
-  CheckInput check{compiled->resolved, {}, false};
+  CheckInput check{compiled->resolved, {}, false, following};
   for (auto& [value, tile] : tiles) {
     (void)value;
     tile.announcedEntries = static_cast<std::uint32_t>(tile.entries.size());
