@@ -25,44 +25,46 @@ struct ShiftedLeg {
   std::int64_t arrival = 0;
 };
 
-ShiftedLeg legContaining(const PlanTrack& track, std::int64_t t) {
+// Calls `visit` with every leg moved by k periods, kFrom <= k <= kTo, in
+// that order, until it returns true.
+template <typename Visit>
+void forEachShiftedLeg(const PlanTrack& track, int kFrom, int kTo, Visit visit) {
   const std::int64_t period = track.period();
-  for (int k = -2; k <= 2; ++k) {
+  for (int k = kFrom; k <= kTo; ++k) {
     for (std::size_t i = 0; i < track.legs().size(); ++i) {
       const TimedLeg& leg = track.legs()[i];
-      const std::int64_t d = leg.departure + k * period;
-      const std::int64_t a = leg.arrival + k * period;
-      if (d < t && t < a) return {static_cast<int>(i), d, a};
+      if (visit(leg, ShiftedLeg{static_cast<int>(i), leg.departure + k * period, leg.arrival + k * period}))
+        return;
     }
   }
-  return {};
+}
+
+ShiftedLeg legContaining(const PlanTrack& track, std::int64_t t) {
+  ShiftedLeg found;
+  forEachShiftedLeg(track, -2, 2, [&](const TimedLeg&, const ShiftedLeg& leg) {
+    if (!(leg.departure < t && t < leg.arrival)) return false;
+    found = leg;
+    return true;
+  });
+  return found;
 }
 
 ShiftedLeg lastArrivalAtOrBefore(const PlanTrack& track, std::int64_t t) {
-  const std::int64_t period = track.period();
   ShiftedLeg best;
-  for (int k = -2; k <= 2; ++k) {
-    for (std::size_t i = 0; i < track.legs().size(); ++i) {
-      const TimedLeg& leg = track.legs()[i];
-      const std::int64_t a = leg.arrival + k * period;
-      if (a <= t && (best.index < 0 || a > best.arrival))
-        best = {static_cast<int>(i), leg.departure + k * period, a};
-    }
-  }
+  forEachShiftedLeg(track, -2, 2, [&](const TimedLeg&, const ShiftedLeg& leg) {
+    if (leg.arrival <= t && (best.index < 0 || leg.arrival > best.arrival)) best = leg;
+    return false;
+  });
   return best;
 }
 
 // Arrivals strictly inside (start + 1, end), on the unrolled line.
 std::vector<ShiftedLeg> arrivalsHeld(const PlanTrack& track, std::int64_t start, std::int64_t end) {
   std::vector<ShiftedLeg> held;
-  const std::int64_t period = track.period();
-  for (int k = -2; k <= 3; ++k) {
-    for (std::size_t i = 0; i < track.legs().size(); ++i) {
-      const TimedLeg& leg = track.legs()[i];
-      const std::int64_t a = leg.arrival + k * period;
-      if (start + 1 < a && a < end) held.push_back({static_cast<int>(i), leg.departure + k * period, a});
-    }
-  }
+  forEachShiftedLeg(track, -2, 3, [&](const TimedLeg&, const ShiftedLeg& leg) {
+    if (start + 1 < leg.arrival && leg.arrival < end) held.push_back(leg);
+    return false;
+  });
   std::sort(held.begin(), held.end(),
             [](const ShiftedLeg& x, const ShiftedLeg& y) { return x.arrival < y.arrival; });
   return held;
@@ -267,27 +269,24 @@ class PlanIndexer {
 // The first departure phase or pattern that the window holds the start of
 // (start + 1 <= phase start) and that goes on past its last second.
 void findCutPhase(const PlanTrack& track, WindowFacts* facts) {
-  const std::int64_t period = track.period();
-  for (int k = -2; k <= 2; ++k) {
-    for (std::size_t i = 0; i < track.legs().size(); ++i) {
-      const TimedLeg& leg = track.legs()[i];
-      const std::int64_t d = leg.departure + k * period;
-      const std::int64_t a = leg.arrival + k * period;
-      const auto cuts = [&](std::int64_t from, std::int64_t length) {
-        return facts->start + 1 <= from && from < facts->end && facts->end <= from + length;
-      };
-      if (cuts(d, std::min<std::int64_t>(kDeparturePhaseSeconds, leg.arrival - leg.departure))) {
-        facts->cutLeg = static_cast<int>(i);
-        facts->cutInDeparture = true;
-        return;
-      }
-      if (leg.arrivalPath != nullptr && !leg.arrivalPath->nodes.empty() && cuts(a, kTouchdownSeconds)) {
-        facts->cutLeg = static_cast<int>(i);
-        facts->cutInDeparture = false;
-        return;
-      }
+  const auto cuts = [&](std::int64_t from, std::int64_t length) {
+    return facts->start + 1 <= from && from < facts->end && facts->end <= from + length;
+  };
+  forEachShiftedLeg(track, -2, 2, [&](const TimedLeg& leg, const ShiftedLeg& shifted) {
+    if (cuts(shifted.departure,
+             std::min<std::int64_t>(kDeparturePhaseSeconds, leg.arrival - leg.departure))) {
+      facts->cutLeg = shifted.index;
+      facts->cutInDeparture = true;
+      return true;
     }
-  }
+    if (leg.arrivalPath != nullptr && !leg.arrivalPath->nodes.empty() &&
+        cuts(shifted.arrival, kTouchdownSeconds)) {
+      facts->cutLeg = shifted.index;
+      facts->cutInDeparture = false;
+      return true;
+    }
+    return false;
+  });
 }
 
 bool sameKey(TileKey a, TileKey b) { return a.column == b.column && a.row == b.row; }
