@@ -21,8 +21,8 @@
 namespace velmor::world {
 namespace {
 
-// A leg may hold this much more time than its flight before the aircraft is
-// seen waiting at its departure airport again.
+// A leg may hold this much more time than its flight before check tells that
+// the aircraft waits over its destination.
 constexpr double kSlackSeconds = 120.0;
 constexpr double kMostOfPeriod = 0.9;
 
@@ -227,8 +227,8 @@ class Checker {
                               " nm out and jumps that far to its pattern start");
           } else if (available - needed > kSlackSeconds) {
             warning(name, "leaves " + std::to_string(static_cast<long long>(available - needed)) +
-                              " s more than the flight needs: the aircraft overflies " + leg.to->icao +
-                              " and a rebuild in that time puts it back at " + leg.from->icao);
+                              " s more than the flight needs: the aircraft waits over " + leg.to->icao +
+                              " at cruise altitude until its pattern starts");
           }
         }
       }
