@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "data/angles.h"
 #include "flight_model/en_route.h"
 #include "flight_model/great_circle.h"
 #include "flight_model/schedule_line.h"
@@ -38,24 +39,6 @@ float knotsToFeetPerSecond(std::uint16_t knots) {
 
 double elevationFeet(const AirportRecord& airport) {
   return static_cast<double>(airport.elevation) * kFeetPerMetre - kElevationCorrectionFeet;
-}
-
-CruiseSpeedLookup findCruiseSpeed(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes) {
-  for (const AircraftTypeRecord* type = aircraftTypes; type != nullptr; type = type->next) {
-    if (static_cast<std::uint32_t>(type->typeId) == typeId) return CruiseSpeedLookup{0, type->cruiseKnots};
-  }
-  return CruiseSpeedLookup{1, 0};
-}
-
-int findModelTitle(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes, char* destination) {
-  for (const AircraftTypeRecord* type = aircraftTypes; type != nullptr; type = type->next) {
-    if (static_cast<std::uint32_t>(type->typeId) == typeId) {
-      copyModelTitle(destination, type->title, sizeof(type->title));
-      return 0;
-    }
-  }
-  copyNullTitle(destination);
-  return 1;
 }
 
 void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {

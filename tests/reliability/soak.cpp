@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "data/angles.h"
 #include "emulated_host.h"
 #include "host_interface/host_function_table.h"
 #include "scheduler/traffic_manager.h"
@@ -14,7 +15,6 @@
 namespace velmor::reliability {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr std::int32_t kReferenceNumber = 606;
 constexpr double kDay = 86400.0;
 
@@ -29,7 +29,7 @@ constexpr ClockJump kJumps[] = {{6 * 3600.0, 4.5 * 3600.0}, {14 * 3600.0, 16.5 *
 // each key, as the plug-in reads them); the user circles around it.
 void busiestTile(const TrafficManager& manager, double* latitude, double* longitude) {
   std::map<std::uint32_t, std::uint32_t> entries;
-  for (const TileSchedule* t = manager.tileSchedules; t != nullptr; t = t->next) {
+  for (const TileSchedule* t = manager.database.tileSchedules; t != nullptr; t = t->next) {
     entries.emplace(std::uint32_t{t->key.column} << 16 | t->key.row, t->entryCount);
   }
   std::uint32_t best = 0, bestKey = (192u << 16) | 64u;

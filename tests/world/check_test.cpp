@@ -244,3 +244,24 @@ TEST(WorldCheck, AFileCutShortIsAnError) {
 
 }  // namespace
 }  // namespace velmor::world
+
+namespace velmor::world {
+namespace {
+
+TEST(WorldCheck, AnAircraftStandingInOneTileMostOfTheDayIsNoFinding) {
+  // One round trip a day to the next column: the aircraft stands at EDFE
+  // for some 23 hours, and that tile's window spans them.
+  WorldSource s;
+  s.airports = {test::airport("EDFE", 49.9608, 8.6436), test::airport("EDFZ", 49.9686, 8.1472)};
+  for (const AirportDef& a : s.airports) {
+    for (TaxiPathDef& p : test::runwayPaths(a, 250.0, 2500.0)) s.taxiPaths.push_back(p);
+  }
+  s.aircraft = {test::aircraft(1, 110, "Light")};
+  s.flightPlans = {test::loopPlan(s, 1, "D-EDAY", 1, 110, 24, "EDFE", {"EDFZ"}, "06:00", 20)};
+  test::TempDirectory directory;
+  const std::vector<Diagnostic> findings = test::compileAndCheck(s, directory.path().string());
+  EXPECT_TRUE(findings.empty()) << test::describe(findings);
+}
+
+}  // namespace
+}  // namespace velmor::world

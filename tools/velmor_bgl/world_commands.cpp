@@ -1,12 +1,13 @@
 // The world commands: compile a JSON world source into the two data files,
 // decompile data files back into a source, and check data files before they
 // are flown.
-#include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "data/traffic_records.h"
 #include "output/output_file.h"
+#include "world/plan_threads.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
 #include "world/world_json.h"
@@ -59,13 +62,6 @@ world::ProgressCallback progressBar(const char* what, bool wanted) {
   };
 }
 
-// Threads for the plans: all cores unless told.
-std::unique_ptr<tbb::global_control> threadLimit(int jobs) {
-  if (jobs <= 0) return nullptr;
-  return std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                               static_cast<std::size_t>(jobs));
-}
-
 struct CompileOptions {
   std::string source;
   std::string output;
@@ -82,7 +78,7 @@ int runCompile(const CompileOptions& options) {
     return kExitErrors;
   }
   world::CompiledWorld compiled;
-  const auto limit = threadLimit(options.jobs);
+  const world::PlanThreads threads(static_cast<std::size_t>(options.jobs));
   const world::ProgressCallback progress =
       progressBar("tile index", !options.quiet && source.flightPlans.size() >= kProgressFromPlans);
   const bool ok = world::compileWorld(source, &compiled, &diagnostics, progress);
@@ -187,7 +183,7 @@ int runCheck(const FileOptions& options) {
   std::vector<Diagnostic> diagnostics;
   world::LoadedFiles files;
   files.load(traffic, taxi, &diagnostics);
-  const auto limit = threadLimit(options.jobs);
+  const world::PlanThreads threads(static_cast<std::size_t>(options.jobs));
   const world::CheckInput input = files.checkInput();
   const world::ProgressCallback progress =
       progressBar("coverage", !options.json && input.world.plans.size() >= kProgressFromPlans);
@@ -212,6 +208,43 @@ int runCheck(const FileOptions& options) {
     std::printf("%zu errors, %zu warnings\n", errors, diagnostics.size() - errors);
   }
   return exitCodeOf(diagnostics);
+}
+
+int runTitles(const FileOptions& options) {
+  std::string traffic;
+  std::string taxi;
+  const bool trafficFileAlone =
+      options.inputs.size() == 1 && world::dataFileKind(options.inputs[0]) == world::DataFileKind::Traffic;
+  if (trafficFileAlone) {
+    traffic = options.inputs[0];
+  } else if (auto reason = notAWorldFolder(options, "titles")) {
+    std::fprintf(stderr, "%s\n", reason->c_str());
+    return kExitErrors;
+  } else {
+    filesOf(options, &traffic, &taxi);
+  }
+  std::vector<Diagnostic> diagnostics;
+  world::LoadedFiles files;
+  files.load(traffic, taxi, &diagnostics);
+  if (files.aircraftTypes == nullptr) {
+    printDiagnostics(diagnostics);
+    return kExitErrors;
+  }
+  std::map<std::uint32_t, std::size_t> plansOfType;
+  for (const FlightPlanRecord* p = files.flightPlans; p != nullptr; p = p->next)
+    ++plansOfType[p->aircraftTypeId];
+  std::printf(
+      "The model titles the flights of %s are created from.\n"
+      "A flight whose model the simulator does not have is not shown. To use other models,\n"
+      "map each title to one you have in the world source's \"titleMap\" and compile it again.\n\n",
+      traffic.c_str());
+  for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
+    const std::size_t plans = plansOfType[t->typeId];
+    std::printf("  %s  (aircraft %u, %zu flight plan%s)\n",
+                std::string(t->title, strnlen(t->title, 103)).c_str(), static_cast<unsigned>(t->typeId - 1),
+                plans, plans == 1 ? "" : "s");
+  }
+  return kExitClean;
 }
 
 }  // namespace
@@ -265,6 +298,16 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
   check->add_option("-j,--jobs", checkOptions->jobs, "Threads for the plans (default: all cores)")
       ->check(CLI::Range(1, 1024));
   check->callback([checkOptions, &exitCode]() { exitCode = runCheck(*checkOptions); });
+
+  auto titlesOptions = std::make_shared<FileOptions>();
+  CLI::App* titles = app.add_subcommand("titles", "List the model titles a compiled world's flights need");
+  titles->footer(
+      "One line per aircraft: its title, its id and how many flight plans fly it. Exit status 0 "
+      "when listed, 2 when the traffic file cannot be read.");
+  titles->add_option("input", titlesOptions->inputs, "A world folder holding database/, or its traffic file")
+      ->required()
+      ->expected(1, 2);
+  titles->callback([titlesOptions, &exitCode]() { exitCode = runTitles(*titlesOptions); });
 }
 
 }  // namespace velmor::tools

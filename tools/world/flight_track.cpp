@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "behaviour/flight_route.h"
+#include "data/angles.h"
 #include "flight_model/approach_pattern.h"
 #include "flight_model/en_route.h"
 #include "flight_model/flight_constants.h"

@@ -1,16 +1,13 @@
 #include "tile_index.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <optional>
 
 #include "data/traffic_file.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/tile_key.h"
+#include "plan_threads.h"
 #include "schedule_time.h"
 #include "scheduler/traffic_manager.h"
 
@@ -393,18 +390,12 @@ std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<D
   // Each plan into its own slot, joined in plan order: the same file on any
   // number of threads.
   std::vector<PlanIndex> plans(world.plans.size());
-  std::mutex progressMutex;
-  std::size_t done = 0;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, world.plans.size()),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        indexPlan(world, world.plans[i], following, &plans[i].windows, &plans[i].diagnostics);
-                        if (progress) {
-                          const std::lock_guard<std::mutex> lock(progressMutex);
-                          progress(++done, world.plans.size());
-                        }
-                      }
-                    });
+  forEachPlan(
+      world.plans.size(),
+      [&](std::size_t i) {
+        indexPlan(world, world.plans[i], following, &plans[i].windows, &plans[i].diagnostics);
+      },
+      progress);
   std::vector<TileWindow> index;
   for (PlanIndex& plan : plans) {
     index.insert(index.end(), plan.windows.begin(), plan.windows.end());

@@ -1,13 +1,10 @@
 #include "world_check.h"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "coverage_check.h"
@@ -16,6 +13,7 @@
 #include "flight_model/tile_key.h"
 #include "flight_track.h"
 #include "leg_timing.h"
+#include "plan_threads.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -25,6 +23,9 @@ namespace {
 // the aircraft waits over its destination.
 constexpr double kSlackSeconds = 120.0;
 constexpr double kMostOfPeriod = 0.9;
+// Packed steps of a window over most of the period in which its aircraft
+// may be in another tile without the window being reported.
+constexpr std::int64_t kStraySteps = 3;
 
 std::string planName(const ResolvedPlan& plan) {
   return "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
@@ -113,6 +114,33 @@ class Checker {
   }
 
  private:
+  // Whether the aircraft is in `key` at the seconds the window holds but a
+  // few packed steps' worth (a crossing is rounded to the grid, and in the
+  // last step before an arrival the aircraft waits at its departure
+  // airport): an aircraft that stands there most of the period is shown by
+  // such a window rightly, however long it is.
+  bool staysInTile(const PlanTrack& track, TileKey key, const WindowFacts& facts) {
+    auto cached = cycleRuns_.find(track.plan().id);
+    if (cached == cycleRuns_.end()) cached = cycleRuns_.emplace(track.plan().id, track.tileRuns()).first;
+    const std::int64_t period = track.period();
+    const std::int64_t allowed = kStraySteps * (period / kPackedSteps + 1);
+    // Seconds of [start + 1, end) spent in another tile, the runs moved by
+    // whole periods onto the window.
+    std::int64_t elsewhere = 0;
+    const std::int64_t from = facts.start + 1;
+    const std::int64_t to = facts.end;
+    for (const TileRun& run : cached->second) {
+      if (run.key.column == key.column && run.key.row == key.row) continue;
+      for (std::int64_t shift = -2 * period; shift <= 2 * period; shift += period) {
+        const std::int64_t in = std::max(run.in + shift, from);
+        const std::int64_t out = std::min(run.out + shift, to);
+        if (in < out) elsewhere += out - in;
+      }
+      if (elsewhere > allowed) return false;
+    }
+    return true;
+  }
+
   void error(const std::string& where, const std::string& message) {
     findings_.push_back({Severity::Error, where, message});
   }
@@ -281,7 +309,8 @@ class Checker {
         } else if (facts.empty) {
           error(windowName, "holds no second");
         } else if (static_cast<double>(facts.end - facts.start) >
-                   kMostOfPeriod * static_cast<double>(period)) {
+                       kMostOfPeriod * static_cast<double>(period) &&
+                   !staysInTile(track->second, tile.key, facts)) {
           warning(windowName, "spans " + std::to_string((facts.end - facts.start) * 100 / period) +
                                   "% of the period; an end below the start wraps the period's end");
         }
@@ -370,18 +399,15 @@ class Checker {
     for (const auto& [planId, track] : tracks_) plans.emplace_back(planId, &track);
     std::vector<std::vector<Diagnostic>> gaps(plans.size());
     const PlanWindowsByTile noWindows;
-    std::mutex progressMutex;
-    std::size_t done = 0;
-    tbb::parallel_for(std::size_t{0}, plans.size(), [&](std::size_t i) {
-      const auto windows = windowsByPlanTile_.find(plans[i].first);
-      gaps[i] = coverageFindings(*plans[i].second,
-                                 windows == windowsByPlanTile_.end() ? noWindows : windows->second,
-                                 planName(plans[i].second->plan()), input_.following);
-      if (progress_) {
-        const std::lock_guard<std::mutex> lock(progressMutex);
-        progress_(++done, plans.size());
-      }
-    });
+    forEachPlan(
+        plans.size(),
+        [&](std::size_t i) {
+          const auto windows = windowsByPlanTile_.find(plans[i].first);
+          gaps[i] = coverageFindings(*plans[i].second,
+                                     windows == windowsByPlanTile_.end() ? noWindows : windows->second,
+                                     planName(plans[i].second->plan()), input_.following);
+        },
+        progress_);
     for (std::vector<Diagnostic>& plan : gaps) findings_.insert(findings_.end(), plan.begin(), plan.end());
   }
 
@@ -389,6 +415,7 @@ class Checker {
   const ResolvedWorld& world_;
   const ProgressCallback& progress_;
   std::map<std::uint32_t, PlanTrack> tracks_;
+  std::map<std::uint32_t, std::vector<TileRun>> cycleRuns_;  // by plan, from its track's cycle start
   std::map<std::uint32_t, PlanWindowsByTile> windowsByPlanTile_;
   std::vector<Diagnostic> findings_;
 };
