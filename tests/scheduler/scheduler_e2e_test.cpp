@@ -179,5 +179,29 @@ TEST_F(SchedulerEndToEnd, TrafficFollowsTheUserAndTheClock) {
   EXPECT_TRUE(host.trapsHit().empty());
 }
 
+TEST_F(SchedulerEndToEnd, AFlightWhoseLegOutlastsItsFlightWaitsOverItsArrivalAirport) {
+  // Two minutes before its arrival time the turboprop has flown further than
+  // CCCC-DDDD is long: placed at a rebuild, it stands over DDDD, on the
+  // great circle's heading there, until its pattern starts.
+  host.setClock(seconds(32400) - 120);
+  host.setUserPosition(host::Waypoint{48.5, 8.5, 3000.0});
+  session.frame();
+  const std::vector<std::int64_t> created = createdSince(0);
+  ASSERT_EQ(created.size(), 1u);
+  const GeographicLib::Geodesic sphere(kSphereRadiusNm, 0.0);
+  double routeNm = 0.0, azimuth = 0.0, azimuthAtEnd = 0.0;
+  sphere.Inverse(kCccc.latitude, kCccc.longitude, kDddd.latitude, kDddd.longitude, routeNm, azimuth,
+                 azimuthAtEnd);
+  ASSERT_LT(routeNm + 1.0, (3600.0 - 900.0 - 120.0) * 180.0 / 3600.0) << "the leg outlasts its flight";
+  const host::HostCall* position = lastCall(created[0], "HostSetPosition");
+  ASSERT_NE(position, nullptr);
+  EXPECT_NEAR(position->values[0], kDddd.latitude * 3600.0, 0.05);
+  EXPECT_NEAR(position->values[1], 1296000.0 + kDddd.longitude * 3600.0, 0.05);
+  const host::HostCall* orientation = lastCall(created[0], "HostSetOrientation");
+  ASSERT_NE(orientation, nullptr);
+  EXPECT_NEAR(orientation->values[1], std::fmod(azimuthAtEnd + 360.0, 360.0) * kPi / 180.0, 1e-5);
+  for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
+}
+
 }  // namespace
 }  // namespace velmor
