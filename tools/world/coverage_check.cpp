@@ -135,11 +135,12 @@ class Coverage {
     }
   }
 
-  void report(std::vector<Diagnostic>* findings, const std::string& planName,
-              TrackFollowing following) const {
-    std::vector<TileRun> runs = cycleRuns(track_, following);
+  void report(std::vector<Diagnostic>* findings, const std::string& planName, TrackFollowing following,
+              const std::vector<TileRun>* found) const {
+    const bool reuse = found != nullptr && following == TrackFollowing::kCrossings;
+    std::vector<TileRun> runs = reuse ? *found : cycleRuns(track_, following);
     // Not joined across the cycle's start: from it, one period on.
-    if (runs.size() > 1 && runs.back().out > track_.cycleStart() + period_) {
+    if (!reuse && runs.size() > 1 && runs.back().out > track_.cycleStart() + period_) {
       const std::int64_t end = track_.cycleStart() + period_;
       runs.insert(runs.begin(), TileRun{runs.back().key, track_.cycleStart(), runs.back().out - period_});
       runs.back().out = end;
@@ -213,9 +214,10 @@ class Coverage {
 }  // namespace
 
 std::vector<Diagnostic> coverageFindings(const PlanTrack& track, const PlanWindowsByTile& windows,
-                                         const std::string& planName, TrackFollowing following) {
+                                         const std::string& planName, TrackFollowing following,
+                                         const std::vector<TileRun>* tileRuns) {
   std::vector<Diagnostic> findings;
-  Coverage(track, windows).report(&findings, planName, following);
+  Coverage(track, windows).report(&findings, planName, following, tileRuns);
   return findings;
 }
 

@@ -19,9 +19,11 @@ namespace velmor::world {
 using PlanWindowsByTile = std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>>;
 
 // One error per stretch of seconds in one tile that no window covers, named
-// `planName`.
+// `planName`. `tileRuns`, when given, are the track's tileRuns(), already
+// found.
 std::vector<Diagnostic> coverageFindings(const PlanTrack& track, const PlanWindowsByTile& windows,
                                          const std::string& planName,
-                                         TrackFollowing following = TrackFollowing::kCrossings);
+                                         TrackFollowing following = TrackFollowing::kCrossings,
+                                         const std::vector<TileRun>* tileRuns = nullptr);
 
 }  // namespace velmor::world

@@ -229,6 +229,13 @@ class Checker {
       tracks_.emplace(plan.id, track);
       legs(track);
     }
+    // Every plan's tiles once, in parallel, for the window and coverage rules.
+    std::vector<std::pair<std::uint32_t, const PlanTrack*>> tracked;
+    for (const auto& [planId, track] : tracks_) tracked.emplace_back(planId, &track);
+    std::vector<std::vector<TileRun>> runs(tracked.size());
+    forEachPlan(
+        tracked.size(), [&](std::size_t i) { runs[i] = tracked[i].second->tileRuns(); }, ProgressCallback{});
+    for (std::size_t i = 0; i < tracked.size(); ++i) cycleRuns_.emplace(tracked[i].first, std::move(runs[i]));
   }
 
   void legs(const PlanTrack& track) {
@@ -403,9 +410,11 @@ class Checker {
         plans.size(),
         [&](std::size_t i) {
           const auto windows = windowsByPlanTile_.find(plans[i].first);
+          const auto runs = cycleRuns_.find(plans[i].first);
           gaps[i] = coverageFindings(*plans[i].second,
                                      windows == windowsByPlanTile_.end() ? noWindows : windows->second,
-                                     planName(plans[i].second->plan()), input_.following);
+                                     planName(plans[i].second->plan()), input_.following,
+                                     runs == cycleRuns_.end() ? nullptr : &runs->second);
         },
         progress_);
     for (std::vector<Diagnostic>& plan : gaps) findings_.insert(findings_.end(), plan.begin(), plan.end());
@@ -415,7 +424,7 @@ class Checker {
   const ResolvedWorld& world_;
   const ProgressCallback& progress_;
   std::map<std::uint32_t, PlanTrack> tracks_;
-  std::map<std::uint32_t, std::vector<TileRun>> cycleRuns_;  // by plan, from its track's cycle start
+  std::map<std::uint32_t, std::vector<TileRun>> cycleRuns_;  // by plan: tileRuns() of its track
   std::map<std::uint32_t, PlanWindowsByTile> windowsByPlanTile_;
   std::vector<Diagnostic> findings_;
 };
