@@ -8,5 +8,6 @@ namespace velmor::tools {
 void registerDumpCommands(CLI::App& app, int& exitCode);
 void registerWorldCommands(CLI::App& app, int& exitCode);
 void registerGenerateCommand(CLI::App& app, int& exitCode);
+void registerBoardCommands(CLI::App& app, int& exitCode);
 
 }  // namespace velmor::tools

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   velmor::tools::registerDumpCommands(app, exitCode);
   velmor::tools::registerWorldCommands(app, exitCode);
   velmor::tools::registerGenerateCommand(app, exitCode);
+  velmor::tools::registerBoardCommands(app, exitCode);
   CLI11_PARSE(app, argc, argv);
   return exitCode;
 }

@@ -233,15 +233,105 @@ ArcsecondPosition PlanTrack::arriving(const TimedLeg& leg, std::int64_t t) const
   return start;
 }
 
-ArcsecondPosition PlanTrack::positionAt(std::int64_t t) const {
-  // The leg whose departure is the last one at or before t.
+std::size_t PlanTrack::legAt(std::int64_t t, std::int64_t* onCycle) const {
   std::size_t i = legs_.size() - 1;
   std::int64_t shifted = t;
   if (shifted < legs_.front().departure) shifted += period_;
   for (std::size_t k = 0; k < legs_.size(); ++k) {
     if (legs_[k].departure <= shifted) i = k;
   }
+  *onCycle = shifted;
+  return i;
+}
+
+ArcsecondPosition PlanTrack::positionAt(std::int64_t t) const {
+  std::int64_t shifted = 0;
+  const std::size_t i = legAt(t, &shifted);
   return positionOnLeg(i, shifted);
+}
+
+const char* trackPhaseName(TrackPhase phase) {
+  switch (phase) {
+    case TrackPhase::EnRoute:
+      return "en-route";
+    case TrackPhase::Downwind:
+      return "downwind";
+    case TrackPhase::Base:
+      return "base";
+    case TrackPhase::Final:
+      return "final";
+    case TrackPhase::RollOut:
+      return "roll-out";
+    case TrackPhase::TaxiIn:
+      return "taxi-in";
+    case TrackPhase::Parked:
+      return "parked";
+    case TrackPhase::TaxiOut:
+      return "taxi-out";
+    case TrackPhase::TakeOffRoll:
+      return "take-off";
+    case TrackPhase::ClimbOut:
+      return "climb-out";
+    case TrackPhase::OutOfSight:
+      return "out-of-sight";
+  }
+  return "";
+}
+
+namespace {
+const ResolvedPath* usablePath(const ResolvedPath* path) {
+  return path != nullptr && !path->nodes.empty() ? path : nullptr;
+}
+}  // namespace
+
+double PlanTrack::takeOffRollStart(std::size_t legIndex) const {
+  const ResolvedPath* path = usablePath(legs_[legIndex == 0 ? legs_.size() - 1 : legIndex - 1].departurePath);
+  if (path == nullptr) return 0.0;
+  double pathTime = 0.0;
+  for (const ResolvedNode& node : path->nodes) {
+    if (node.kind == 30) return pathTime;
+    pathTime += node.length / departureSpeed(node.kind);
+  }
+  return pathTime;
+}
+
+double PlanTrack::climbOutStart(std::size_t legIndex) const {
+  const ResolvedPath* path = usablePath(legs_[legIndex == 0 ? legs_.size() - 1 : legIndex - 1].departurePath);
+  if (path == nullptr) return 0.0;
+  double pathTime = 0.0;
+  for (const ResolvedNode& node : path->nodes) pathTime += node.length / departureSpeed(node.kind);
+  return pathTime;
+}
+
+TrackPhase PlanTrack::phaseAt(std::int64_t t) const {
+  std::int64_t shifted = 0;
+  const std::size_t i = legAt(t, &shifted);
+  const TimedLeg& leg = legs_[i];
+  if (shifted >= leg.arrival) {
+    if (usablePath(leg.arrivalPath) == nullptr) return TrackPhase::OutOfSight;
+    const std::int64_t e = shifted - leg.arrival;
+    if (e < 180) return TrackPhase::Downwind;
+    if (e < 270) return TrackPhase::Base;
+    if (e < kPatternSeconds) return TrackPhase::Final;
+    if (static_cast<double>(e) >= leg.taxiInEnd) return TrackPhase::Parked;
+    // The first node is the roll-out at 40 ft/s, the rest taxiing at 20.
+    const double rollOutEnd =
+        static_cast<double>(kPatternSeconds) + leg.arrivalPath->nodes.front().length / 40.0;
+    return static_cast<double>(e) < rollOutEnd ? TrackPhase::RollOut : TrackPhase::TaxiIn;
+  }
+  if (shifted < leg.departure + kEnRouteDelaySeconds) {
+    const ResolvedPath* path = usablePath(legs_[i == 0 ? legs_.size() - 1 : i - 1].departurePath);
+    if (path == nullptr) return TrackPhase::OutOfSight;
+    const double e = static_cast<double>(shifted - leg.departure);
+    if (e >= climbOutStart(i)) return TrackPhase::ClimbOut;
+    double pathTime = 0.0;
+    for (const ResolvedNode& node : path->nodes) {
+      pathTime += node.length / departureSpeed(node.kind);
+      if (e < pathTime) return node.kind == 30 ? TrackPhase::TakeOffRoll : TrackPhase::TaxiOut;
+    }
+    return TrackPhase::ClimbOut;
+  }
+  return TrackPhase::EnRoute;
 }
 
 ArcsecondPosition PlanTrack::positionOnLeg(std::size_t i, std::int64_t t) const {

@@ -44,6 +44,23 @@ struct TimedLeg {
   double standLongitude = 0.0;
 };
 
+// What the host sees the aircraft doing: the phases velmor-sim reads from
+// it, by the same names.
+enum class TrackPhase : std::uint8_t {
+  EnRoute,
+  Downwind,
+  Base,
+  Final,
+  RollOut,
+  TaxiIn,
+  Parked,
+  TaxiOut,
+  TakeOffRoll,
+  ClimbOut,
+  OutOfSight,  // a sequence without its taxi path parks the aircraft out of sight
+};
+const char* trackPhaseName(TrackPhase phase);  // "en-route", "downwind", …
+
 struct ArcsecondPosition {
   double latitude = 0.0;   // arcseconds
   double longitude = 0.0;  // arcseconds, either form the host accepts
@@ -70,6 +87,15 @@ class PlanTrack {
   int legInFlight(std::int64_t seconds) const;
 
   ArcsecondPosition positionAt(std::int64_t t) const;  // t on the forward time line
+  TrackPhase phaseAt(std::int64_t t) const;            // t on the forward time line
+  // The leg whose departure is the last at or before t, and t moved onto the
+  // cycle, as positionAt and phaseAt take them.
+  std::size_t legAt(std::int64_t t, std::int64_t* onCycle) const;
+  // Seconds from a departure on `legIndex` until the take-off roll and until
+  // the climb-out (the end of the path the previous leg's number gives); both
+  // 0 without a path.
+  double takeOffRollStart(std::size_t legIndex) const;
+  double climbOutStart(std::size_t legIndex) const;
   TileKey tileAt(std::int64_t t) const;
   // The tile of every second from cycleStart() on, one period long: the same
   // as tileAt, in one walk.
