@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "input/time_text.h"
 #include "outputs.h"
 
 namespace velmor::sim {
@@ -53,6 +54,8 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
   Summary summary;
   summary.scenario = scenario.name;
   summary.frames = static_cast<std::int64_t>(record.frames.size());
+  summary.framesPlanned = record.framesPlanned;
+  summary.interrupted = record.interrupted;
   summary.frameSeconds = record.frameSeconds;
   summary.simulatedSeconds = record.frames.empty() ? 0.0 : record.frames.back().elapsedSeconds;
   summary.flightsSeen = record.flights.size();
@@ -94,7 +97,13 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
 void printSummary(std::FILE* out, const Summary& s) {
   // The plug-in's own progress lines may leave the line open.
   std::fprintf(out, "\n%s: %lld frames of %.3g s, %s of simulated time\n", s.scenario.c_str(),
-               static_cast<long long>(s.frames), s.frameSeconds, formatClock(s.simulatedSeconds).c_str());
+               static_cast<long long>(s.frames), s.frameSeconds,
+               input::formatDuration(s.simulatedSeconds).c_str());
+  if (s.interrupted) {
+    std::fprintf(out,
+                 "  INTERRUPTED after %lld of %lld frames: the figures and outputs are of the part flown\n",
+                 static_cast<long long>(s.frames), static_cast<long long>(s.framesPlanned));
+  }
   const auto row = [out](const char* label, long long value) {
     std::fprintf(out, "  %-28s %10lld\n", label, value);
   };
@@ -151,6 +160,8 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   nlohmann::ordered_json json;
   json["scenario"] = s.scenario;
   json["frames"] = s.frames;
+  json["framesPlanned"] = s.framesPlanned;
+  json["interrupted"] = s.interrupted;
   json["frameSeconds"] = s.frameSeconds;
   json["simulatedSeconds"] = s.simulatedSeconds;
   json["flightsSeen"] = s.flightsSeen;
@@ -187,6 +198,7 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
 
   std::ofstream file(path);
   file << json.dump(2) << "\n";
+  file.close();
   if (!file) {
     if (error) *error = path.string() + ": cannot be written";
     return false;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "behaviour/flight_route.h"
+#include "flight_model/tile_key.h"
 #include "flights/schedule_clock.h"
-#include "flights/tile_key.h"
 #include "host_interface/host_services.h"
 #include "os/heap.h"
 #include "scheduler/traffic_manager.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "flights/tile_key.h"
+#include "flight_model/tile_key.h"
 #include "world/airport_board.h"
 #include "world/schedule_time.h"
 #include "world/world_compiler.h"

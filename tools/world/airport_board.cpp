@@ -6,15 +6,15 @@
 #include <map>
 
 #include "data/traffic_file.h"
-#include "flights/tile_key.h"
+#include "flight_model/flight_constants.h"
+#include "flight_model/schedule_line.h"
+#include "flight_model/tile_key.h"
 #include "tile_index.h"
 
 namespace velmor::world {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-constexpr double kPatternSeconds = 450.0;
-constexpr double kDepartureSeconds = 900.0;
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
 bool isArrivalLetter(char letter) { return letter == 'A' || letter == 'a'; }
@@ -50,11 +50,6 @@ std::vector<double> repetitionsInDay(std::int64_t forwardTime, std::uint32_t per
 }
 
 bool within(double seconds, double from, double to) { return seconds >= from && seconds <= to; }
-
-// As the plug-in reduces the clock: seconds of the day into 0 to the period.
-std::uint32_t timeInPeriod(std::uint32_t clock, std::uint32_t period) {
-  return clock > period ? (clock - 1) % period + 1 : clock;
-}
 
 }  // namespace
 
@@ -105,7 +100,7 @@ AirportBoard airportBoard(const ResolvedWorld& world, const TypeTitles& titles, 
           arrival.patternStart = static_cast<double>(leg.arrival) + offset;
           arrival.standUntil = static_cast<double>(nextDeparture) + offset;
           if (usable(leg.arrivalPath)) {
-            arrival.touchdown = arrival.patternStart + kPatternSeconds;
+            arrival.touchdown = arrival.patternStart + kTouchdownTime;
             arrival.atStand = arrival.patternStart + leg.taxiInEnd;
             arrival.taxiPath = pathName(leg.arrivalPath);
           } else {
@@ -124,7 +119,7 @@ AirportBoard airportBoard(const ResolvedWorld& world, const TypeTitles& titles, 
           departure.type = type;
           departure.to = next.to->icao;
           departure.taxiOut = static_cast<double>(nextDeparture) + offset;
-          departure.enRoute = departure.taxiOut + kDepartureSeconds;
+          departure.enRoute = departure.taxiOut + kDeparturePhaseSeconds;
           departure.standSince =
               usable(leg.arrivalPath) ? static_cast<double>(leg.arrival) + leg.taxiInEnd + offset : kUnknown;
           if (usable(leg.departurePath)) {
@@ -172,7 +167,7 @@ std::vector<ShownFlight> flightsShownAt(const CheckInput& input, const TypeTitle
             found = tracks.emplace(plan->id, track).first;
           }
           const PlanTrack& track = found->second;
-          const std::uint32_t t = timeInPeriod(clockSeconds, track.period());
+          const std::uint32_t t = reduceIntoPeriod(clockSeconds, track.period());
           if (!windowHolds(decodePackedTime(window.packedStart), decodePackedTime(window.packedEnd), t))
             continue;
           const ArcsecondPosition position = track.positionAt(t);

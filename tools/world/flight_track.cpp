@@ -5,8 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "behaviour/great_circle.h"
-#include "flights/tile_key.h"
+#include "behaviour/flight_route.h"
+#include "flight_model/approach_pattern.h"
+#include "flight_model/flight_constants.h"
+#include "flight_model/flight_phase.h"
+#include "flight_model/great_circle.h"
+#include "flight_model/ground_walk.h"
+#include "flight_model/tile_key.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -80,7 +85,7 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
   }
   const auto knots = world.cruiseKnotsByType.find(plan.aircraftTypeId);
   const std::uint16_t cruiseKnots = knots == world.cruiseKnotsByType.end() ? 0 : knots->second;
-  cruiseSpeed_ = static_cast<float>(cruiseKnots * kFeetPerNauticalMile / 3600.0);
+  cruiseSpeed_ = knotsToFeetPerSecond(cruiseKnots);
 
   // The forward time line of schedule resolution: a departure before the
   // previous arrival, or an arrival before its departure, one period later.
@@ -137,6 +142,18 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
     }
   }
   if (legs_.back().arrival > legs_.front().departure + period) {
+    // Most often one leg's arrival was written before its departure, which
+    // reads as an arrival in the next period: name that leg.
+    const std::uint32_t hours = static_cast<std::uint32_t>(period / 3600);
+    for (std::size_t i = 0; i < plan.legs.size(); ++i) {
+      const ResolvedLeg& leg = plan.legs[i];
+      if (leg.arrival >= leg.departure) continue;
+      *problem = "leg " + std::to_string(i) + " arrives at " +
+                 formatScheduleTime(static_cast<double>(leg.arrival), hours) + ", before it departs at " +
+                 formatScheduleTime(static_cast<double>(leg.departure), hours) +
+                 ", which reads as an arrival in the next period: the loop takes more than one period";
+      return false;
+    }
     *problem = "the last leg arrives after the first leg departs again: the loop takes more than one period";
     return false;
   }
@@ -279,57 +296,74 @@ const char* trackPhaseName(TrackPhase phase) {
 }
 
 namespace {
+
 const ResolvedPath* usablePath(const ResolvedPath* path) {
   return path != nullptr && !path->nodes.empty() ? path : nullptr;
 }
-}  // namespace
 
-double PlanTrack::takeOffRollStart(std::size_t legIndex) const {
-  const ResolvedPath* path = usablePath(legs_[legIndex == 0 ? legs_.size() - 1 : legIndex - 1].departurePath);
-  if (path == nullptr) return 0.0;
-  double pathTime = 0.0;
-  for (const ResolvedNode& node : path->nodes) {
-    if (node.kind == 30) return pathTime;
-    pathTime += node.length / departureSpeed(node.kind);
+// The index of the first node for which `before` holds of the time the
+// nodes up to and with it take, or the node count.
+template <typename Condition>
+std::uint32_t firstNodeWhere(const ResolvedPath& path, double startTime, NodeSpeedRule speed,
+                             Condition before) {
+  std::uint32_t count = 0;
+  for (const ResolvedNode& node : path.nodes) {
+    if (before(node, pathTime(path.nodes, startTime, count + 1, speed))) return count;
+    ++count;
   }
-  return pathTime;
+  return count;
 }
 
-double PlanTrack::climbOutStart(std::size_t legIndex) const {
-  const ResolvedPath* path = usablePath(legs_[legIndex == 0 ? legs_.size() - 1 : legIndex - 1].departurePath);
+}  // namespace
+
+const ResolvedPath* PlanTrack::departurePathOf(std::size_t legIndex) const {
+  return usablePath(legs_[legIndex == 0 ? legs_.size() - 1 : legIndex - 1].departurePath);
+}
+
+double PlanTrack::takeOffRollStart(std::size_t legIndex) const {
+  const ResolvedPath* path = departurePathOf(legIndex);
   if (path == nullptr) return 0.0;
-  double pathTime = 0.0;
-  for (const ResolvedNode& node : path->nodes) pathTime += node.length / departureSpeed(node.kind);
-  return pathTime;
+  const std::uint32_t roll =
+      firstNodeWhere(*path, 0.0, &departureNodeSpeed,
+                     [](const ResolvedNode& node, double) { return node.kind == kTakeOffRollNodeKind; });
+  return pathTime(path->nodes, 0.0, roll, &departureNodeSpeed);
 }
 
 TrackPhase PlanTrack::phaseAt(std::int64_t t) const {
   std::int64_t shifted = 0;
   const std::size_t i = legAt(t, &shifted);
   const TimedLeg& leg = legs_[i];
-  if (shifted >= leg.arrival) {
-    if (usablePath(leg.arrivalPath) == nullptr) return TrackPhase::OutOfSight;
-    const std::int64_t e = shifted - leg.arrival;
-    if (e < 180) return TrackPhase::Downwind;
-    if (e < 270) return TrackPhase::Base;
-    if (e < kPatternSeconds) return TrackPhase::Final;
-    if (static_cast<double>(e) >= leg.taxiInEnd) return TrackPhase::Parked;
-    // The first node is the roll-out at 40 ft/s, the rest taxiing at 20.
-    const double rollOutEnd =
-        static_cast<double>(kPatternSeconds) + leg.arrivalPath->nodes.front().length / 40.0;
-    return static_cast<double>(e) < rollOutEnd ? TrackPhase::RollOut : TrackPhase::TaxiIn;
-  }
-  if (shifted < leg.departure + kEnRouteDelaySeconds) {
-    const ResolvedPath* path = usablePath(legs_[i == 0 ? legs_.size() - 1 : i - 1].departurePath);
-    if (path == nullptr) return TrackPhase::OutOfSight;
-    const double e = static_cast<double>(shifted - leg.departure);
-    if (e >= climbOutStart(i)) return TrackPhase::ClimbOut;
-    double pathTime = 0.0;
-    for (const ResolvedNode& node : path->nodes) {
-      pathTime += node.length / departureSpeed(node.kind);
-      if (e < pathTime) return node.kind == 30 ? TrackPhase::TakeOffRoll : TrackPhase::TaxiOut;
+  const ResolvedPath* arrivalPath = usablePath(leg.arrivalPath);
+  const double e = static_cast<double>(shifted - leg.arrival);
+  switch (phaseOnLeg(shifted, leg.departure, leg.arrival, leg.taxiInEnd)) {
+    case FlightPhase::kDeparture: {
+      const ResolvedPath* path = departurePathOf(i);
+      if (path == nullptr) return TrackPhase::OutOfSight;
+      const double since = static_cast<double>(shifted - leg.departure);
+      const std::uint32_t node = firstNodeWhere(
+          *path, 0.0, &departureNodeSpeed, [since](const ResolvedNode&, double end) { return since < end; });
+      if (node == path->nodes.size()) return TrackPhase::ClimbOut;
+      return path->nodes[node].kind == kTakeOffRollNodeKind ? TrackPhase::TakeOffRoll : TrackPhase::TaxiOut;
     }
-    return TrackPhase::ClimbOut;
+    case FlightPhase::kEnRoute:
+      return TrackPhase::EnRoute;
+    case FlightPhase::kPattern:
+      if (arrivalPath == nullptr) return TrackPhase::OutOfSight;
+      switch (approachLegAt(static_cast<std::uint32_t>(e))) {
+        case ApproachLeg::kDownwind:
+          return TrackPhase::Downwind;
+        case ApproachLeg::kBase:
+          return TrackPhase::Base;
+        case ApproachLeg::kFinal:
+          return TrackPhase::Final;
+      }
+      return TrackPhase::Final;
+    case FlightPhase::kTaxiIn:
+      if (arrivalPath == nullptr) return TrackPhase::OutOfSight;
+      return e < pathTime(arrivalPath->nodes, kTouchdownTime, 1, &arrivalNodeSpeed) ? TrackPhase::RollOut
+                                                                                    : TrackPhase::TaxiIn;
+    case FlightPhase::kStanding:
+      return arrivalPath == nullptr ? TrackPhase::OutOfSight : TrackPhase::Parked;
   }
   return TrackPhase::EnRoute;
 }

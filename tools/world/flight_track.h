@@ -91,11 +91,11 @@ class PlanTrack {
   // The leg whose departure is the last at or before t, and t moved onto the
   // cycle, as positionAt and phaseAt take them.
   std::size_t legAt(std::int64_t t, std::int64_t* onCycle) const;
-  // Seconds from a departure on `legIndex` until the take-off roll and until
-  // the climb-out (the end of the path the previous leg's number gives); both
-  // 0 without a path.
+  // Seconds from a departure on `legIndex` until the take-off roll starts,
+  // on the path the previous leg's number gives; 0 without one.
   double takeOffRollStart(std::size_t legIndex) const;
-  double climbOutStart(std::size_t legIndex) const;
+  // That path, or null when there is none or it has no nodes.
+  const ResolvedPath* departurePathOf(std::size_t legIndex) const;
   TileKey tileAt(std::int64_t t) const;
   // The tile of every second from cycleStart() on, one period long: the same
   // as tileAt, in one walk.
