@@ -345,8 +345,10 @@
     selected = index;
     highlightTrack(index);
     if (index !== null) {
-      var top = index * ROW - scroll.clientHeight / 2;
-      if (index * ROW < scroll.scrollTop || index * ROW > scroll.scrollTop + scroll.clientHeight - ROW) scroll.scrollTop = top;
+      var y = TOP + index * ROW;
+      if (y < scroll.scrollTop || y > scroll.scrollTop + scroll.clientHeight - ROW) {
+        scroll.scrollTop = y - scroll.clientHeight / 2;
+      }
     }
     listStale = true;
     render();
@@ -355,6 +357,7 @@
   // ---- the timeline ---------------------------------------------------
   var ROW = 9;
   var LEFT = 96;
+  var TOP = 16;  // the clock ticks above the bars
   var timeline = document.getElementById('timeline');
   var cursor = document.getElementById('cursor');
   var scroll = document.getElementById('timeline-scroll');
@@ -365,13 +368,15 @@
   }
   function drawTimeline() {
     timelineWidth = Math.max(scroll.clientWidth, 300);
-    var height = Math.max(data.flights.length * ROW + 4, 20);
+    var height = Math.max(TOP + data.flights.length * ROW + 4, 20);
     [timeline, cursor].forEach(function (c) { c.width = timelineWidth; c.height = height; });
     var g = timeline.getContext('2d');
     g.font = '8px sans-serif';
     g.textBaseline = 'middle';
+    drawClockTicks(g, height);
+    g.font = '8px sans-serif';
     data.flights.forEach(function (flight, row) {
-      var y = row * ROW + 2;
+      var y = TOP + row * ROW + 2;
       if (row % 2) { g.fillStyle = '#f3f3f6'; g.fillRect(0, y, timelineWidth, ROW); }
       g.fillStyle = '#222';
       g.fillText(flight.registration, 4, y + ROW / 2);
@@ -398,7 +403,7 @@
     g.beginPath();
     data.outOfSight.forEach(function (o) {
       var x = timelineX(o[1]);
-      var y = o[0] * ROW + 2 + ROW / 2;
+      var y = TOP + o[0] * ROW + 2 + ROW / 2;
       g.moveTo(x - 3, y - 3); g.lineTo(x + 3, y + 3);
       g.moveTo(x + 3, y - 3); g.lineTo(x - 3, y + 3);
     });
@@ -415,13 +420,33 @@
     g.setLineDash([]);
     timeline.title = '';
   }
+  // Ticks at round steps of the run's time, labelled with the clock there
+  // (after a clock jump the labels jump too).
+  function drawClockTicks(g, height) {
+    var span = data.end - data.start;
+    var steps = [60, 120, 300, 600, 900, 1800, 3600, 7200, 14400, 21600, 43200];
+    var step = steps[steps.length - 1];
+    for (var k = steps.length - 1; k >= 0; --k) if (span / steps[k] >= 6) { step = steps[k]; break; }
+    g.font = '10px sans-serif';
+    g.textBaseline = 'middle';
+    g.strokeStyle = 'rgba(0,0,0,0.12)';
+    g.lineWidth = 1;
+    for (var t = Math.ceil(data.start / step) * step; t <= data.end + EPSILON; t += step) {
+      var x = Math.floor(timelineX(t)) + 0.5;
+      g.beginPath(); g.moveTo(x, TOP - 3); g.lineTo(x, height); g.stroke();
+      var label = formatClock(clockAt(t)).slice(0, 5);
+      g.fillStyle = '#333';
+      g.fillText(label, x - g.measureText(label).width / 2, TOP / 2);
+    }
+  }
+
   function drawCursor() {
     var g = cursor.getContext('2d');
     g.clearRect(0, 0, cursor.width, cursor.height);
     if (selected !== null) {
       g.strokeStyle = '#000';
       g.lineWidth = 1.5;
-      g.strokeRect(LEFT - 2, selected * ROW + 2, timelineWidth - LEFT - 4, ROW);
+      g.strokeRect(LEFT - 2, TOP + selected * ROW + 2, timelineWidth - LEFT - 4, ROW);
     }
     var x = Math.round(timelineX(time)) + 0.5;
     g.strokeStyle = '#0050d0';
@@ -432,7 +457,7 @@
   function timelinePointer(e) {
     var box = timeline.getBoundingClientRect();
     var x = e.clientX - box.left;
-    var row = Math.floor((e.clientY - box.top - 2) / ROW);
+    var row = Math.floor((e.clientY - box.top - TOP - 2) / ROW);
     if (x >= LEFT) {
       var span = timelineWidth - LEFT - 8;
       setTime(data.start + (x - LEFT) / span * (data.end - data.start));
@@ -593,6 +618,7 @@
     }
   }
   function setPlaying(on) {
+    if (on && time >= data.end) time = data.start;  // play again from the start
     playing = on && time < data.end;
     playButton.innerHTML = playing ? '&#10074;&#10074;' : '&#9654;';
     lastFrame = null;
