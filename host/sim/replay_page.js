@@ -341,15 +341,19 @@
     }).join('');
   }
 
+  // The timeline shows the selected flight's bar.
+  function scrollToRow(index) {
+    if (index === null) return;
+    var y = TOP + index * ROW;
+    if (y < scroll.scrollTop || y > scroll.scrollTop + scroll.clientHeight - ROW) {
+      scroll.scrollTop = y - scroll.clientHeight / 2;
+    }
+  }
+
   function select(index) {
     selected = index;
     highlightTrack(index);
-    if (index !== null) {
-      var y = TOP + index * ROW;
-      if (y < scroll.scrollTop || y > scroll.scrollTop + scroll.clientHeight - ROW) {
-        scroll.scrollTop = y - scroll.clientHeight / 2;
-      }
-    }
+    scrollToRow(index);
     listStale = true;
     render();
   }
@@ -357,10 +361,12 @@
   // ---- the timeline ---------------------------------------------------
   var ROW = 9;
   var LEFT = 96;
-  var TOP = 16;  // the clock ticks above the bars
+  var TOP = 0;
+  var TICKS = 16;  // height of the clock ticks above the scrolled bars
   var timeline = document.getElementById('timeline');
   var cursor = document.getElementById('cursor');
   var scroll = document.getElementById('timeline-scroll');
+  var ticks = document.getElementById('ticks');
   var timelineWidth = 0;
   function timelineX(t) {
     var span = Math.max(data.end - data.start, EPSILON);
@@ -373,7 +379,9 @@
     var g = timeline.getContext('2d');
     g.font = '8px sans-serif';
     g.textBaseline = 'middle';
-    drawClockTicks(g, height);
+    ticks.width = timelineWidth;
+    ticks.height = TICKS;
+    drawClockTicks(ticks.getContext('2d'), g, height);
     g.font = '8px sans-serif';
     data.flights.forEach(function (flight, row) {
       var y = TOP + row * ROW + 2;
@@ -422,21 +430,22 @@
   }
   // Ticks at round steps of the run's time, labelled with the clock there
   // (after a clock jump the labels jump too).
-  function drawClockTicks(g, height) {
+  function drawClockTicks(labels, g, height) {
     var span = data.end - data.start;
     var steps = [60, 120, 300, 600, 900, 1800, 3600, 7200, 14400, 21600, 43200];
     var step = steps[steps.length - 1];
     for (var k = steps.length - 1; k >= 0; --k) if (span / steps[k] >= 6) { step = steps[k]; break; }
-    g.font = '10px sans-serif';
-    g.textBaseline = 'middle';
+    labels.font = '10px sans-serif';
+    labels.textBaseline = 'middle';
+    labels.fillStyle = '#333';
     g.strokeStyle = 'rgba(0,0,0,0.12)';
     g.lineWidth = 1;
     for (var t = Math.ceil(data.start / step) * step; t <= data.end + EPSILON; t += step) {
       var x = Math.floor(timelineX(t)) + 0.5;
-      g.beginPath(); g.moveTo(x, TOP - 3); g.lineTo(x, height); g.stroke();
+      g.beginPath(); g.moveTo(x, 0); g.lineTo(x, height); g.stroke();
       var label = formatClock(clockAt(t)).slice(0, 5);
-      g.fillStyle = '#333';
-      g.fillText(label, x - g.measureText(label).width / 2, TOP / 2);
+      labels.fillRect(x - 0.5, TICKS - 4, 1, 4);
+      labels.fillText(label, x - labels.measureText(label).width / 2, TICKS / 2 - 1);
     }
   }
 
@@ -522,6 +531,7 @@
         if (data.flights[i].registration === fields.flight && selected !== i) {
           selected = i;
           highlightTrack(i);
+          scrollToRow(i);
         }
       }
     }
