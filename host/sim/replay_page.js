@@ -163,12 +163,15 @@
     fillOpacity: 0.45, interactive: false }).addTo(map);
   var userTile = null;
 
+  // Only what lies around the region: a world may hold thousands of airports.
+  var drawnArea = regionBounds.pad(0.5);
   data.taxiPaths.forEach(function (path) {
-    if (path.points.length < 2) return;
+    if (path.points.length < 2 || !drawnArea.contains(path.points[0])) return;
     L.polyline(path.points, { color: '#8c8c8c', weight: 3, opacity: 0.6 })
       .bindTooltip(path.icao + ' ' + path.name, { sticky: true }).addTo(map);
   });
   data.airports.forEach(function (a) {
+    if (!drawnArea.contains([a[1], a[2]])) return;
     L.circleMarker([a[1], a[2]], { radius: 4, color: '#18186e', fillColor: '#18186e', fillOpacity: 1, weight: 1 })
       .bindTooltip(a[0], { permanent: true, direction: 'right', className: 'airport-label', offset: [4, 0] })
       .addTo(map);
