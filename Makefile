@@ -31,10 +31,11 @@ bench: setup
 	@cmake --build --preset bench -j $(JOBS) --target velmor-bench velmor_bench_worlds
 	@build/bench/bench/velmor-bench --plot=build/bench/rebuild-time.png
 
-# Each libFuzzer target for FUZZ_SECONDS (clang, AddressSanitizer, UBSan).
-FUZZ_SECONDS ?= 300
+# Every libFuzzer target side by side for FUZZ_SECONDS (clang,
+# AddressSanitizer, UBSan), on JOBS processes shared among them.
+FUZZ_SECONDS ?= 3600
 fuzz: setup
-	@fuzz/run-fuzzers $(FUZZ_SECONDS)
+	@fuzz/run-fuzzers $(FUZZ_SECONDS) $(JOBS)
 
 # Seven simulated days on the medium benchmark world.
 soak: setup

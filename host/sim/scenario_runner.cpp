@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "plugin_session.h"
+
 namespace velmor::sim {
 namespace {
 

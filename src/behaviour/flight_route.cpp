@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "data/angles.h"
 #include "flight_model/en_route.h"
 #include "flight_model/great_circle.h"
 #include "flight_model/schedule_line.h"

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "data/angles.h"
 #include "emulated_host.h"
+#include "plugin_session.h"
 #include "scheduler_world.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"
@@ -26,7 +28,6 @@ using test::seconds;
 using test::tile;
 
 constexpr std::int32_t kReferenceNumber = 31337;
-constexpr double kPi = 3.141592653589793;
 constexpr double kSphereRadiusNm = 10800.0 / kPi;
 
 struct Airport {

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "behaviour/flight_route.h"
-#include "flight_model/great_circle.h"
+#include "data/angles.h"
 #include "emulated_host.h"
+#include "flight_model/great_circle.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_function_table.h"
 #include "scheduler_world.h"
@@ -31,7 +32,6 @@ using test::seconds;
 using test::tile;
 
 constexpr std::int32_t kReferenceNumber = 4711;
-constexpr double kPi = 3.141592653589793;
 // 250 knots in feet per second, as a 32-bit float.
 constexpr float k250Knots = static_cast<float>(250.0 * 6077.0 / 3600.0);
 
@@ -606,24 +606,27 @@ TEST_F(ManagerTest, ListWalksAndLookupsAgreeOnModelAndSpeed) {
 
 // --- the speed the host is given ----------------------------------------------
 
-const float* gLastSpeedPointer = nullptr;
-HostSetSpeedFn gHostSetSpeed = nullptr;
-
-void recordSpeedPointer(HostObjectRef* ref, const float* feetPerSecond) {
-  gLastSpeedPointer = feetPerSecond;
-  gHostSetSpeed(ref, feetPerSecond);
-}
-
-TEST_F(ManagerTest, HostIsGivenTheAddressOfTheCruiseSpeed) {
+// The host reads the speed during HostSetSpeed and keeps no pointer to it, so
+// what the plug-in must get right is the value each call carries; the host
+// then moves the object at it without further calls.
+TEST_F(ManagerTest, HostMovesAPlacedFlightAtTheCruiseSpeedItWasGiven) {
   load(placementWorld());
-  void** table = host.functionTable();
-  std::vector<void*> patched(table, table + kHostFunctionCount);
-  gHostSetSpeed = reinterpret_cast<HostSetSpeedFn>(patched[kHostSetSpeed]);
-  patched[kHostSetSpeed] = reinterpret_cast<void*>(&recordSpeedPointer);
-  installHostTable(patched.data(), kReferenceNumber);
-  checkAt(seconds(kOutbound) + 1000);
-  ASSERT_NE(manager->activeFlights[0].hostHandle, nullptr);
-  EXPECT_EQ(gLastSpeedPointer, &manager->activeFlights[0].cruiseSpeed);
+  checkAt(seconds(kOutbound) + 900 + 600);
+  const std::vector<const host::HostCall*> speeds = callsNamed("HostSetSpeed");
+  ASSERT_EQ(speeds.size(), 1u);
+  EXPECT_EQ(speeds[0]->values[0], static_cast<double>(k250Knots));
+  ASSERT_EQ(host.liveObjects().size(), 1u);
+  const host::HostObject placed = *host.liveObjects().front();
+  EXPECT_EQ(placed.speed, k250Knots);
+
+  host.clearCalls();
+  host.advance(60.0);
+  EXPECT_TRUE(host.calls().empty());
+  const HostPosition expected = host.rhumbMove(placed.position, placed.orientation.heading, 60.0 * k250Knots);
+  const host::HostObject& moved = *host.liveObjects().front();
+  EXPECT_DOUBLE_EQ(moved.position.latitude, expected.latitude);
+  EXPECT_DOUBLE_EQ(moved.position.longitude, expected.longitude);
+  EXPECT_DOUBLE_EQ(moved.position.altitude, placed.position.altitude);
 }
 
 // --- unload -------------------------------------------------------------------

@@ -7,12 +7,11 @@
 #include <cmath>
 #include <functional>
 
+#include "data/angles.h"
 #include "replay_page.h"
 
 namespace velmor::sim {
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // One sample a second; `step` moves the sample on by one second.
 std::vector<TrackSample> track(int seconds, const std::function<void(int, TrackSample&)>& step) {

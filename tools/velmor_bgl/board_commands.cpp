@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "data/angles.h"
 #include "flight_model/tile_key.h"
 #include "world/airport_board.h"
 #include "world/schedule_time.h"
@@ -201,8 +202,8 @@ int runAt(const AtOptions& options) {
   double longitude = 0.0;
   std::string nearName = options.near;
   if (const world::ResolvedAirport* airport = loaded.input.world.findAirport(options.near)) {
-    latitude = airport->point.latitude * 180.0 / 3.141592653589793;
-    longitude = airport->point.longitude * 180.0 / 3.141592653589793;
+    latitude = airport->point.latitude * kDegreesPerRadian;
+    longitude = airport->point.longitude * kDegreesPerRadian;
     nearName = airport->icao;
   } else {
     char extra = 0;

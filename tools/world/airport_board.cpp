@@ -170,15 +170,14 @@ std::vector<ShownFlight> flightsShownAt(const CheckInput& input, const TypeTitle
           const std::uint32_t t = reduceIntoPeriod(clockSeconds, track.period());
           if (!windowHolds(decodePackedTime(window.packedStart), decodePackedTime(window.packedEnd), t))
             continue;
-          const ArcsecondPosition position = track.positionAt(t);
-          std::int64_t onCycle = 0;
-          const TimedLeg& leg = track.legs()[track.legAt(t, &onCycle)];
+          const TrackPoint point = track.pointAt(t);
+          const TimedLeg& leg = track.legs()[static_cast<std::size_t>(point.leg)];
           ShownFlight flight;
           flight.registration = plan->registration;
           flight.type = titleOf(titles, plan->aircraftTypeId);
           flight.phase = trackPhaseName(track.phaseAt(t));
-          flight.latitudeDegrees = position.latitude / 3600.0;
-          flight.longitudeDegrees = std::remainder(position.longitude / 3600.0, 360.0);
+          flight.latitudeDegrees = point.position.latitude / 3600.0;
+          flight.longitudeDegrees = std::remainder(point.position.longitude / 3600.0, 360.0);
           flight.tile = key;
           flight.from = leg.from->icao;
           flight.to = leg.to->icao;

@@ -1,27 +1,26 @@
 #pragma once
 // Where the plug-in shows the aircraft of one flight plan at every second of
-// its period, so that the tile index can name every tile it is in.
-//
-// Model, leg by leg on one forward time line (departure D, arrival A, next
-// departure N):
-// - from D for 900 s: the departure sequence of the previous leg's taxi path
-//   number at the departure airport (taxi-out at the speed of each node's
-//   kind, then the climb-out straight ahead at 100 knots); without a path,
-//   the departure airport;
-// - then en route as placement computes it: along the great circle at cruise
-//   speed (6077 ft per nautical mile), and back at the departure airport once
-//   the distance flown passes the arrival airport;
-// - from A: the visual pattern around the arrival path's touchdown point
-//   (450 s), then the roll-out and taxi-in; standing at the path's end until
-//   N. Without a path the aircraft stays where it was at A.
-// Ground geometry (the pattern's offsets, the climb-out) is taken on the
-// WGS84 ellipsoid, as the host works it out; the en-route great circle is the
-// plug-in's own sphere.
+// its period, and in what phase, so that the tile index can name every tile
+// it is in and tools can show it. The plan's legs are laid out once; every
+// position comes from the flight model the plug-in itself flies by:
+// - from the departure time for the departure phase: the departure
+//   sequence of the previous leg's taxi path number (taxi-out, then the
+//   climb-out); without a path, the departure airport;
+// - then en route as placement computes it;
+// - from the arrival time: the pattern around the arrival path's touchdown
+//   point, then the roll-out and taxi-in; standing at the path's end until
+//   the next departure. Without a path the aircraft stays where it was at
+//   the arrival time.
+// Ground geometry is taken on the WGS84 ellipsoid, as the emulated host
+// works out the plug-in's offset calls; the great circle is the plug-in's
+// own sphere.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "data/traffic_records.h"
+#include "flight_model/flight_phase.h"
+#include "host_interface/host_types.h"
 #include "resolved_world.h"
 
 namespace velmor::world {
@@ -44,8 +43,9 @@ struct TimedLeg {
   double standLongitude = 0.0;
 };
 
-// What the host sees the aircraft doing: the phases velmor-sim reads from
-// it, by the same names.
+// What the host sees the aircraft doing: the phases of the flight model with
+// the pattern's legs, the ground's segments and the parking out of sight
+// told apart, by the names velmor-sim reads them with.
 enum class TrackPhase : std::uint8_t {
   EnRoute,
   Downwind,
@@ -61,9 +61,14 @@ enum class TrackPhase : std::uint8_t {
 };
 const char* trackPhaseName(TrackPhase phase);  // "en-route", "downwind", …
 
-struct ArcsecondPosition {
-  double latitude = 0.0;   // arcseconds
-  double longitude = 0.0;  // arcseconds, either form the host accepts
+// Where the aircraft is at one second, and in what phase of which leg.
+struct TrackPoint {
+  // Arcseconds, longitude in either form the host accepts; the altitude is
+  // the leg's en route, the height above the arrival's ground reference in
+  // the pattern and 0 elsewhere.
+  HostPosition position;
+  FlightPhase phase;
+  int leg;  // index into legs()
 };
 
 class PlanTrack {
@@ -86,11 +91,10 @@ class PlanTrack {
   // later; -1 when none.
   int legInFlight(std::int64_t seconds) const;
 
-  ArcsecondPosition positionAt(std::int64_t t) const;  // t on the forward time line
-  TrackPhase phaseAt(std::int64_t t) const;            // t on the forward time line
-  // The leg whose departure is the last at or before t, and t moved onto the
-  // cycle, as positionAt and phaseAt take them.
-  std::size_t legAt(std::int64_t t, std::int64_t* onCycle) const;
+  // At `t`, any second on the forward time line (wrapped into the cycle).
+  TrackPoint pointAt(std::int64_t t) const;
+  HostPosition positionAt(std::int64_t t) const { return pointAt(t).position; }
+  TrackPhase phaseAt(std::int64_t t) const;
   // Seconds from a departure on `legIndex` until the take-off roll starts,
   // on the path the previous leg's number gives; 0 without one.
   double takeOffRollStart(std::size_t legIndex) const;
@@ -102,10 +106,12 @@ class PlanTrack {
   std::vector<TileKey> tilesOfCycle() const;
 
  private:
-  ArcsecondPosition positionOnLeg(std::size_t legIndex, std::int64_t t) const;
-  ArcsecondPosition enRoute(const TimedLeg& leg, std::int64_t t) const;
-  ArcsecondPosition departing(std::size_t legIndex, std::int64_t t) const;
-  ArcsecondPosition arriving(const TimedLeg& leg, std::int64_t t) const;
+  // The leg flown at `*t`, which is moved into the cycle.
+  std::size_t legAt(std::int64_t* t) const;
+  TrackPoint pointOnLeg(std::size_t legIndex, std::int64_t t) const;
+  HostPosition enRoute(const TimedLeg& leg, std::int64_t t) const;
+  HostPosition departing(std::size_t legIndex, std::int64_t t) const;
+  HostPosition arriving(const TimedLeg& leg, std::int64_t t) const;
 
   const ResolvedPlan* plan_ = nullptr;
   std::uint32_t period_ = 0;

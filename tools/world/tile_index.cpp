@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/traffic_file.h"
+#include "flight_model/tile_key.h"
 #include "schedule_time.h"
 #include "scheduler/traffic_manager.h"
 
@@ -209,7 +210,7 @@ class PlanIndexer {
       // Split while the leg is flown, after the departure has run and the
       // flight has moved on to it.
       const ShiftedLeg& leg = held[m];
-      std::int64_t g = ceilPacked(leg.departure + 901, period_);
+      std::int64_t g = ceilPacked(leg.departure + kDeparturePhaseSeconds + 1, period_);
       if (!(seconds(g) + 1 < leg.arrival)) g = floorPacked(leg.arrival - 2, period_);
       if (!(seconds(g) > leg.departure && seconds(g) + 1 < leg.arrival && g > start)) {
         *failed = true;
@@ -333,7 +334,7 @@ std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<D
     }
     for (auto& [value, tile] : byTile) {
       (void)value;
-      if (tile.first.column >= 384 || tile.first.row >= 256) continue;  // off the grid: no user ever sees it
+      if (!onTileGrid(tile.first)) continue;  // off the grid: no user ever sees it
       bool failed = false;
       for (const auto& w : indexer.windowsFor(tile.second, &failed)) {
         index.push_back(
