@@ -171,6 +171,34 @@ TEST_F(Boards, AtGivesTheFlightsOfTheTraceWithTheirPhases) {
   }
 }
 
+TEST_F(Boards, TheWindowKeepsWhatStartsInItPastMidnightToo) {
+  struct Window {
+    const char* from;
+    const char* to;
+    std::vector<std::string> arrivals;
+    std::vector<std::string> departures;
+  };
+  // Arrivals at the hub at 07:02 and 07:06, departures at 07:15 and 07:25.
+  const Window windows[] = {
+      {"00:00", "24:00", {"SIM001", "SIM002"}, {"SIM001", "SIM002"}},
+      {"07:03", "07:20", {"SIM002"}, {"SIM001"}},
+      {"23:00", "07:03", {"SIM001"}, {}},
+      {"07:20", "07:01", {}, {"SIM002"}},
+  };
+  for (const Window& w : windows) {
+    SCOPED_TRACE(std::string(w.from) + "-" + w.to);
+    const CommandResult board =
+        bgl({"board", dir_->file("world"), "vhub", "--from", w.from, "--to", w.to, "--json"});
+    ASSERT_EQ(board.status, 0) << board.err;
+    const Json json = Json::parse(board.out);
+    std::vector<std::string> arrivals, departures;
+    for (const Json& a : json.at("arrivals")) arrivals.push_back(a.at("registration"));
+    for (const Json& d : json.at("departures")) departures.push_back(d.at("registration"));
+    EXPECT_EQ(arrivals, w.arrivals);
+    EXPECT_EQ(departures, w.departures);
+  }
+}
+
 TEST_F(Boards, WrongInputEndsWithStatus2AndSaysWhat) {
   struct Bad {
     std::vector<std::string> args;

@@ -49,7 +49,10 @@ std::vector<double> repetitionsInDay(std::int64_t forwardTime, std::uint32_t per
   return offsets;
 }
 
-bool within(double seconds, double from, double to) { return seconds >= from && seconds <= to; }
+// [from, to], or past midnight when `to` is before `from` (23:00 to 01:00).
+bool within(double seconds, double from, double to) {
+  return from <= to ? seconds >= from && seconds <= to : seconds >= from || seconds <= to;
+}
 
 }  // namespace
 
@@ -134,11 +137,18 @@ AirportBoard airportBoard(const ResolvedWorld& world, const TypeTitles& titles, 
       }
     }
   }
-  std::stable_sort(
-      board.arrivals.begin(), board.arrivals.end(),
-      [](const BoardArrival& a, const BoardArrival& b) { return a.patternStart < b.patternStart; });
+  // In the order of the day from `fromSeconds` on, past midnight too.
+  const auto sinceFrom = [fromSeconds](double seconds) {
+    return std::fmod(seconds - fromSeconds + 2.0 * kSecondsPerDay, kSecondsPerDay);
+  };
+  std::stable_sort(board.arrivals.begin(), board.arrivals.end(),
+                   [&](const BoardArrival& a, const BoardArrival& b) {
+                     return sinceFrom(a.patternStart) < sinceFrom(b.patternStart);
+                   });
   std::stable_sort(board.departures.begin(), board.departures.end(),
-                   [](const BoardDeparture& a, const BoardDeparture& b) { return a.taxiOut < b.taxiOut; });
+                   [&](const BoardDeparture& a, const BoardDeparture& b) {
+                     return sinceFrom(a.taxiOut) < sinceFrom(b.taxiOut);
+                   });
   return board;
 }
 

@@ -55,7 +55,8 @@ struct AirportBoard {
 };
 
 // Entries whose pattern start (arrivals) or taxi-out start (departures) lies
-// in [fromSeconds, toSeconds] of the day.
+// in [fromSeconds, toSeconds] of the day, or from fromSeconds past midnight to
+// toSeconds when toSeconds is the earlier.
 AirportBoard airportBoard(const ResolvedWorld& world, const TypeTitles& titles, const std::string& icao,
                           double fromSeconds, double toSeconds);
 
