@@ -72,9 +72,15 @@ class Compiler {
   }
 
   void aircraft() {
+    std::set<std::string> mapped;
     for (std::size_t i = 0; i < source_.aircraft.size(); ++i) {
-      const AircraftDef& a = source_.aircraft[i];
+      AircraftDef a = source_.aircraft[i];
       const std::string where = at("aircraft", i);
+      const auto replacement = source_.titleMap.find(a.title);
+      if (replacement != source_.titleMap.end()) {
+        mapped.insert(a.title);
+        a.title = replacement->second;
+      }
       if (a.title.empty()) error(where + ".title", "must not be empty");
       if (a.title.size() > kTitleCharacters) {
         error(where + ".title", "has " + std::to_string(a.title.size()) + " bytes; at most " +
@@ -95,6 +101,11 @@ class Compiler {
       }
       aircraftIds_.insert(a.id);
       out_->traffic.aircraft.push_back({a.id, a.cruiseKnots, a.title, std::nullopt});
+    }
+    for (const auto& [from, to] : source_.titleMap) {
+      (void)to;
+      if (mapped.count(from) == 0)
+        warning("titleMap." + from, "no aircraft has this title; nothing replaced");
     }
   }
 
