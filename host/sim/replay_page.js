@@ -134,7 +134,8 @@
 
   var regionBounds = L.latLngBounds([]);
   data.region.forEach(function (tile) { regionBounds.extend(tileBounds(tile[0], tile[1])); });
-  data.airports.forEach(function (a) { if (!regionBounds.isValid()) regionBounds.extend([a[1], a[2]]); });
+  // Without the user's route (an empty run), the world's airports.
+  if (!regionBounds.isValid()) data.airports.forEach(function (a) { regionBounds.extend([a[1], a[2]]); });
   if (!regionBounds.isValid()) regionBounds = L.latLngBounds([[-1, -1], [1, 1]]);
   map.fitBounds(regionBounds.pad(0.03));
 
@@ -429,7 +430,6 @@
     });
     g.stroke();
     g.setLineDash([]);
-    timeline.title = '';
   }
   // Ticks at round steps of the run's time, labelled with the clock there
   // (after a clock jump the labels jump too).
