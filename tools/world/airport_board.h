@@ -10,7 +10,6 @@
 // than daily is listed at each repetition; the clock has no day of the week,
 // so a weekly plan shows only what falls on the first day of its period.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
