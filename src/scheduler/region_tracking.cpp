@@ -110,11 +110,11 @@ void TrafficManager::placeActiveFlights() {
     const bool advanced = t > flight.legArrival;
     if (advanced) advanceTemporarily(flight, windowStart, period);
 
-    loadModelTitle(flight, lookup);
-    loadCruiseSpeed(flight, lookup);
+    loadModelTitle(flight, database.lookup);
+    loadCruiseSpeed(flight, database.lookup);
     // An airport missing from the index leaves the flight without a host
     // object until the next rebuild.
-    if (computeRoute(flight, airportIndex)) {
+    if (computeRoute(flight, database.airportIndex)) {
       computeEnRoutePosition(flight);
       createHostObject(flight);
     }
@@ -125,15 +125,7 @@ void TrafficManager::placeActiveFlights() {
 
 void TrafficManager::loadSurroundingTiles(TileKey key) {
   clearActiveFlights();
-  // Column by column, no wrap-around: beside column 0 the key column 65535 is
-  // asked for, which no tile has, so no traffic crosses 180 degrees or a pole.
-  for (int dc = -1; dc <= 1; ++dc) {
-    for (int dr = -1; dr <= 1; ++dr) {
-      const TileKey neighbour{static_cast<std::uint16_t>(key.column + dc),
-                              static_cast<std::uint16_t>(key.row + dr)};
-      activateTile(neighbour);
-    }
-  }
+  activateRegion(key);
 }
 
 void TrafficManager::clearActiveFlights() {
