@@ -43,9 +43,11 @@ soak: setup
 	@cmake --build --preset bench -j $(JOBS) --target velmor-soak velmor_bench_world_medium
 	@build/bench/tests/reliability/velmor-soak --world build/bench/bench/worlds/medium --days 7
 
-# The package a simulator user installs: velmor_traffic.dll, the install note
-# and the compiled default world, in build/dist/velmor-traffic.zip.
+# The package a simulator user installs: velmor_traffic.dll, the install note,
+# the compiled default world with its list of model titles and its source, in
+# build/dist/velmor-traffic-VERSION.zip (one folder velmor-traffic-VERSION/).
 dist: build-release
+	@JOBS=$(JOBS) scripts/windows-tool-deps
 	@cmake --preset windows-x86 >/dev/null
 	@cmake --build --preset windows-x86 -j $(JOBS)
 	@scripts/dist

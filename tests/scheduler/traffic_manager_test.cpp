@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -410,7 +411,10 @@ TEST_F(ManagerTest, PlacesAnEnRouteFlightAlongItsGreatCircle) {
   const DistanceAndCourse flown = computeDistanceAndCourse(from, placed);
   EXPECT_NEAR(flown.distance, 600.0 * k250Knots / 6077.0, 1e-6);
   EXPECT_NEAR(flown.course, route.course, 1e-6);
-  EXPECT_DOUBLE_EQ(object.orientation.heading, route.course);
+  // The heading of the great circle where the flight is placed, not the
+  // route's initial course: the host flies the object straight on from there.
+  EXPECT_NEAR(object.orientation.heading, computeDistanceAndCourse(placed, airportAt("BBBB")).course, 1e-6);
+  EXPECT_GT(std::fabs(object.orientation.heading - route.course), 1e-3);
   EXPECT_DOUBLE_EQ(object.orientation.pitch, 0.0);
   EXPECT_DOUBLE_EQ(object.orientation.bank, 0.0);
 
@@ -450,8 +454,13 @@ TEST_F(ManagerTest, FlightWhoseLegHasEndedIsShownOnItsFollowingLeg) {
     const GeoPoint placed{object.position.latitude / 3600.0 * kPi / 180.0,
                           (object.position.longitude - 1296000.0) / 3600.0 * kPi / 180.0};
     EXPECT_NEAR(computeDistanceAndCourse(airportAt("BBBB"), placed).distance, c.distanceFromBbbb, 1e-6);
-    EXPECT_DOUBLE_EQ(object.orientation.heading,
-                     computeDistanceAndCourse(airportAt("BBBB"), airportAt("AAAA")).course);
+    if (c.distanceFromBbbb > 0.0) {
+      EXPECT_NEAR(object.orientation.heading, computeDistanceAndCourse(placed, airportAt("AAAA")).course,
+                  1e-6);
+    } else {
+      EXPECT_DOUBLE_EQ(object.orientation.heading,
+                       computeDistanceAndCourse(airportAt("BBBB"), airportAt("AAAA")).course);
+    }
     EXPECT_DOUBLE_EQ(object.position.altitude, 33000.0);
 
     // The record reads its current leg again; the route stays the following one.
@@ -536,6 +545,7 @@ struct EnRouteCase {
   const char* name;
   double clock;
   std::uint32_t legDeparture;
+  std::uint32_t legArrival;
   std::uint8_t periodHours;
   float cruiseSpeed;          // ft/s
   double routeDistance;       // nm
@@ -545,21 +555,25 @@ struct EnRouteCase {
 
 TEST_F(ManagerTest, EnRoutePositionFollowsTheClock) {
   const EnRouteCase cases[] = {
-      {"AtDeparture", 36000, 36000, 24, k250Knots, 1000, -10, 0},
-      {"StillAtDeparture900sLater", 36900, 36000, 24, k250Knots, 1000, -10, 0},
-      {"FirstSecondOfCruise", 36901, 36000, 24, k250Knots, 1000, -10, k250Knots / 6077.0},
-      {"250KnotsForAnHourIs250Nm", 36000 + 900 + 3600, 36000, 24, k250Knots, 1000, -10, 250},
-      {"PeriodWrap6300s", 3600, 82800, 24, k250Knots, 1000, -10, 6300.0 * k250Knots / 6077.0},
-      {"NotYetDepartedTakenAPeriodLater", 35500, 36000, 24, k250Knots, 1000, -10, 0},
-      {"FlownPastArrivalWaitsAtDeparture", 36000 + 900 + 3600, 36000, 24, k250Knots, 200, -10, 0},
-      {"NoSpeedNoDistance", 40000, 36000, 24, 0.0f, 1000, -10, 0},
-      {"EastOfGreenwich", 36000, 36000, 24, k250Knots, 1000, 10, 0},
-      {"HourlyPeriod", 3000, 1000, 1, k250Knots, 1000, -10, 1100.0 * k250Knots / 6077.0},
+      {"AtDeparture", 36000, 36000, 52000, 24, k250Knots, 1000, -10, 0},
+      {"StillAtDeparture900sLater", 36900, 36000, 52000, 24, k250Knots, 1000, -10, 0},
+      {"FirstSecondOfCruise", 36901, 36000, 52000, 24, k250Knots, 1000, -10, k250Knots / 6077.0},
+      {"250KnotsForAnHourIs250Nm", 36000 + 900 + 3600, 36000, 52000, 24, k250Knots, 1000, -10, 250},
+      {"PeriodWrap6300s", 3600, 82800, 10000, 24, k250Knots, 1000, -10, 6300.0 * k250Knots / 6077.0},
+      {"NotYetDepartedTakenAPeriodLater", 35500, 36000, 52000, 24, k250Knots, 1000, -10, 0},
+      // A leg longer than its flight: over the arrival airport until the pattern starts.
+      {"FlownPastArrivalStandsOverIt", 36000 + 900 + 3600, 36000, 52000, 24, k250Knots, 200, -10, 200},
+      {"StandsOverItUntilTheArrivalTime", 52000, 36000, 52000, 24, k250Knots, 200, -10, 200},
+      {"PastTheArrivalTimeWaitsAtDeparture", 52001, 36000, 52000, 24, k250Knots, 1000, -10, 0},
+      {"NoSpeedNoDistance", 40000, 36000, 52000, 24, 0.0f, 1000, -10, 0},
+      {"EastOfGreenwich", 36000, 36000, 52000, 24, k250Knots, 1000, 10, 0},
+      {"HourlyPeriod", 3000, 1000, 3500, 1, k250Knots, 1000, -10, 1100.0 * k250Knots / 6077.0},
   };
   for (const EnRouteCase& c : cases) {
     SCOPED_TRACE(c.name);
     ActiveFlight flight{};
     flight.legDeparture = c.legDeparture;
+    flight.legArrival = c.legArrival;
     flight.periodHours = c.periodHours;
     flight.cruiseSpeed = c.cruiseSpeed;
     flight.routeDistance = c.routeDistance;
@@ -573,6 +587,9 @@ TEST_F(ManagerTest, EnRoutePositionFollowsTheClock) {
     EXPECT_NEAR(flight.position.longitude, 1296000.0 + (c.departureLongitude + c.distance / 60.0) * 3600.0,
                 1e-3);
     EXPECT_DOUBLE_EQ(flight.position.altitude, 24000.0);
+    // East along the equator the great circle's heading is east everywhere,
+    // over the arrival airport too.
+    EXPECT_NEAR(flight.orientation.heading, kPi / 2, 1e-9);
   }
 }
 

@@ -74,6 +74,8 @@ std::optional<ScheduleTime> parseFlightGearTime(const std::string& text) {
     time.day = day[0] - '0';
     clock = text.substr(slash + 1);
   }
+  // Some files write the hour with one digit.
+  if (clock.size() == 7 && clock[1] == ':') clock = "0" + clock;
   const std::optional<std::uint32_t> seconds = parseTimeOfDay(clock);
   if (!seconds) return std::nullopt;
   time.seconds = *seconds;
@@ -96,7 +98,10 @@ class FileReader {
       warning(name, "cannot be read; left out");
       return false;
     }
-    const std::string contents = text.str();
+    return readText(name, text.str());
+  }
+
+  bool readText(const std::string& name, const std::string& contents) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(contents.data(), contents.size());
     const LineIndex lines(contents);
@@ -128,6 +133,7 @@ class FileReader {
     a.where = where;
     a.chainKey = textOf(node, "required-aircraft");
     a.registration = textOf(node, "registration");
+    a.homePort = textOf(node, "home-port");
     const std::string type = textOf(node, "actype");
     if (a.chainKey.empty()) {
       warning(where, "aircraft without <required-aircraft> is flown by no flight; left out");
@@ -195,6 +201,12 @@ class FileReader {
 };
 
 }  // namespace
+
+bool readFlightGearSchedule(const std::string& name, const std::string& contents,
+                            const AircraftTypeTable& types, Timetable* timetable,
+                            std::vector<world::Diagnostic>* diagnostics) {
+  return FileReader(types, timetable, diagnostics).readText(name, contents);
+}
 
 std::uint16_t cruiseKnotsOfClass(const std::string& performanceClass) {
   const std::string name = lowered(performanceClass);

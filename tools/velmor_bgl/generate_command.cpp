@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands.h"
-#include "data/angles.h"
+#include "output/output_file.h"
 #include "world/world_generator.h"
 #include "world/world_json.h"
 #include "world/world_source.h"
@@ -24,15 +24,9 @@ struct GenerateOptions {
 int runGenerate(const GenerateOptions& options) {
   world::WorldGenerator generator(options.airports, options.plans, options.seed);
   const world::WorldSource source = generator.generate();
-  std::ofstream out(options.output, std::ios::binary);
-  if (!out) {
-    std::fprintf(stderr, "velmor-bgl generate: cannot write %s\n", options.output.c_str());
-    return 2;
-  }
-  out << world::worldToJson(source);
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "velmor-bgl generate: writing %s failed\n", options.output.c_str());
+  std::string error;
+  if (!output::writeWholeFile(options.output, world::worldToJson(source), &error)) {
+    std::fprintf(stderr, "velmor-bgl generate: %s\n", error.c_str());
     return 2;
   }
   std::printf("generated %zu airports, %zu flight plans, %zu taxi paths into %s\n", source.airports.size(),

@@ -129,7 +129,8 @@ int PlanTrack::legInFlight(std::int64_t seconds) const {
 }
 
 HostPosition PlanTrack::enRoute(const TimedLeg& leg, std::int64_t t) const {
-  const EnRouteLeg onRoute{leg.from->point, leg.routeDistance, leg.routeCourse, cruiseSpeed_, leg.departure};
+  const EnRouteLeg onRoute{leg.from->point, leg.routeDistance, leg.routeCourse,
+                           cruiseSpeed_,    leg.departure,     leg.arrival};
   return ofPoint(placeEnRoute(onRoute, t).point, leg.leg->altitudeHundreds * 100.0);
 }
 
@@ -195,7 +196,19 @@ TrackPoint PlanTrack::pointOnLeg(std::size_t i, std::int64_t t) const {
   }
 }
 
-TileKey PlanTrack::tileAt(std::int64_t t) const { return tileOfHostPosition(positionAt(t)); }
+TileKey PlanTrack::tileOnLeg(std::size_t i, std::int64_t t) const {
+  const TimedLeg& leg = legs_[i];
+  if (t >= leg.departure && t < leg.departure + kDeparturePhaseSeconds && t < leg.arrival) {
+    return tileOfHostPosition(departing(i, leg.departure));
+  }
+  return tileOfHostPosition(pointOnLeg(i, t).position);
+}
+
+TileKey PlanTrack::tileAt(std::int64_t t) const {
+  std::int64_t shifted = t;
+  const std::size_t i = legAt(&shifted);
+  return tileOnLeg(i, shifted);
+}
 
 std::vector<TileKey> PlanTrack::tilesOfCycle() const {
   std::vector<TileKey> tiles(period_);
@@ -203,7 +216,7 @@ std::vector<TileKey> PlanTrack::tilesOfCycle() const {
   for (std::int64_t k = 0; k < period_; ++k) {
     const std::int64_t t = cycleStart() + k;
     while (i + 1 < legs_.size() && legs_[i + 1].departure <= t) ++i;
-    tiles[static_cast<std::size_t>(k)] = tileOfHostPosition(pointOnLeg(i, t).position);
+    tiles[static_cast<std::size_t>(k)] = tileOnLeg(i, t);
   }
   return tiles;
 }

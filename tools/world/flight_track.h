@@ -76,6 +76,10 @@ class PlanTrack {
   // At `t`, any second on the forward time line (wrapped into the cycle).
   TrackPoint pointAt(std::int64_t t) const;
   HostPosition positionAt(std::int64_t t) const { return pointAt(t).position; }
+  // The tile whose window must show the aircraft at `t`: the tile it is in,
+  // but for the departure phase, which belongs to the tile of the departure
+  // (the plug-in runs the departure sequence only there) wherever the
+  // climb-out takes it.
   TileKey tileAt(std::int64_t t) const;
   // The tile of every second from cycleStart() on, one period long: the same
   // as tileAt, in one walk.
@@ -85,6 +89,7 @@ class PlanTrack {
   // The leg flown at `*t`, which is moved into the cycle.
   std::size_t legAt(std::int64_t* t) const;
   TrackPoint pointOnLeg(std::size_t legIndex, std::int64_t t) const;
+  TileKey tileOnLeg(std::size_t legIndex, std::int64_t t) const;
   HostPosition enRoute(const TimedLeg& leg, std::int64_t t) const;
   HostPosition departing(std::size_t legIndex, std::int64_t t) const;
   HostPosition arriving(const TimedLeg& leg, std::int64_t t) const;

@@ -21,6 +21,9 @@ namespace {
 // seen waiting at its departure airport again.
 constexpr double kSlackSeconds = 120.0;
 constexpr double kMostOfPeriod = 0.9;
+// Packed steps of a window over most of the period in which its aircraft
+// may be in another tile without the window being reported.
+constexpr std::int64_t kStraySteps = 3;
 
 std::string planName(const ResolvedPlan& plan) {
   return "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
@@ -108,6 +111,26 @@ class Checker {
   }
 
  private:
+  // Whether the aircraft is in `key` at the seconds the window holds but a
+  // few packed steps' worth (a crossing is rounded to the grid, and in the
+  // last step before an arrival the aircraft waits at its departure
+  // airport): an aircraft that stands there most of the period is shown by
+  // such a window rightly, however long it is.
+  bool staysInTile(const PlanTrack& track, TileKey key, const WindowFacts& facts) {
+    auto cached = cycleTiles_.find(track.plan().id);
+    if (cached == cycleTiles_.end())
+      cached = cycleTiles_.emplace(track.plan().id, track.tilesOfCycle()).first;
+    const std::vector<TileKey>& tiles = cached->second;
+    const std::int64_t period = track.period();
+    std::int64_t elsewhere = kStraySteps * (period / kPackedSteps + 1);
+    for (std::int64_t t = facts.start + 1; t < facts.end; ++t) {
+      const std::int64_t k = ((t - track.cycleStart()) % period + period) % period;
+      const TileKey at = tiles[static_cast<std::size_t>(k)];
+      if ((at.column != key.column || at.row != key.row) && --elsewhere < 0) return false;
+    }
+    return true;
+  }
+
   void error(const std::string& where, const std::string& message) {
     findings_.push_back({Severity::Error, where, message});
   }
@@ -276,7 +299,8 @@ class Checker {
         } else if (facts.empty) {
           error(windowName, "holds no second");
         } else if (static_cast<double>(facts.end - facts.start) >
-                   kMostOfPeriod * static_cast<double>(period)) {
+                       kMostOfPeriod * static_cast<double>(period) &&
+                   !staysInTile(track->second, tile.key, facts)) {
           warning(windowName, "spans " + std::to_string((facts.end - facts.start) * 100 / period) +
                                   "% of the period; an end below the start wraps the period's end");
         }
@@ -297,6 +321,14 @@ class Checker {
                   "wraps the period's end with an arrival after it, and the next leg does not return: "
                   "the flight only flies through");
           }
+        }
+        if (facts.cutLeg >= 0) {
+          const TimedLeg& leg = track->second.legs()[static_cast<std::size_t>(facts.cutLeg)];
+          warning(windowName, std::string("ends inside the ") +
+                                  (facts.cutInDeparture ? "departure" : "pattern") + " of leg " +
+                                  std::to_string(facts.cutLeg) + " at " +
+                                  (facts.cutInDeparture ? leg.from->icao : leg.to->icao) +
+                                  ": the aircraft jumps where another window takes it over");
         }
         byPlan[plan->id].emplace_back(i, facts);
       }
@@ -527,6 +559,7 @@ class Checker {
   const CheckInput& input_;
   const ResolvedWorld& world_;
   std::map<std::uint32_t, PlanTrack> tracks_;
+  std::map<std::uint32_t, std::vector<TileKey>> cycleTiles_;  // by plan, from its track's cycle start
   std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>>>
       windowsByPlanTile_;
   std::vector<Diagnostic> findings_;

@@ -72,9 +72,15 @@ class Compiler {
   }
 
   void aircraft() {
+    std::set<std::string> mapped;
     for (std::size_t i = 0; i < source_.aircraft.size(); ++i) {
-      const AircraftDef& a = source_.aircraft[i];
+      AircraftDef a = source_.aircraft[i];
       const std::string where = at("aircraft", i);
+      const auto replacement = source_.titleMap.find(a.title);
+      if (replacement != source_.titleMap.end()) {
+        mapped.insert(a.title);
+        a.title = replacement->second;
+      }
       if (a.title.empty()) error(where + ".title", "must not be empty");
       if (a.title.size() > kTitleCharacters) {
         error(where + ".title", "has " + std::to_string(a.title.size()) + " bytes; at most " +
@@ -95,6 +101,11 @@ class Compiler {
       }
       aircraftIds_.insert(a.id);
       out_->traffic.aircraft.push_back({a.id, a.cruiseKnots, a.title, std::nullopt});
+    }
+    for (const auto& [from, to] : source_.titleMap) {
+      (void)to;
+      if (mapped.count(from) == 0)
+        warning("titleMap." + from, "no aircraft has this title; nothing replaced");
     }
   }
 
@@ -304,6 +315,20 @@ double longitudeToArcseconds(double degrees) {
   return d * 3600.0;
 }
 
+namespace {
+
+// The maths libraries of the platforms differ in the last bits of the
+// trigonometry the geodesic takes (up to some 1e-11 of the value), and a
+// world must compile to the same bytes on Linux and on Windows. So heading
+// and length are rounded to a grid far coarser than those differences and
+// far finer than anything a taxiing aircraft shows: 2^-20 radians (a fifth
+// of an arcsecond) and 2^-10 feet (a third of a millimetre).
+double onGrid(double value, int bits) { return std::ldexp(std::nearbyint(std::ldexp(value, bits)), -bits); }
+constexpr int kHeadingGridBits = 20;
+constexpr int kLengthGridBits = 10;
+
+}  // namespace
+
 SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to) {
   double metres = 0.0;
   double azimuth = 0.0;
@@ -311,9 +336,10 @@ SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to
   GeographicLib::Geodesic::WGS84().Inverse(from.latitudeDegrees, from.longitudeDegrees, to.latitudeDegrees,
                                            to.longitudeDegrees, metres, azimuth, azimuthAtEnd);
   SegmentGeometry geometry;
-  geometry.lengthFeet = metres * kFeetPerMetre;
-  double heading = azimuth * kPi / 180.0;
+  geometry.lengthFeet = onGrid(metres * kFeetPerMetre, kLengthGridBits);
+  double heading = onGrid(azimuth * kPi / 180.0, kHeadingGridBits);
   if (heading < 0.0) heading += kTwoPi;
+  if (heading >= kTwoPi) heading -= kTwoPi;
   geometry.heading = metres > 0.0 ? heading : 0.0;
   return geometry;
 }
