@@ -313,6 +313,45 @@ void drawUser(cairo_t* cr, const View& view, const RunRecord& record) {
   haloText(cr, x + 9, y + 14, "user", 12, true);
 }
 
+// Every jump as a line from where the flight was to where it was put, with a
+// cross at its end: red for a jump a rebuild, a handover or anything
+// unexpected made, grey for the two joins the flight model makes by design
+// (leg advance, pattern start), orange for an en-route re-placement.
+void drawJumpMarkers(cairo_t* cr, const View& view, const RunRecord& record) {
+  for (const PositionJump& jump : record.positionJumps) {
+    switch (jump.cause) {
+      case JumpCause::LegAdvance:
+      case JumpCause::PatternStart:
+        cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 0.8);
+        break;
+      case JumpCause::EnRouteReplacement:
+        cairo_set_source_rgba(cr, 1.0, 0.5, 0.0, 0.9);
+        break;
+      case JumpCause::NewObject:
+      case JumpCause::Other:
+        cairo_set_source_rgba(cr, 0.85, 0.0, 0.0, 0.9);
+        break;
+    }
+    const double x0 = view.px(jump.fromLongitude);
+    const double y0 = view.py(jump.fromLatitude);
+    const double x1 = view.px(jump.toLongitude);
+    const double y1 = view.py(jump.toLatitude);
+    const double dashes[] = {3.0, 3.0};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_set_line_width(cr, 1.2);
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_width(cr, 2.0);
+    cairo_move_to(cr, x1 - 4, y1 - 4);
+    cairo_line_to(cr, x1 + 4, y1 + 4);
+    cairo_move_to(cr, x1 - 4, y1 + 4);
+    cairo_line_to(cr, x1 + 4, y1 - 4);
+    cairo_stroke(cr);
+  }
+}
+
 void drawFlightLabels(cairo_t* cr, const View& view, const RunRecord& record, LabelPlacer& labels,
                       bool groundOnly) {
   for (const FlightTrack& flight : record.flights) {
@@ -473,6 +512,7 @@ bool drawMap(const std::filesystem::path& path, const PictureContext& context, s
   drawTaxiPaths(cr, region_view, context.world, 1.0, false);
   drawTracks(cr, region_view, record, 1.6, 20.0, false);
   drawUser(cr, region_view, record);
+  drawJumpMarkers(cr, region_view, record);
   LabelPlacer regionLabels;
   drawAirports(cr, region_view, context.world, regionLabels, 12);
   drawFlightLabels(cr, region_view, record, regionLabels, false);
@@ -537,7 +577,7 @@ bool drawMap(const std::filesystem::path& path, const PictureContext& context, s
   drawLegend(cr, 1190, 1052, 4, 170);
   text(cr, 1190, 1132,
        "ring: touchdown   cross: parked out of sight (no taxi path)   "
-       "dashed: the user",
+       "dashed: the user   dotted line to a cross: a jump",
        12);
   return picture.save(path, error);
 }

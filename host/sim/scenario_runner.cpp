@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "position_jumps.h"
+
 namespace velmor::sim {
 namespace {
 
@@ -50,11 +52,13 @@ std::uint8_t partBits(const host::HostObject& object, bool visible) {
   return bits;
 }
 
-// Keeps the host's call list short: counted by kind, then dropped.
-void countCalls(host::EmulatedHost& host, RunRecord& record) {
+// Keeps the host's call list short: counted by kind, then dropped. The
+// objects given a position are kept in `positioned` when asked for.
+void countCalls(host::EmulatedHost& host, RunRecord& record, std::set<std::int64_t>* positioned = nullptr) {
   for (const host::HostCall& call : host.calls()) {
     ++record.callsByKind[call.name];
     if (call.name == "HostCreateObject" && call.object < 0) ++record.createRefused;
+    if (positioned && call.name == "HostSetPosition") positioned->insert(call.object);
   }
   host.clearCalls();
 }
@@ -160,7 +164,8 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
     frameRecord.elapsedSeconds = static_cast<double>(frame + 1) * out.frameSeconds;
     frameRecord.clockSeconds = host.clock();
 
-    countCalls(host, out);
+    std::set<std::int64_t> positioned;
+    countCalls(host, out, &positioned);
 
     // Objects created this frame.
     const auto& objects = host.objects();
@@ -239,6 +244,7 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
       sample.speedFeetPerSecond = object.speed;
       sample.shownParts = partBits(object, true);
       sample.hiddenParts = partBits(object, false);
+      sample.positionSet = positioned.count(id) != 0;
       out.flights[known->second].samples.push_back(sample);
     }
     frameRecord.liveObjects = static_cast<int>(live.size());
@@ -311,6 +317,7 @@ void analyseRun(RunRecord& record, const WorldInfo& world) {
       visitStart = i;
     }
   }
+  record.positionJumps = findPositionJumps(record);
 }
 
 }  // namespace velmor::sim
