@@ -1,10 +1,14 @@
 // Region tracking and rebuild: the table holds the flights of the 3 x 3 tiles
-// around the user and is rebuilt wholesale when the user changes tile or
-// every 900 seconds of simulator clock.
+// around the user and is rebuilt when the user changes tile or every 900
+// seconds of simulator clock. The new table is computed as if from nothing;
+// a flight plan it places that the old table showed keeps its host object, so
+// the host sees no flight vanish and reappear.
 #include <cstdlib>
 #include <cstring>
 
+#include "behaviour/flight_phase.h"
 #include "behaviour/flight_route.h"
+#include "flights/carried_flight.h"
 #include "flights/schedule_clock.h"
 #include "flights/tile_key.h"
 #include "host_interface/host_services.h"
@@ -56,12 +60,75 @@ void advanceTemporarily(ActiveFlight& flight, std::uint32_t windowStart, std::ui
   if (flight.legDeparture < windowStart) flight.legDeparture += period;
 }
 
+// Places nothing; computes what placement gives the flight: model, speed,
+// route and en-route position. False when the flight is not placed (outside
+// its window, no leg, or an airport missing from the index).
+bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const AirportIndex& airportIndex) {
+  // No leg to fly, or no period to time it in (period codes 8 to 15).
+  if (!flight.hasCurrentLeg || flight.periodHours == 0) return false;
+
+  std::uint32_t t = timeInPeriod(flight);
+  const std::uint32_t windowStart = flight.windowStart;
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  if (!insideWindow(t, windowStart, flight.windowEnd)) return false;
+
+  const RememberedLeg remembered = rememberLeg(flight);
+  if (flight.legArrival < flight.legDeparture) flight.legArrival += period;
+  if (t < flight.legDeparture) t += period;
+  const bool advanced = t > flight.legArrival;
+  if (advanced) advanceTemporarily(flight, windowStart, period);
+
+  loadModelTitle(flight, lookup);
+  loadCruiseSpeed(flight, lookup);
+  // An airport missing from the index leaves the flight without a host
+  // object until the next rebuild.
+  const bool routed = computeRoute(flight, airportIndex);
+  if (routed) computeEnRoutePosition(flight);
+
+  if (advanced) restoreLeg(flight, remembered);
+  return routed;
+}
+
+// Whether the clock was set rather than run between two checks: backwards,
+// or forwards by more than a frame explains. Midnight is a step forward.
+bool clockJumped(std::int32_t before, std::int32_t now) {
+  constexpr std::int64_t kDay = 86400;
+  const std::int64_t forward = ((static_cast<std::int64_t>(now) - before) % kDay + kDay) % kDay;
+  return forward > kClockJumpSeconds;
+}
+
+// One record of the new table during a rebuild.
+struct RebuildSlot {
+  CarriedFlight carried;  // hostHandle null: nothing handed over
+  bool placed;
+};
+
+// What a flight shown by the old table hands to its plan's new record: always
+// its host object; its progress too when the new record flies the same leg:
+// the sequence of an arrival or departure, or the leg advance already done
+// (which the fresh record would otherwise do, and push, again).
+CarriedFlight handOver(const ActiveFlight& shown, const GroundSequenceState* state,
+                       const ActiveFlight& next) {
+  if (state == nullptr || !sameLeg(shown, next)) return carryHostObject(shown);
+  const FlightPhase phase = flightPhase(shown, *state);
+  if (inGroundSequence(phase)) return carrySequence(shown, *state);
+  if (phase == FlightPhase::kNextLeg) return carryLegAdvance(shown);
+  return carryHostObject(shown);
+}
+
+void destroyAll(ActiveFlightTable& table) {
+  for (std::int32_t i = 0; i < table.count; ++i) destroyHostObject(table[i]);
+}
+
 }  // namespace
 
 void TrafficManager::checkForRebuild() {
   readUserState();
   tileOfPosition();
   const std::int32_t now = clockSeconds();
+  if (frameClockKnown && clockJumped(lastFrameClock, now)) clockJumpedSinceRebuild = true;
+  lastFrameClock = now;
+  frameClockKnown = true;
   // 64 bits: the clock has no enforced range and lastRebuildTime is moved
   // back by every ended window.
   const std::int64_t sinceRebuild = static_cast<std::int64_t>(now) - lastRebuildTime;
@@ -70,10 +137,10 @@ void TrafficManager::checkForRebuild() {
     return;
   }
   rebuildActiveFlights();
-  resetSequenceStates();
   lastTileColumn = userTileColumn;
   lastTileRow = userTileRow;
   lastRebuildTime = now;
+  clockJumpedSinceRebuild = false;
 }
 
 void TrafficManager::readUserState() {
@@ -89,40 +156,75 @@ void TrafficManager::tileOfPosition() {
 }
 
 void TrafficManager::rebuildActiveFlights() {
+  // The table shown until now is taken aside; its objects are handed on or
+  // destroyed once the new table is computed.
+  ActiveFlightTable shown = activeFlights;
+  activeFlights = ActiveFlightTable{};
+  GroundSequenceState* shownSequences = sequences;
+  const std::int32_t shownSequenceCount = sequenceCount;
+  sequences = nullptr;
+  sequenceCount = 0;
+  // After a clock jump nothing is handed on: every object goes first, as
+  // the written rebuild has it, and every flight is placed afresh.
+  if (clockJumpedSinceRebuild) destroyAll(shown);
+
   loadSurroundingTiles(TileKey{userTileColumn, userTileRow});
-  placeActiveFlights();
+  const std::int32_t count = activeFlights.count;
+  RebuildSlot* slots = count > 0 ? static_cast<RebuildSlot*>(tryAllocateZeroed(
+                                       static_cast<std::size_t>(count) * sizeof(RebuildSlot)))
+                                 : nullptr;
+  if (slots == nullptr) {
+    // Without room to match the tables (or nothing to place): placed afresh.
+    destroyAll(shown);
+    placeActiveFlights();
+  } else {
+    for (std::int32_t i = 0; i < count; ++i) {
+      ActiveFlight& flight = activeFlights[i];
+      slots[i].placed = computePlacement(flight, lookup, airportIndex);
+      if (!slots[i].placed) continue;
+      // The first flight of the same plan the old table shows, each handed on once.
+      for (std::int32_t j = 0; j < shown.count; ++j) {
+        ActiveFlight& before = shown[j];
+        if (before.hostHandle == nullptr || before.flightPlanId != flight.flightPlanId) continue;
+        const GroundSequenceState* state = j < shownSequenceCount ? &shownSequences[j] : nullptr;
+        slots[i].carried = handOver(before, state, flight);
+        before.hostHandle = nullptr;
+        before.hostRef = nullptr;
+        break;
+      }
+    }
+    // Flights no longer shown go before any is created.
+    destroyAll(shown);
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (!slots[i].placed) continue;
+      ActiveFlight& flight = activeFlights[i];
+      if (slots[i].carried.hostHandle == nullptr) {
+        createHostObject(flight);
+        continue;
+      }
+      takeCarriedFlight(flight, slots[i].carried);
+      // An en-route flight is placed again where the clock puts it.
+      if (slots[i].carried.progress != CarriedProgress::kSequence) repositionHostObject(flight);
+    }
+  }
+  releaseActiveFlightTable(shown);
+  releaseBlock(shownSequences);
+
+  resetSequenceStates();
+  if (slots != nullptr) {
+    for (std::int32_t i = 0; i < sequenceCount && i < count; ++i) {
+      if (slots[i].carried.progress == CarriedProgress::kSequence) sequences[i] = slots[i].carried.sequence;
+    }
+    releaseBlock(slots);
+  }
 }
 
 void TrafficManager::placeActiveFlights() {
   for (std::int32_t i = 0; i < activeFlights.count; ++i) {
     ActiveFlight& flight = activeFlights[i];
-    // No leg to fly, or no period to time it in (period codes 8 to 15).
-    if (!flight.hasCurrentLeg || flight.periodHours == 0) continue;
-
-    std::uint32_t t = timeInPeriod(flight);
-    const std::uint32_t windowStart = flight.windowStart;
-    const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
-    if (!insideWindow(t, windowStart, flight.windowEnd)) continue;
-
-    const RememberedLeg remembered = rememberLeg(flight);
-    if (flight.legArrival < flight.legDeparture) flight.legArrival += period;
-    if (t < flight.legDeparture) t += period;
-    const bool advanced = t > flight.legArrival;
-    if (advanced) advanceTemporarily(flight, windowStart, period);
-
-    loadModelTitle(flight, lookup);
-    loadCruiseSpeed(flight, lookup);
-    // An airport missing from the index leaves the flight without a host
-    // object until the next rebuild.
-    if (computeRoute(flight, airportIndex)) {
-      computeEnRoutePosition(flight);
-      createHostObject(flight);
-    }
-
-    if (advanced) restoreLeg(flight, remembered);
+    if (computePlacement(flight, lookup, airportIndex)) createHostObject(flight);
   }
 }
-
 void TrafficManager::loadSurroundingTiles(TileKey key) {
   clearActiveFlights();
   // Column by column, no wrap-around: beside column 0 the key column 65535 is

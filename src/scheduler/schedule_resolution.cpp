@@ -52,6 +52,7 @@ int TrafficManager::activateTile(TileKey key) {
   for (std::uint32_t i = 0; i < listed; ++i, entry = entry->next) {
     ActiveFlight& flight = activeFlights[activeFlights.count];
     flight = newFlight(*entry);
+    flight.flightPlanId = entry->flightPlanId;
     resolveCurrentLeg(flight, entry->flightPlanId, entry->startTime);
     activeFlights.count += 1;
   }

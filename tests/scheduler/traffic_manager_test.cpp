@@ -134,7 +134,8 @@ TEST(PresenceWindow, PlainWindowHoldsItsStartAndWrappedWindowBothEnds) {
 // --- rebuild rule -------------------------------------------------------------
 
 // One flight present at every clock used below, so that each rebuild shows as
-// a new host object.
+// a position given to the host: a new object's, or the re-placement of the
+// object it keeps.
 writer::TrafficFileSource alwaysPresentWorld() {
   writer::TrafficFileSource world;
   world.airports = {airport("AAAA", 48.0, 2.0), airport("BBBB", 50.0, 8.0)};
@@ -167,22 +168,24 @@ TEST_F(ManagerTest, RebuildsOnTileChangeAndEvery900SecondsEitherWay) {
       {0, kHomeLongitude + 0.9375, true, "midnight: 86399 s back"},
       {899, kHomeLongitude + 0.9375, false, "899 s past midnight"},
   };
-  std::size_t created = 0;
+  std::size_t placed = 0;
   for (const RebuildStep& step : steps) {
     host.setUserPosition(host::Waypoint{kHomeLatitude, step.longitude, 3000.0});
     checkAt(step.clock);
-    const std::size_t now = callsNamed("HostCreateObject").size();
-    EXPECT_EQ(now > created, step.rebuilds) << step.why;
+    const std::size_t now = callsNamed("HostSetPosition").size();
+    EXPECT_EQ(now > placed, step.rebuilds) << step.why;
     if (step.rebuilds) {
       EXPECT_EQ(manager->lastRebuildTime, static_cast<std::int32_t>(step.clock)) << step.why;
       EXPECT_EQ(host.liveObjects().size(), 1u) << step.why;
     }
-    created = now;
+    placed = now;
   }
   EXPECT_EQ(manager->lastTileColumn, kHomeColumn + 1);
   EXPECT_EQ(manager->lastTileRow, kHomeRow);
 }
 
+// The checks below set the clock 900 s or more at a time: each is a clock
+// jump, after which a rebuild places every flight afresh.
 TEST_F(ManagerTest, RebuildDestroysEveryObjectExactlyOnceBeforeCreatingAgain) {
   load(alwaysPresentWorld());
   checkAt(36000);

@@ -1,0 +1,33 @@
+#pragma once
+// The phase of an active flight, read from its stored flags and sequence
+// state, by name: for tests, tools and the rebuild's carry-over. The flags
+// stay as the records define them; this is the one place that reads them as
+// a phase.
+#include "flights/active_flight.h"
+#include "flights/ground_sequence_state.h"
+
+namespace velmor {
+
+enum class FlightPhase {
+  kNotShown,    // no host object
+  kEnRoute,     // on its current leg, before the arrival
+  kPattern,     // arrival sequence, before touchdown
+  kTaxiIn,      // arrival sequence, roll-out and taxi-in
+  kParked,      // the arrival's taxi path is finished
+  kTaxiOut,     // departure sequence on its taxi path
+  kClimbOut,    // departure sequence past its path, until the leg advance
+  kOutOfSight,  // a sequence found no taxi path
+  kNextLeg,     // en route on the following leg, after the leg advance
+};
+
+FlightPhase flightPhase(const ActiveFlight& flight, const GroundSequenceState& state);
+
+// "not-shown", "en-route", "pattern", "taxi-in", "parked", "taxi-out",
+// "climb-out", "out-of-sight", "next-leg".
+const char* flightPhaseName(FlightPhase phase);
+
+// From the start of its arrival to the leg advance after its departure: the
+// flight's position comes from its sequence, not from the great circle.
+bool inGroundSequence(FlightPhase phase);
+
+}  // namespace velmor
