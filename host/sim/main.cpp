@@ -5,13 +5,26 @@
 // Exit status: 0 the run went through and the plug-in kept the host's rules;
 // 1 the plug-in could not be loaded, broke a host rule, or an output could not
 // be written; 2 a bad command line, scenario or world.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "data/file_header.h"
+#include "input/strict_json.h"
+#include "interruption.h"
+#include "output/output_file.h"
 #include "outputs.h"
+#include "plugin_output.h"
+#include "replay_page.h"
+#include "run_folder.h"
 #include "scenario.h"
 #include "scenario_runner.h"
 #include "world_info.h"
@@ -20,6 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace velmor::sim;
+using velmor::kReadNotOpened;
+using velmor::kReadOk;
+namespace input = velmor::input;
+namespace output = velmor::output;
 
 constexpr int kExitRuleBroken = 1;
 constexpr int kExitBadInput = 2;
@@ -56,13 +73,8 @@ std::string shellQuoted(const std::string& text) {
 }
 
 void progressBar(std::int64_t done, std::int64_t total, double clock, int live) {
-  // Redrawn only when the percentage moves, so a log of it stays short.
+  // Redrawn only when the percentage moves.
   static int shownPercent = -1;
-  // The plug-in's own progress lines on standard output end without a newline.
-  if (shownPercent < 0) {
-    std::fflush(stdout);
-    std::fputc('\n', stderr);
-  }
   const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
   if (percent == shownPercent && done != total) return;
   shownPercent = percent;
@@ -83,7 +95,90 @@ struct RunArguments {
   std::string compiler;
   std::string world;
   bool quiet = false;
+  bool force = false;
 };
+
+void printWarnings(const Scenario& scenario) {
+  for (const std::string& warning : scenarioWarnings(scenario)) {
+    std::fprintf(stderr, "velmor-sim: warning: %s: %s\n", scenario.file.string().c_str(), warning.c_str());
+  }
+}
+
+// The world the scenario names (or --world), where it is looked for first:
+// a source must be a file, a compiled world a folder.
+struct WorldPlace {
+  fs::path path;
+  bool isSource = false;
+  std::string origin;  // where it was named, for messages
+};
+
+WorldPlace worldPlace(Scenario& scenario, const std::string& worldArgument, const std::string& scenarioFile) {
+  if (!worldArgument.empty()) {
+    scenario.world = worldArgument;
+    scenario.worldIsSource = scenario.world.extension() == ".json";
+  }
+  return {scenario.world, scenario.worldIsSource,
+          worldArgument.empty() ? scenarioFile + ": world" : "--world"};
+}
+
+std::optional<std::string> missingWorld(const WorldPlace& place) {
+  std::error_code ec;
+  const std::string name = place.path.string();
+  if (!fs::exists(place.path, ec)) return place.origin + ": " + name + " does not exist";
+  if (place.isSource && !fs::is_regular_file(place.path, ec)) {
+    return place.origin + ": " + name + " is not a file (a world source ends in .json)";
+  }
+  if (!place.isSource && !fs::is_directory(place.path, ec)) {
+    return place.origin + ": " + name + " is not a folder holding database/ (a world source ends in .json)";
+  }
+  return std::nullopt;
+}
+
+// A compiled world the plug-in cannot read flies nothing: refused before
+// the run rather than reported after it.
+std::optional<std::string> unreadableWorld(const WorldInfo& world, const fs::path& worldDir,
+                                           const std::string& origin) {
+  const std::string traffic = (worldDir / "database" / "traffic.bgl").string();
+  if (world.trafficStatus == kReadNotOpened) return origin + ": " + traffic + " cannot be opened";
+  if (world.trafficStatus != kReadOk) {
+    return origin + ": " + traffic +
+           " ends inside a record: the world is damaged (velmor-bgl check tells more)";
+  }
+  return std::nullopt;
+}
+
+void warnAboutTaxiPaths(const WorldInfo& world, const fs::path& worldDir) {
+  if (world.taxiPathStatus == kReadOk) return;
+  std::fprintf(stderr,
+               "velmor-sim: warning: %s %s: flights are kept out of sight on the ground where paths are "
+               "missing\n",
+               (worldDir / "database" / "taxipark.bgl").string().c_str(),
+               world.taxiPathStatus == kReadNotOpened ? "cannot be opened" : "ends inside a record");
+}
+
+// The airport codes of a world source, for checking a scenario without
+// compiling its world.
+std::optional<std::vector<std::string>> sourceAirports(const fs::path& source, std::string* error) {
+  std::ifstream in(source, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  input::JsonProblem problem;
+  const auto document = input::parseStrictJson(text.str(), &problem);
+  if (!document || !document->is_object() || !document->contains("airports") ||
+      !(*document)["airports"].is_array()) {
+    *error = source.string() + ": not a world source (velmor-bgl compile tells why)";
+    return std::nullopt;
+  }
+  std::vector<std::string> codes;
+  for (const auto& airport : (*document)["airports"]) {
+    if (airport.is_object() && airport.contains("icao") && airport["icao"].is_string()) {
+      codes.push_back(airport["icao"].get<std::string>());
+    }
+  }
+  return codes;
+}
+
+int interruptedStatus() { return 128 + stopSignal(); }
 
 int runCommand(const RunArguments& args, const fs::path& programDir) {
   std::string error;
@@ -92,13 +187,14 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
     return kExitBadInput;
   }
-  std::error_code ec;
-  const fs::path out = args.output;
-  fs::create_directories(out, ec);
-  if (ec || !fs::is_directory(out, ec)) {
-    std::fprintf(stderr, "velmor-sim: %s: cannot create the output folder\n", out.string().c_str());
+  printWarnings(*scenario);
+  auto folder = RunFolder::open(args.output, args.force, &error);
+  if (!folder) {
+    std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
     return kExitBadInput;
   }
+  std::error_code ec;
+  const fs::path out = folder->path();
 
   // The plug-in: the command line, the scenario, or the one built with us.
   fs::path plugin = programDir / VELMOR_SIM_DEFAULT_PLUGIN;
@@ -118,18 +214,13 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   }
 
   // The world: a compiled folder, or a source compiled here first.
-  if (!args.world.empty()) {
-    scenario->world = args.world;
-    scenario->worldIsSource = scenario->world.extension() == ".json";
+  const WorldPlace place = worldPlace(*scenario, args.world, args.scenario);
+  if (auto missing = missingWorld(place)) {
+    std::fprintf(stderr, "velmor-sim: %s\n", missing->c_str());
+    return kExitBadInput;
   }
-  const std::string worldOrigin = args.world.empty() ? args.scenario + ": world" : "--world";
-  fs::path worldDir = scenario->world;
-  if (scenario->worldIsSource) {
-    if (!fs::is_regular_file(scenario->world, ec)) {
-      std::fprintf(stderr, "velmor-sim: %s: %s does not exist\n", worldOrigin.c_str(),
-                   scenario->world.string().c_str());
-      return kExitBadInput;
-    }
+  fs::path worldDir = place.path;
+  if (place.isSource) {
     const fs::path compiler =
         args.compiler.empty() ? programDir / VELMOR_SIM_DEFAULT_COMPILER : fs::path(args.compiler);
     if (!fs::is_regular_file(compiler, ec)) {
@@ -138,28 +229,27 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       return kExitBadInput;
     }
     worldDir = out / "world";
+    folder->keep("world");
     // Its report goes to standard error, to keep ours clean.
     const std::string command = shellQuoted(compiler.string()) + " compile " +
-                                shellQuoted(scenario->world.string()) + " -o " +
-                                shellQuoted(worldDir.string()) + " 1>&2";
-    if (!args.quiet) std::fprintf(stderr, "velmor-sim: compiling %s\n", scenario->world.string().c_str());
+                                shellQuoted(place.path.string()) + " -o " + shellQuoted(worldDir.string()) +
+                                " 1>&2";
+    if (!args.quiet) std::fprintf(stderr, "velmor-sim: compiling %s\n", place.path.string().c_str());
     const int status = std::system(command.c_str());
     if (status != 0) {
-      std::fprintf(stderr, "velmor-sim: %s: %s did not compile\n", worldOrigin.c_str(),
-                   scenario->world.string().c_str());
+      std::fprintf(stderr, "velmor-sim: %s: %s did not compile\n", place.origin.c_str(),
+                   place.path.string().c_str());
       return kExitBadInput;
     }
-  } else if (!fs::is_directory(worldDir, ec)) {
-    std::fprintf(stderr, "velmor-sim: %s: %s is not a folder\n", worldOrigin.c_str(),
-                 worldDir.string().c_str());
-    return kExitBadInput;
-  } else if (!fs::is_regular_file(worldDir / "database" / "traffic.bgl", ec)) {
-    std::fprintf(stderr, "velmor-sim: warning: %s holds no database/traffic.bgl; the plug-in will say so\n",
-                 worldDir.string().c_str());
   }
   worldDir = fs::absolute(worldDir, ec);
 
   const WorldInfo world = readWorldInfo(worldDir);
+  if (auto unreadable = unreadableWorld(world, worldDir, place.origin)) {
+    std::fprintf(stderr, "velmor-sim: %s\n", unreadable->c_str());
+    return kExitBadInput;
+  }
+  warnAboutTaxiPaths(world, worldDir);
   const auto user = planUserRoute(*scenario, world, &error);
   if (!user) {
     std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
@@ -169,49 +259,109 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   RunOptions options;
   options.plugin = fs::absolute(plugin, ec);
   options.worldDir = worldDir;
+  options.stopRequested = stopRequested;
   if (!args.quiet) {
     std::fprintf(stderr, "velmor-sim: %s, %lld frames\n", scenario->name.c_str(),
                  static_cast<long long>(scenario->frameCount()));
-    options.progress = progressBar;
+    // A bar redrawn in place is for a person watching, not for a log.
+    if (::isatty(::fileno(stderr)) != 0) options.progress = progressBar;
   }
-  // The plug-in runs in the world folder; outputs are written by absolute path.
-  const fs::path outDir = fs::absolute(out, ec);
   RunRecord record;
-  if (!runScenario(*scenario, *user, options, &record, &error)) {
+  PluginOutputCapture capture;
+  const bool ran = runScenario(*scenario, *user, options, &record, &error);
+  const std::string pluginOutput = capture.finish();
+  if (!ran) {
+    std::fprintf(stderr, "%s", pluginOutput.c_str());
     std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
     return kExitRuleBroken;
+  }
+  if (record.interrupted) {
+    std::fprintf(
+        stderr, "\nvelmor-sim: interrupted after %zu of %lld frames; writing the outputs of the part flown\n",
+        record.frames.size(), static_cast<long long>(record.framesPlanned));
   }
   analyseRun(record, world);
 
+  // The outputs the run leaves, in the order they are written; the summary
+  // last, as the one a reader looks at first.
   const Summary summary = summarise(*scenario, record);
   const PictureContext pictures{*scenario, record, world, *user};
-  bool written = writeSummaryJson(outDir / "summary.json", summary, &error) &&
-                 writeTrace(outDir / "trace.csv", record, scenario->traceEverySeconds, &error) &&
-                 writeEvents(outDir / "events.csv", record, &error) &&
-                 writeGeoJson(outDir / "traffic.geojson", record, *scenario, &error) &&
-                 writeKml(outDir / "traffic.kml", record, *scenario, &error) &&
-                 drawMap(outDir / "map.png", pictures, &error) &&
-                 drawTimeline(outDir / "timeline.png", pictures, &error);
+  const std::vector<std::pair<std::string, RunFolder::Writer>> outputs = {
+      {"trace.csv", [&](const fs::path& p,
+                        std::string* e) { return writeTrace(p, record, scenario->traceEverySeconds, e); }},
+      {"events.csv", [&](const fs::path& p, std::string* e) { return writeEvents(p, record, e); }},
+      {"traffic.geojson",
+       [&](const fs::path& p, std::string* e) { return writeGeoJson(p, record, *scenario, e); }},
+      {"traffic.kml", [&](const fs::path& p, std::string* e) { return writeKml(p, record, *scenario, e); }},
+      {"map.png", [&](const fs::path& p, std::string* e) { return drawMap(p, pictures, e); }},
+      {"timeline.png", [&](const fs::path& p, std::string* e) { return drawTimeline(p, pictures, e); }},
+      {"plugin.log",
+       [&](const fs::path& p, std::string* e) { return output::writeWholeFile(p, pluginOutput, e); }},
+      {"replay.html", [&](const fs::path& p, std::string* e) { return writeReplayPage(p, pictures, e); }},
+      {"summary.json", [&](const fs::path& p, std::string* e) { return writeSummaryJson(p, summary, e); }},
+  };
+  bool written = true;
+  for (const auto& [name, writer] : outputs) {
+    if (!folder->write(name, writer, &error)) {
+      written = false;
+      break;
+    }
+  }
+  written = written && folder->commit(&error);
   releaseDrawingCaches();
   printSummary(stdout, summary);
   if (!written) {
-    std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+    std::fprintf(stderr, "velmor-sim: %s (nothing of this run was put in place)\n", error.c_str());
     return kExitRuleBroken;
   }
-  std::printf(
-      "outputs in %s: summary.json trace.csv events.csv traffic.geojson traffic.kml "
-      "map.png timeline.png\n",
-      outDir.string().c_str());
+  std::string names;
+  for (const std::string& name : folder->names()) names += " " + name;
+  std::printf("outputs in %s:%s\n", out.string().c_str(), names.c_str());
+  if (record.interrupted) return interruptedStatus();
   const bool rulesKept = summary.violations.empty() && summary.trapsHit.empty();
   return rulesKept ? 0 : kExitRuleBroken;
 }
 
-int checkCommand(const std::string& file) {
+int checkCommand(const std::string& file, const std::string& worldArgument) {
   std::string error;
-  const auto scenario = loadScenario(file, &error);
+  auto scenario = loadScenario(file, &error);
   if (!scenario) {
     std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
     return kExitBadInput;
+  }
+  printWarnings(*scenario);
+  const WorldPlace place = worldPlace(*scenario, worldArgument, file);
+  if (auto missing = missingWorld(place)) {
+    std::fprintf(stderr, "velmor-sim: %s\n", missing->c_str());
+    return kExitBadInput;
+  }
+  const std::string& airport = scenario->route.airport;
+  if (place.isSource) {
+    const auto codes = sourceAirports(place.path, &error);
+    if (!codes) {
+      std::fprintf(stderr, "velmor-sim: %s: %s\n", place.origin.c_str(), error.c_str());
+      return kExitBadInput;
+    }
+    WorldInfo known;
+    for (const std::string& code : *codes) known.airports.push_back({code, 0.0, 0.0, 0.0});
+    if (!airport.empty() && known.airport(airport) == nullptr) {
+      std::fprintf(stderr, "velmor-sim: %s: route.airport: \"%s\" is not an airport of the world source %s\n",
+                   file.c_str(), airport.c_str(), place.path.string().c_str());
+      return kExitBadInput;
+    }
+  } else {
+    std::error_code ec;
+    const fs::path worldDir = fs::absolute(place.path, ec);
+    const WorldInfo world = readWorldInfo(worldDir);
+    if (auto unreadable = unreadableWorld(world, worldDir, place.origin)) {
+      std::fprintf(stderr, "velmor-sim: %s\n", unreadable->c_str());
+      return kExitBadInput;
+    }
+    warnAboutTaxiPaths(world, worldDir);
+    if (!planUserRoute(*scenario, world, &error)) {
+      std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+      return kExitBadInput;
+    }
   }
   std::printf("%s: %s, %lld frames of %.3g s from %s\n", file.c_str(), scenario->name.c_str(),
               static_cast<long long>(scenario->frameCount()), scenario->frameSeconds(),
@@ -222,15 +372,20 @@ int checkCommand(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the start, so that a stop asked for while the world compiles or the
+  // plug-in loads still ends the run cleanly after its first frame.
+  catchStopSignals();
   CLI::App app{
       "velmor-sim: flies a scenario through the Velmor Traffic plug-in in the emulated host, as\n"
       "fast as it runs, and shows what the host saw. Scenario files are described in\n"
       "docs/scenarios.md."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "velmor-sim " VELMOR_VERSION);
   app.footer(
       "Exit status: 0 done and the plug-in kept the host's rules; 1 the plug-in could not be\n"
       "loaded, broke a host rule, or an output could not be written; 2 a bad command line,\n"
-      "scenario or world.");
+      "scenario or world; 130 (143) stopped by Ctrl-C (SIGTERM), the outputs holding the\n"
+      "part flown.");
 
   RunArguments run;
   CLI::App* runApp =
@@ -238,11 +393,18 @@ int main(int argc, char** argv) {
   runApp->footer(
       "Writes into OUT: summary.json (the figures of the summary), trace.csv (every object on\n"
       "every frame), events.csv (objects created and destroyed, the phase changes seen, clock\n"
-      "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png and timeline.png.\n"
-      "Prints a summary table; shows a progress bar on standard error.\n"
+      "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png, timeline.png,\n"
+      "replay.html (the run replayed on a map in a web browser, working offline) and\n"
+      "plugin.log (what the plug-in printed). Each is written under a temporary name and put\n"
+      "in place when all are whole; OUT must be new, empty or a previous run's (replaced as a\n"
+      "whole). Prints a summary table; shows a progress bar when standard error is a terminal.\n"
+      "Ctrl-C or SIGTERM stops the run after the current frame and writes every output for\n"
+      "the part flown, marked \"interrupted\" in summary.json; a second one ends it at once.\n"
+      "Without frameRate in the scenario, one frame per simulated second.\n"
       "Exit status: 0 done and the plug-in kept the host's rules; 1 the plug-in could not be\n"
       "loaded, broke a host rule, or an output could not be written; 2 a bad command line,\n"
-      "scenario or world.");
+      "scenario or world, or an output folder that holds other files; 130 (143) stopped by\n"
+      "Ctrl-C (SIGTERM).");
   runApp->add_option("scenario", run.scenario, "scenario file (JSON)")->required()->check(CLI::ExistingFile);
   runApp->add_option("-o,--output", run.output, "output folder (created when missing)")->required();
   runApp->add_option("--plugin", run.plugin,
@@ -255,11 +417,21 @@ int main(int argc, char** argv) {
                      "world folder (holding database/) or world source (.json) to fly in, instead "
                      "of the scenario's");
   runApp->add_flag("-q,--quiet", run.quiet, "no progress bar");
+  runApp->add_flag("--force", run.force, "write into an output folder even when it holds other files");
 
   std::string checkFile;
-  CLI::App* checkApp =
-      app.add_subcommand("check", "Read SCENARIO and report the first fault in it, without running");
+  std::string checkWorld;
+  CLI::App* checkApp = app.add_subcommand(
+      "check", "Read SCENARIO, its world and its airports, and report the first fault, without running");
+  checkApp->footer(
+      "Checks the scenario's fields, that its world exists and can be read, and that the\n"
+      "airport its route names is in it; warns when frames are so far apart that phases are\n"
+      "skipped.\n"
+      "Exit status: 0 the scenario can be run; 2 a fault in it, its world or the command line.");
   checkApp->add_option("scenario", checkFile, "scenario file (JSON)")->required();
+  checkApp->add_option("--world", checkWorld,
+                       "world folder or world source to check against, instead of the "
+                       "scenario's");
 
   try {
     app.parse(argc, argv);
@@ -269,6 +441,6 @@ int main(int argc, char** argv) {
   }
   const fs::path programDir = executableDirectory(argc > 0 ? argv[0] : nullptr);
   if (*runApp) return runCommand(run, programDir);
-  if (*checkApp) return checkCommand(checkFile);
+  if (*checkApp) return checkCommand(checkFile, checkWorld);
   return kExitBadInput;
 }

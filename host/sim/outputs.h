@@ -16,6 +16,8 @@ namespace velmor::sim {
 struct Summary {
   std::string scenario;
   std::int64_t frames = 0;
+  std::int64_t framesPlanned = 0;
+  bool interrupted = false;  // the figures are of the part flown
   double frameSeconds = 0.0;
   double simulatedSeconds = 0.0;
   std::size_t flightsSeen = 0;

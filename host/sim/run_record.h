@@ -135,6 +135,8 @@ struct RunRecord {
   std::vector<std::string> violations;
   std::vector<int> trapsHit;
   double frameSeconds = 0.0;
+  std::int64_t framesPlanned = 0;           // the scenario's; more than frames.size() when interrupted
+  bool interrupted = false;                 // stopped on request before the scenario's end
   std::vector<MilestoneEvent> milestones;   // filled by analyseRun
   std::vector<PositionJump> positionJumps;  // filled by analyseRun
 };

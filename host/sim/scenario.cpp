@@ -3,9 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+
+#include "input/nearest_name.h"
+#include "input/strict_json.h"
+#include "input/time_text.h"
 
 namespace velmor::sim {
 namespace {
@@ -79,7 +84,10 @@ class ObjectReader {
 
   void rejectUnknownKeys() const {
     for (const auto& item : value_.items()) {
-      if (used_.count(item.key()) == 0) fail(fieldPath(item.key()), "unknown field");
+      if (used_.count(item.key()) == 0) {
+        fail(fieldPath(item.key()),
+             input::unknownFieldMessage(item.key(), std::vector<std::string>(used_.begin(), used_.end())));
+      }
     }
   }
 
@@ -100,11 +108,11 @@ class ObjectReader {
       return seconds;
     }
     if (!value.is_string()) {
-      fail(path, "expected \"HH:MM\", \"HH:MM:SS\" or seconds, got " + typeName(value));
+      fail(path, "expected \"H:MM\", \"H:MM:SS\" or seconds, got " + typeName(value));
     }
     const auto seconds = parseClockText(value.get<std::string>());
     if (!seconds) {
-      fail(path, "expected \"HH:MM\" or \"HH:MM:SS\", got \"" + value.get<std::string>() + "\"");
+      fail(path, "expected \"H:MM\" or \"H:MM:SS\", got \"" + value.get<std::string>() + "\"");
     }
     return *seconds;
   }
@@ -248,6 +256,11 @@ Scenario readScenario(const Json& document, const std::filesystem::path& file) {
   if (auto fps = reader.optionalNumber("frameRate")) {
     requireRange(*fps, 0.1, 1000.0, "frameRate", "frames per second");
     scenario.frameRate = *fps;
+  } else {
+    // One frame per simulated second unless told otherwise: every phase is
+    // seen (the turns onto base and final act on their exact second) at
+    // 3,600 frames a simulated hour.
+    scenario.frameRate = scenario.timeRate;
   }
   if (auto reference = reader.optionalNumber("referenceNumber")) {
     if (*reference != std::floor(*reference) || *reference < 0.0 || *reference > 2147483647.0) {
@@ -298,54 +311,41 @@ Scenario readScenario(const Json& document, const std::filesystem::path& file) {
   }
 
   reader.rejectUnknownKeys();
-  if (scenario.frameCount() > kMostFrames) {
-    fail("duration", "the run would take " + std::to_string(scenario.frameCount()) + " frames (more than " +
+  // Compared as a double: a duration such as 1e308 gives a count no integer
+  // holds.
+  const double frames = std::ceil(scenario.durationSeconds / scenario.frameSeconds() - 1e-9);
+  if (!(frames <= static_cast<double>(kMostFrames))) {
+    std::ostringstream count;
+    count << std::setprecision(3) << frames;
+    fail("duration", "the run would take " + count.str() + " frames (more than " +
                          std::to_string(kMostFrames) + "); raise timeRate or lower frameRate");
   }
   return scenario;
 }
 
-// Line and column (from 1) of a byte offset, for syntax errors.
-std::string describeOffset(const std::string& text, std::size_t offset) {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 }  // namespace
 
 std::int64_t Scenario::frameCount() const {
-  return static_cast<std::int64_t>(std::ceil(durationSeconds / frameSeconds() - 1e-9));
+  const double frames = std::ceil(durationSeconds / frameSeconds() - 1e-9);
+  // Reading refuses more than kMostFrames; a scenario made in code is held
+  // to the same bound rather than overflow the conversion.
+  if (!(frames >= 0.0)) return 0;
+  return frames > static_cast<double>(kMostFrames) ? kMostFrames : static_cast<std::int64_t>(frames);
 }
 
-std::optional<double> parseClockText(const std::string& text) {
-  int hours = 0;
-  int minutes = 0;
-  int seconds = 0;
-  char tail = 0;
-  int fields = std::sscanf(text.c_str(), "%d:%d:%d%c", &hours, &minutes, &seconds, &tail);
-  if (fields != 3) {
-    seconds = 0;
-    fields = std::sscanf(text.c_str(), "%d:%d%c", &hours, &minutes, &tail);
-    if (fields != 2) return std::nullopt;
+std::vector<std::string> scenarioWarnings(const Scenario& scenario) {
+  std::vector<std::string> warnings;
+  if (scenario.frameSeconds() > 1.0 + 1e-9) {
+    std::ostringstream text;
+    text << "frames are " << scenario.frameSeconds()
+         << " simulated seconds apart: the plug-in turns flights onto base and final on their exact second, "
+            "so arrivals will skip phases (keep timeRate / frameRate at 1 or less)";
+    warnings.push_back(text.str());
   }
-  // sscanf also takes signs and spaces; a clock text has neither.
-  for (char c : text) {
-    if ((c < '0' || c > '9') && c != ':') return std::nullopt;
-  }
-  if (hours < 0 || hours > 999 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) {
-    return std::nullopt;
-  }
-  return hours * 3600.0 + minutes * 60.0 + seconds;
+  return warnings;
 }
+
+std::optional<double> parseClockText(const std::string& text) { return input::parseTimeText(text); }
 
 std::string formatClock(double seconds) {
   double wrapped = std::fmod(seconds, kSecondsPerDay);
@@ -359,17 +359,14 @@ std::string formatClock(double seconds) {
 std::optional<Scenario> parseScenario(const std::string& text, const std::filesystem::path& file,
                                       std::string* error) {
   const std::string name = file.string();
-  Json document;
-  try {
-    document = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    if (error) {
-      *error = name + ": " + describeOffset(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON";
-    }
+  input::JsonProblem problem;
+  const std::optional<Json> document = input::parseStrictJson(text, &problem);
+  if (!document) {
+    if (error) *error = name + ": " + (problem.where.empty() ? "" : problem.where + ": ") + problem.what;
     return std::nullopt;
   }
   try {
-    return readScenario(document, file);
+    return readScenario(*document, file);
   } catch (const FieldError& e) {
     if (error) *error = name + ": " + e.path + ": " + e.what;
     return std::nullopt;

@@ -51,7 +51,7 @@ struct Scenario {
   double startSeconds = 0.0;                    // clock time of day at the first frame
   double durationSeconds = 0.0;                 // simulated seconds of host time
   double timeRate = 1.0;                        // simulated seconds per wall second
-  double frameRate = 20.0;                      // frames per wall second
+  double frameRate = 1.0;                       // frames per wall second; default: timeRate
   std::int32_t referenceNumber = 7;
   host::GeodesyBackend geodesy = host::GeodesyBackend::GeographicLib;
   UserRoute route;
@@ -60,7 +60,7 @@ struct Scenario {
   double traceEverySeconds = 0.0;                  // 0: every frame goes to trace.csv
 
   double frameSeconds() const { return timeRate / frameRate; }
-  std::int64_t frameCount() const;
+  std::int64_t frameCount() const;  // at most the reader's bound on frames
 };
 
 // Reads and checks `file`. On failure returns nothing and sets `error` to one
@@ -71,7 +71,12 @@ std::optional<Scenario> loadScenario(const std::filesystem::path& file, std::str
 std::optional<Scenario> parseScenario(const std::string& text, const std::filesystem::path& file,
                                       std::string* error);
 
-// "HH:MM" or "HH:MM:SS" to seconds; nothing when malformed.
+// What in a scenario that reads cleanly will still spoil the run's picture
+// (frames so far apart that phases are skipped), one line each.
+std::vector<std::string> scenarioWarnings(const Scenario& scenario);
+
+// A time text ("H:MM[:SS]", input/time_text.h) to seconds; nothing when
+// malformed.
 std::optional<double> parseClockText(const std::string& text);
 // Seconds of the day as "HH:MM:SS" (wrapped into one day).
 std::string formatClock(double seconds);

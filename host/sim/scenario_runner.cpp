@@ -141,6 +141,7 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
   std::size_t objectsSeen = 0;
 
   const std::int64_t total = scenario.frameCount();
+  out.framesPlanned = total;
   const std::int64_t progressStep = std::max<std::int64_t>(1, total / 200);
   double lastClock = host.clock();
   std::size_t nextJump = 0;
@@ -256,6 +257,10 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
 
     if (options.progress && ((frame + 1) % progressStep == 0 || frame + 1 == total)) {
       options.progress(frame + 1, total, frameRecord.clockSeconds, frameRecord.liveObjects);
+    }
+    if (options.stopRequested && frame + 1 < total && options.stopRequested()) {
+      out.interrupted = true;
+      break;
     }
   }
   for (; nextJump < scenario.clockJumps.size(); ++nextJump) {

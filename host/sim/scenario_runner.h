@@ -18,6 +18,9 @@ struct RunOptions {
   std::filesystem::path worldDir;  // the folder holding database/
   // Called now and then with the frames done and the total, for a progress bar.
   std::function<void(std::int64_t done, std::int64_t total, double clock, int live)> progress;
+  // Asked after every frame; true ends the run there, the part flown kept
+  // (and the plug-in unloaded as at the end).
+  std::function<bool()> stopRequested;
 };
 
 // The user's waypoints for the scenario's route, airports resolved in
@@ -30,7 +33,8 @@ struct UserPlan {
 std::optional<UserPlan> planUserRoute(const Scenario& scenario, const WorldInfo& world, std::string* error);
 
 // False with `error` when the plug-in cannot be loaded; the record is then
-// empty.
+// empty. A stop on request is not a failure: the record holds the frames
+// flown and says it was interrupted.
 bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOptions& options, RunRecord* record,
                  std::string* error);
 

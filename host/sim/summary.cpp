@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "input/time_text.h"
 #include "outputs.h"
 
 namespace velmor::sim {
@@ -105,6 +106,8 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
   Summary summary;
   summary.scenario = scenario.name;
   summary.frames = static_cast<std::int64_t>(record.frames.size());
+  summary.framesPlanned = record.framesPlanned;
+  summary.interrupted = record.interrupted;
   summary.frameSeconds = record.frameSeconds;
   summary.simulatedSeconds = record.frames.empty() ? 0.0 : record.frames.back().elapsedSeconds;
   summary.flightsSeen = record.flights.size();
@@ -166,7 +169,13 @@ double objectsPerFlight(const Summary& s) {
 void printSummary(std::FILE* out, const Summary& s) {
   // The plug-in's own progress lines may leave the line open.
   std::fprintf(out, "\n%s: %lld frames of %.3g s, %s of simulated time\n", s.scenario.c_str(),
-               static_cast<long long>(s.frames), s.frameSeconds, formatClock(s.simulatedSeconds).c_str());
+               static_cast<long long>(s.frames), s.frameSeconds,
+               input::formatDuration(s.simulatedSeconds).c_str());
+  if (s.interrupted) {
+    std::fprintf(out,
+                 "  INTERRUPTED after %lld of %lld frames: the figures and outputs are of the part flown\n",
+                 static_cast<long long>(s.frames), static_cast<long long>(s.framesPlanned));
+  }
   const auto row = [out](const char* label, long long value) {
     std::fprintf(out, "  %-28s %10lld\n", label, value);
   };
@@ -239,6 +248,8 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   nlohmann::ordered_json json;
   json["scenario"] = s.scenario;
   json["frames"] = s.frames;
+  json["framesPlanned"] = s.framesPlanned;
+  json["interrupted"] = s.interrupted;
   json["frameSeconds"] = s.frameSeconds;
   json["simulatedSeconds"] = s.simulatedSeconds;
   json["flightsSeen"] = s.flightsSeen;
@@ -285,6 +296,7 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
 
   std::ofstream file(path);
   file << json.dump(2) << "\n";
+  file.close();
   if (!file) {
     if (error) *error = path.string() + ": cannot be written";
     return false;

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "outputs.h"
+#include "run_calendar.h"
 
 namespace velmor::sim {
 namespace {
@@ -272,6 +273,7 @@ bool writeEvents(const std::filesystem::path& path, const RunRecord& record, std
 bool writeGeoJson(const std::filesystem::path& path, const RunRecord& record, const Scenario& scenario,
                   std::string* error) {
   using Json = nlohmann::ordered_json;
+  const RunCalendar calendar(record);
   Json features = Json::array();
   for (const FlightTrack& flight : record.flights) {
     for (const TrackRun& run : trackRuns(flight, record.frameSeconds)) {
@@ -280,8 +282,8 @@ bool writeGeoJson(const std::filesystem::path& path, const RunRecord& record, co
       Json properties = {{"registration", flight.registration},
                          {"model", flight.title},
                          {"phase", phaseName(run.phase)},
-                         {"start", formatClock(a.clockSeconds)},
-                         {"end", formatClock(b.clockSeconds)}};
+                         {"start", calendar.isoTime(a.frame, a.clockSeconds)},
+                         {"end", calendar.isoTime(b.frame, b.clockSeconds)}};
       Json geometry;
       const auto position = [](const TrackSample& s) {
         return Json::array({s.longitudeDegrees, s.latitudeDegrees, s.altitudeFeet * kMetresPerFoot});
@@ -309,17 +311,28 @@ bool writeGeoJson(const std::filesystem::path& path, const RunRecord& record, co
     user.push_back({s.longitudeDegrees, s.latitudeDegrees, s.altitudeFeet * kMetresPerFoot});
     lastKept = s.elapsedSeconds;
   }
+  const auto userTime = [&calendar](const UserSample& s) {
+    const std::int64_t frame = calendar.frameAt(s.elapsedSeconds);
+    return calendar.isoTime(frame, calendar.clockOfFrame(frame));
+  };
   if (user.size() >= 2) {
-    features.push_back(
-        {{"type", "Feature"},
-         {"properties", {{"name", "user: " + scenario.name}, {"stroke", "#000000"}, {"stroke-width", 3}}},
-         {"geometry", {{"type", "LineString"}, {"coordinates", user}}}});
+    features.push_back({{"type", "Feature"},
+                        {"properties",
+                         {{"name", "user: " + scenario.name},
+                          {"start", userTime(record.user.front())},
+                          {"end", userTime(record.user.back())},
+                          {"stroke", "#000000"},
+                          {"stroke-width", 3}}},
+                        {"geometry", {{"type", "LineString"}, {"coordinates", user}}}});
   } else if (user.size() == 1) {
-    features.push_back(
-        {{"type", "Feature"},
-         {"properties",
-          {{"name", "user: " + scenario.name}, {"marker-color", "#000000"}, {"marker-symbol", "airport"}}},
-         {"geometry", {{"type", "Point"}, {"coordinates", user[0]}}}});
+    features.push_back({{"type", "Feature"},
+                        {"properties",
+                         {{"name", "user: " + scenario.name},
+                          {"start", userTime(record.user.front())},
+                          {"end", userTime(record.user.back())},
+                          {"marker-color", "#000000"},
+                          {"marker-symbol", "airport"}}},
+                        {"geometry", {{"type", "Point"}, {"coordinates", user[0]}}}});
   }
   Json document = {{"type", "FeatureCollection"}, {"features", features}};
   std::ofstream file(path);
@@ -335,11 +348,14 @@ bool writeKml(const std::filesystem::path& path, const RunRecord& record, const 
               std::string* error) {
   File file = openForWriting(path, error);
   if (!file) return false;
+  const RunCalendar calendar(record);
   std::FILE* out = file.get();
-  std::fprintf(out,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n<name>%s</name>\n",
-               xml(scenario.name).c_str());
+  std::fprintf(
+      out,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
+      "<Document>\n<name>%s</name>\n",
+      xml(scenario.name).c_str());
   for (int p = 0; p < kPhaseCount; ++p) {
     const auto phase = static_cast<ObservedPhase>(p);
     std::fprintf(out,
@@ -353,40 +369,56 @@ bool writeKml(const std::filesystem::path& path, const RunRecord& record, const 
     for (const TrackRun& run : trackRuns(flight, record.frameSeconds)) {
       const TrackSample& a = flight.samples[run.first];
       const TrackSample& b = flight.samples[run.last];
-      std::fprintf(out, "<Placemark><name>%s %s %s-%s</name><styleUrl>#%s</styleUrl>",
-                   xml(flight.registration).c_str(), phaseName(run.phase),
-                   formatClock(a.clockSeconds).c_str(), formatClock(b.clockSeconds).c_str(),
-                   phaseName(run.phase));
+      std::fprintf(out, "<Placemark><name>%s %s %s-%s</name>", xml(flight.registration).c_str(),
+                   phaseName(run.phase), formatClock(a.clockSeconds).c_str(),
+                   formatClock(b.clockSeconds).c_str());
       if (isStationary(run.phase) || run.first == run.last) {
         std::fprintf(out,
+                     "<TimeSpan><begin>%s</begin><end>%s</end></TimeSpan><styleUrl>#%s</styleUrl>"
                      "<Point><altitudeMode>absolute</altitudeMode><coordinates>%.7f,%.7f,%.1f"
                      "</coordinates></Point>",
+                     calendar.isoTime(a.frame, a.clockSeconds).c_str(),
+                     calendar.isoTime(b.frame, b.clockSeconds).c_str(), phaseName(run.phase),
                      a.longitudeDegrees, a.latitudeDegrees, a.altitudeFeet * kMetresPerFoot);
       } else {
-        std::fprintf(out, "<LineString><altitudeMode>absolute</altitudeMode><coordinates>");
-        for (const std::size_t i : thinRun(flight, run, kGisEverySeconds)) {
+        // A time-stamped track: the time slider of a GIS viewer replays it.
+        const std::vector<std::size_t> kept = thinRun(flight, run, kGisEverySeconds);
+        std::fprintf(out, "<styleUrl>#%s</styleUrl><gx:Track><altitudeMode>absolute</altitudeMode>",
+                     phaseName(run.phase));
+        for (const std::size_t i : kept) {
           const TrackSample& s = flight.samples[i];
-          std::fprintf(out, "%.7f,%.7f,%.1f ", s.longitudeDegrees, s.latitudeDegrees,
+          std::fprintf(out, "<when>%s</when>", calendar.isoTime(s.frame, s.clockSeconds).c_str());
+        }
+        for (const std::size_t i : kept) {
+          const TrackSample& s = flight.samples[i];
+          std::fprintf(out, "<gx:coord>%.7f %.7f %.1f</gx:coord>", s.longitudeDegrees, s.latitudeDegrees,
                        s.altitudeFeet * kMetresPerFoot);
         }
-        std::fprintf(out, "</coordinates></LineString>");
+        std::fprintf(out, "</gx:Track>");
       }
       std::fprintf(out, "</Placemark>\n");
     }
     std::fprintf(out, "</Folder>\n");
   }
-  std::fprintf(out,
-               "<Placemark><name>user</name><Style><LineStyle><color>ff000000</color><width>3"
-               "</width></LineStyle></Style><LineString><altitudeMode>absolute</altitudeMode>"
-               "<coordinates>");
+  std::vector<const UserSample*> user;
   double lastKept = -1e300;
   for (const UserSample& s : record.user) {
     if (s.elapsedSeconds - lastKept < 10.0 && &s != &record.user.back()) continue;
-    std::fprintf(out, "%.7f,%.7f,%.1f ", s.longitudeDegrees, s.latitudeDegrees,
-                 s.altitudeFeet * kMetresPerFoot);
+    user.push_back(&s);
     lastKept = s.elapsedSeconds;
   }
-  std::fprintf(out, "</coordinates></LineString></Placemark>\n</Document>\n</kml>\n");
+  std::fprintf(out,
+               "<Placemark><name>user</name><Style><LineStyle><color>ff000000</color><width>3"
+               "</width></LineStyle></Style><gx:Track><altitudeMode>absolute</altitudeMode>");
+  for (const UserSample* s : user) {
+    const std::int64_t frame = calendar.frameAt(s->elapsedSeconds);
+    std::fprintf(out, "<when>%s</when>", calendar.isoTime(frame, calendar.clockOfFrame(frame)).c_str());
+  }
+  for (const UserSample* s : user) {
+    std::fprintf(out, "<gx:coord>%.7f %.7f %.1f</gx:coord>", s->longitudeDegrees, s->latitudeDegrees,
+                 s->altitudeFeet * kMetresPerFoot);
+  }
+  std::fprintf(out, "</gx:Track></Placemark>\n</Document>\n</kml>\n");
   return finish(file, path, error);
 }
 

@@ -1,5 +1,6 @@
 #include "world_info.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -77,8 +78,18 @@ std::uint32_t periodAfter(std::uint32_t value, std::uint32_t from, std::uint32_t
 }  // namespace
 
 const WorldAirport* WorldInfo::airport(const std::string& icao) const {
+  // Any case, as the compiler matches the codes of legs.
+  const auto same = [](const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
+        return false;
+      }
+    }
+    return true;
+  };
   for (const WorldAirport& a : airports) {
-    if (a.icao == icao) return &a;
+    if (same(a.icao, icao)) return &a;
   }
   return nullptr;
 }

@@ -45,7 +45,7 @@ struct WorldInfo {
   int trafficStatus = 0;  // the readers' statuses: 0 read whole
   int taxiPathStatus = 0;
 
-  const WorldAirport* airport(const std::string& icao) const;
+  const WorldAirport* airport(const std::string& icao) const;  // code in any case
 };
 
 // Reads `worldDir`/database/{traffic,taxipark}.bgl. A missing file gives an

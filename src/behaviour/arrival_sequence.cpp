@@ -3,22 +3,10 @@
 #include <cmath>
 
 #include "behaviour/ground_path.h"
+#include "flight_model/ground_walk.h"
 #include "host_interface/host_services.h"
 
 namespace velmor {
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr std::uint16_t kHoldingNodeKind = 1;  // a restart placed on it is not stepped
-
-// Roll-out on the first node, taxi on every later one.
-float arrivalNodeSpeed(std::uint32_t nodeIndex) {
-  return nodeIndex == 0 ? kRollOutSpeedFeetPerSecond : kTaxiInSpeedFeetPerSecond;
-}
-
-}  // namespace
-
 std::uint8_t startArrival(GroundSequenceState& state, HostObjectRef* object, const TaxiPath* taxiPaths,
                           const char* arrivalIcao, HostPosition* currentPosition, float baseAltitude) {
   state.baseAltitude = baseAltitude;
@@ -45,85 +33,32 @@ ArrivalPathMatch findArrivalPath(GroundSequenceState& state, const char* arrival
   const std::uint32_t e = state.secondsAtStart;
   if (e >= kTouchdownSeconds) {
     placeOnTaxiIn(state, position);
-  } else if (e >= kTurnOntoFinalSeconds) {
-    placeOnApproach(state, ApproachLeg::kFinal, position);
-  } else if (e >= kTurnOntoBaseSeconds) {
-    placeOnApproach(state, ApproachLeg::kBase, position);
   } else {
-    placeOnApproach(state, ApproachLeg::kDownwind, position);
+    placeOnApproach(state, approachLegAt(e), position);
   }
   return ArrivalPathMatch::kFound;
 }
 
 void placeOnApproach(GroundSequenceState& state, ApproachLeg approachLeg, HostPosition* position) {
   const TaxiPath& path = *state.taxiPath;
-  const double h = path.nodes->heading;
-  const std::uint32_t e = state.secondsAtStart;
-  const double sinH = std::sin(h);
-  const double cosH = std::cos(h);
-  const HostPosition origin{path.originLatitude, path.originLongitude, 0.0};
-
-  // Abeam the touchdown point, 2.5 nm to the right of the landing direction.
-  const HostPosition abeam = offsetGround(origin, kPatternHalfLegFeet * cosH, -kPatternHalfLegFeet * sinH);
-  HostPosition placed = abeam;
-  double altitude = 0.0;
-  double heading = 0.0;
-  double pitch = 0.0;
-  if (approachLeg == ApproachLeg::kDownwind) {
-    const double d = e * kPatternSpeedFeetPerSecond;
-    placed = offsetGround(abeam, -d * sinH, -d * cosH);
-    altitude = (state.baseAltitude + kDownwindStartHeightFeet) - kPatternDescentFeetPerSecond * e;
-    heading = h - kPi;
-    pitch = kPatternPitch;
-  } else {
-    // End of the downwind, 5 nm further back against the landing direction.
-    const HostPosition downwindEnd =
-        offsetGround(abeam, -kPatternFullLegFeet * sinH, -kPatternFullLegFeet * cosH);
-    if (approachLeg == ApproachLeg::kBase) {
-      const double d = (e - kTurnOntoBaseSeconds) * kPatternSpeedFeetPerSecond;
-      placed = offsetGround(downwindEnd, -d * cosH, d * sinH);
-      altitude = (state.baseAltitude + kDownwindStartHeightFeet) - kPatternDescentFeetPerSecond * e;
-      heading = h - kHalfPi;
-      pitch = kPatternPitch;
-    } else {
-      // On the landing line, 5 nm before the touchdown point.
-      const HostPosition finalStart =
-          offsetGround(downwindEnd, -kPatternHalfLegFeet * cosH, kPatternHalfLegFeet * sinH);
-      const double d = (e - kTurnOntoFinalSeconds) * kPatternSpeedFeetPerSecond;
-      placed = offsetGround(finalStart, d * sinH, d * cosH);
-      altitude = (state.baseAltitude + kFinalStartHeightFeet) -
-                 kFinalDescentFeetPerSecond * (e - kTurnOntoFinalSeconds);
-      heading = h;
-      pitch = kFinalPitch;
-    }
-  }
-  placed.altitude = altitude;
-  *position = placed;
-  state.orientation = HostOrientation{pitch, heading, 0.0};
-  state.groundSpeed = kPatternSpeedHostFeetPerSecond;
+  const HostPosition touchdown{path.originLatitude, path.originLongitude, 0.0};
+  const PatternPoint point = patternPointAt(touchdown, path.nodes->heading, approachLeg, state.secondsAtStart,
+                                            state.baseAltitude, &offsetGround);
+  *position = point.position;
+  const double pitch = approachLeg == ApproachLeg::kFinal ? kFinalPitch : kPatternPitch;
+  state.orientation = HostOrientation{pitch, point.heading, 0.0};
+  state.groundSpeed = kHundredKnotsHostFeetPerSecond;
 }
 
 void placeOnTaxiIn(GroundSequenceState& state, HostPosition* position) {
   const TaxiPath& path = *state.taxiPath;
-  const std::uint32_t e = state.secondsAtStart;
-  HostPosition placed{path.originLatitude, path.originLongitude, groundAltitude(state)};
-  state.segmentIndex = -1;
-  state.nodeKind = 0;
-  double t = kTouchdownTime;  // path time at the start of the node, seconds
-  double v = kRollOutSpeedFeetPerSecond;
-  for (const TaxiPathNode* node = path.nodes; node != nullptr; node = node->next) {
-    const double d = v * (e - t);
-    placed = offsetGround(placed, d * std::sin(node->heading), d * std::cos(node->heading));
-    state.orientation = HostOrientation{0.0, node->heading, 0.0};
-    t += node->length / v;
-    v = kTaxiInSpeedFeetPerSecond;
-    if (node->kind == kHoldingNodeKind) state.nodeKind = kHoldingNodeKind;
-    ++state.segmentIndex;
-    if (e < t) break;
-    placed.latitude = node->endLatitude;
-    placed.longitude = node->endLongitude;
-  }
-  *position = placed;
+  const HostPosition origin{path.originLatitude, path.originLongitude, groundAltitude(state)};
+  const GroundWalk walk = walkGroundPath(origin, LinkedNodes(path.nodes), state.secondsAtStart,
+                                         kTouchdownTime, &arrivalNodeSpeed, &offsetGround);
+  state.segmentIndex = walk.segmentIndex;
+  state.nodeKind = walk.passedHoldingNode ? kHoldingNodeKind : 0;
+  if (walk.segmentIndex >= 0) state.orientation = HostOrientation{0.0, walk.heading, 0.0};
+  *position = walk.position;
 }
 
 void stepArrival(GroundSequenceState& state, ActiveFlightTable& flights, std::int32_t flightIndex,
@@ -136,7 +71,7 @@ void stepArrival(GroundSequenceState& state, ActiveFlightTable& flights, std::in
     // The turns act on their exact second only; every frame within it repeats them.
     if (e == kTurnOntoBaseSeconds) {
       state.orientation = HostOrientation{kPatternPitch, path->nodes->heading - kHalfPi, 0.0};
-      state.groundSpeed = kPatternSpeedHostFeetPerSecond;
+      state.groundSpeed = kHundredKnotsHostFeetPerSecond;
       HostSetOrientation(object, &state.orientation);
       HostSetSpeed(object, &state.groundSpeed);
     } else if (e == kTurnOntoFinalSeconds) {
@@ -145,7 +80,7 @@ void stepArrival(GroundSequenceState& state, ActiveFlightTable& flights, std::in
       HostGetPosition(object, &here);
       state.orientation = HostOrientationToward(&here, &target);
       state.orientation.bank = 0.0;
-      state.groundSpeed = kPatternSpeedHostFeetPerSecond;
+      state.groundSpeed = kHundredKnotsHostFeetPerSecond;
       HostSetOrientation(object, &state.orientation);
       HostSetSpeed(object, &state.groundSpeed);
     }
@@ -199,14 +134,8 @@ ArrivalSegment setArrivalSegment(GroundSequenceState& state, HostObjectRef* obje
 }
 
 void sumArrivalSegments(GroundSequenceState& state) {
-  const auto below = static_cast<std::uint32_t>(state.segmentIndex);
-  double total = 0.0;
-  std::uint32_t index = 0;
-  for (const TaxiPathNode* node = state.taxiPath->nodes; node != nullptr && index < below;
-       node = node->next, ++index) {
-    total += node->length / arrivalNodeSpeed(index);
-  }
-  state.accumulatedTime = total;
+  state.accumulatedTime = pathTime(LinkedNodes(state.taxiPath->nodes), 0.0,
+                                   static_cast<std::uint32_t>(state.segmentIndex), &arrivalNodeSpeed);
 }
 
 }  // namespace velmor

@@ -15,35 +15,20 @@
 #include <cstdint>
 
 #include "data/taxi_path_records.h"
+#include "flight_model/approach_pattern.h"
+#include "flight_model/flight_constants.h"
 #include "flights/active_flight_table.h"
 #include "flights/ground_sequence_state.h"
 #include "host_interface/host_types.h"
 
 namespace velmor {
 
-// 100 knots at 6077 ft per nautical mile: the double for distances, the
-// nearest 32-bit float for the host.
-constexpr double kPatternSpeedFeetPerSecond = 168.805556;
-constexpr float kPatternSpeedHostFeetPerSecond = 168.80556f;
-constexpr double kPatternHalfLegFeet = 15192.5;            // 2.5 nm: abeam offset, base leg
-constexpr double kPatternFullLegFeet = 30385.0;            // 5 nm: downwind and final
-constexpr float kDownwindStartHeightFeet = 7000.0f;        // above baseAltitude at e = 0
-constexpr float kFinalStartHeightFeet = 2500.0f;           // above baseAltitude at e = 270
-constexpr double kPatternDescentFeetPerSecond = 16.66666;  // downwind and base
-constexpr double kFinalDescentFeetPerSecond = 13.88888;
-constexpr double kPatternPitch = 0.09841397;          // atan(16.66666 / 168.805556)
-constexpr double kFinalPitch = 0.08209253;            // atan(13.88888 / 168.805556)
-constexpr std::uint32_t kTurnOntoBaseSeconds = 180;   // acts on this second only
-constexpr std::uint32_t kTurnOntoFinalSeconds = 270;  // acts on this second only
-constexpr std::uint32_t kTouchdownSeconds = 450;
-constexpr double kTouchdownTime = 450.0;             // the same instant in the time sums
-constexpr float kRollOutSpeedFeetPerSecond = 40.0f;  // first node
-constexpr float kTaxiInSpeedFeetPerSecond = 20.0f;   // every later node
-constexpr double kSegmentMarginSeconds = 0.5;        // added to every segment's duration
+constexpr double kPatternPitch = 0.09841397;   // atan(16.66666 / 168.805556)
+constexpr double kFinalPitch = 0.08209253;     // atan(13.88888 / 168.805556)
+constexpr double kSegmentMarginSeconds = 0.5;  // added to every segment's duration
 // Where a flight without a path is parked, out of sight.
 constexpr double kOutOfSightAltitudeFeet = 50050.0;
 
-enum class ApproachLeg { kDownwind, kBase, kFinal };
 enum class ArrivalPathMatch { kFound, kNotFound };
 enum class ArrivalSegment { kContinuing, kFinished };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "behaviour/ground_path.h"
+#include "flight_model/ground_walk.h"
 #include "host_interface/host_services.h"
 
 namespace velmor {
@@ -14,15 +15,8 @@ double climbPitch(const GroundSequenceState& state) {
 
 }  // namespace
 
-NodeSpeed departureNodeSpeed(std::uint16_t kind) {
-  switch (kind) {
-    case kFastTaxiNodeKind:
-      return NodeSpeed{kFastTaxiSpeedFeetPerSecond, kFastTaxiNodeKind};
-    case kTakeOffRollNodeKind:
-      return NodeSpeed{kClimbOutSpeedHostFeetPerSecond, kTakeOffRollNodeKind};
-    default:
-      return NodeSpeed{kDepartureTaxiSpeedFeetPerSecond, 0};
-  }
+std::int32_t departureNodeKind(std::uint16_t kind) {
+  return kind == kFastTaxiNodeKind || kind == kTakeOffRollNodeKind ? kind : 0;
 }
 
 std::uint8_t startDeparture(GroundSequenceState& state, HostObjectRef* object, const TaxiPath* taxiPaths,
@@ -63,28 +57,14 @@ DeparturePathMatch findDeparturePath(GroundSequenceState& state, const char* air
 
 TaxiOutPlacement placeOnTaxiOut(GroundSequenceState& state, HostPosition* position) {
   const TaxiPath& path = *state.taxiPath;
-  const std::uint32_t e = state.secondsAtStart;
-  HostPosition placed{path.originLatitude, path.originLongitude, groundAltitude(state)};
-  state.segmentIndex = -1;
-  state.nodeKind = 0;
-  double t = 0.0;  // path time at the start of the node, seconds
-  for (const TaxiPathNode* node = path.nodes; node != nullptr; node = node->next) {
-    const NodeSpeed speed = departureNodeSpeed(node->kind);
-    state.nodeKind = speed.nodeKind;
-    const double d = speed.feetPerSecond * (e - t);
-    placed = offsetGround(placed, d * std::sin(node->heading), d * std::cos(node->heading));
-    state.orientation = HostOrientation{0.0, node->heading, 0.0};
-    t += node->length / speed.feetPerSecond;
-    ++state.segmentIndex;
-    if (e < t) {
-      *position = placed;
-      return TaxiOutPlacement::kOnPath;
-    }
-    placed.latitude = node->endLatitude;
-    placed.longitude = node->endLongitude;
-  }
-  *position = placed;
-  return TaxiOutPlacement::kPastEnd;
+  const HostPosition origin{path.originLatitude, path.originLongitude, groundAltitude(state)};
+  const GroundWalk walk = walkGroundPath(origin, LinkedNodes(path.nodes), state.secondsAtStart, 0.0,
+                                         &departureNodeSpeed, &offsetGround);
+  state.segmentIndex = walk.segmentIndex;
+  state.nodeKind = walk.segmentIndex >= 0 ? departureNodeKind(walk.kind) : 0;
+  if (walk.segmentIndex >= 0) state.orientation = HostOrientation{0.0, walk.heading, 0.0};
+  *position = walk.position;
+  return walk.onPath ? TaxiOutPlacement::kOnPath : TaxiOutPlacement::kPastEnd;
 }
 
 ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* position) {
@@ -93,17 +73,15 @@ ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* posi
   if (e < state.accumulatedTime) return ClimbOutPlacement::kNotYet;
   const TaxiPathNode& last = *state.currentNode;
   const double tau = e - state.accumulatedTime;  // seconds since the end of the path
-  const double h = last.heading;
-  const double d = tau * kClimbOutSpeedFeetPerSecond;
   const HostPosition pathEnd{last.endLatitude, last.endLongitude, groundAltitude(state)};
-  HostPosition placed = offsetGround(pathEnd, d * std::sin(h), d * std::cos(h));
+  HostPosition placed = climbOutPoint(pathEnd, last.heading, tau, &offsetGround);
   // In the air: the model height no longer applies.
   const double climbRate =
       state.pathLetter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
   placed.altitude = state.baseAltitude + tau * climbRate;
   *position = placed;
-  state.orientation = HostOrientation{climbPitch(state), h, 0.0};
-  state.groundSpeed = kClimbOutSpeedHostFeetPerSecond;
+  state.orientation = HostOrientation{climbPitch(state), last.heading, 0.0};
+  state.groundSpeed = kHundredKnotsHostFeetPerSecond;
   return ClimbOutPlacement::kClimbing;
 }
 
@@ -115,7 +93,7 @@ void stepDeparture(GroundSequenceState& state, ActiveFlightTable& flights, std::
 
   if (state.departureFinished != 0) {
     // Climb-out straight ahead on the last node's heading.
-    state.groundSpeed = kClimbOutSpeedHostFeetPerSecond;
+    state.groundSpeed = kHundredKnotsHostFeetPerSecond;
     state.orientation.pitch = climbPitch(state);
     HostSetOrientation(object, &state.orientation);
     HostSetSpeed(object, &state.groundSpeed);
@@ -159,9 +137,8 @@ DepartureSegment setDepartureSegment(GroundSequenceState& state, HostObjectRef* 
     HostSetSpeed(object, &stopped);
     return DepartureSegment::kFinished;
   }
-  const NodeSpeed speed = departureNodeSpeed(node->kind);
-  state.nodeKind = speed.nodeKind;
-  state.groundSpeed = speed.feetPerSecond;
+  state.nodeKind = departureNodeKind(node->kind);
+  state.groundSpeed = departureNodeSpeed(static_cast<std::uint32_t>(state.segmentIndex), node->kind);
   state.segmentDuration = node->length / state.groundSpeed + kDepartureSegmentMarginSeconds;
   state.orientation = HostOrientation{0.0, node->heading, 0.0};
   placeObject(object, position, state);
@@ -169,24 +146,14 @@ DepartureSegment setDepartureSegment(GroundSequenceState& state, HostObjectRef* 
 }
 
 void sumDepartureSegments(GroundSequenceState& state) {
-  const auto below = static_cast<std::uint32_t>(state.segmentIndex);
-  double total = 0.0;
-  std::uint32_t index = 0;
-  for (const TaxiPathNode* node = state.taxiPath->nodes; node != nullptr && index < below;
-       node = node->next, ++index) {
-    total += node->length / departureNodeSpeed(node->kind).feetPerSecond;
-  }
-  state.accumulatedTime = total;
+  state.accumulatedTime = pathTime(LinkedNodes(state.taxiPath->nodes), 0.0,
+                                   static_cast<std::uint32_t>(state.segmentIndex), &departureNodeSpeed);
 }
 
 void sumAllDepartureSegments(GroundSequenceState& state) {
-  double total = 0.0;
   const TaxiPathNode* last = nullptr;
-  for (const TaxiPathNode* node = state.taxiPath->nodes; node != nullptr; node = node->next) {
-    total += node->length / departureNodeSpeed(node->kind).feetPerSecond;
-    last = node;
-  }
-  state.accumulatedTime = total;
+  for (const TaxiPathNode& node : LinkedNodes(state.taxiPath->nodes)) last = &node;
+  state.accumulatedTime = pathTime(LinkedNodes(state.taxiPath->nodes), 0.0, UINT32_MAX, &departureNodeSpeed);
   state.currentNode = last;
 }
 

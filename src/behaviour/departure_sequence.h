@@ -13,21 +13,13 @@
 #include <cstdint>
 
 #include "data/taxi_path_records.h"
+#include "flight_model/flight_constants.h"
 #include "flights/active_flight_table.h"
 #include "flights/ground_sequence_state.h"
 #include "host_interface/host_types.h"
 
 namespace velmor {
 
-// Node kinds with speeds of their own; every other kind taxis at 15 ft/s.
-constexpr std::uint16_t kFastTaxiNodeKind = 22;     // 40 ft/s
-constexpr std::uint16_t kTakeOffRollNodeKind = 30;  // 100 knots
-constexpr float kDepartureTaxiSpeedFeetPerSecond = 15.0f;
-constexpr float kFastTaxiSpeedFeetPerSecond = 40.0f;
-// 100 knots at 6077 ft per nautical mile: the double for distances, the
-// nearest 32-bit float for the host.
-constexpr double kClimbOutSpeedFeetPerSecond = 168.805556;
-constexpr float kClimbOutSpeedHostFeetPerSecond = 168.80556f;
 constexpr double kClimbRateUpperFeetPerSecond = 33.33333;  // 'D' paths
 constexpr double kClimbRateLowerFeetPerSecond = 25.0;      // any other letter
 constexpr double kClimbPitchUpper = -0.1949577;            // -atan(33.33333 / 168.805556)
@@ -40,13 +32,9 @@ enum class TaxiOutPlacement { kOnPath, kPastEnd };
 enum class ClimbOutPlacement { kClimbing, kNotYet };
 enum class DepartureSegment { kContinuing, kFinished };
 
-// Speed (ft/s) a node of `kind` is driven at, and the nodeKind it stands for
-// (22, 30, or 0 for every other kind).
-struct NodeSpeed {
-  float feetPerSecond;
-  std::int32_t nodeKind;
-};
-NodeSpeed departureNodeSpeed(std::uint16_t kind);
+// The nodeKind a departure node of `kind` stands for: 22, 30, or 0 for every
+// other kind.
+std::int32_t departureNodeKind(std::uint16_t kind);
 
 // Starts the departure for e = state.secondsAtStart from the airport
 // `airportIcao`. `currentPosition` holds the object's present position; it is

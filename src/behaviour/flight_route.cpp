@@ -5,7 +5,9 @@
 
 #include <cstring>
 
-#include "behaviour/great_circle.h"
+#include "flight_model/en_route.h"
+#include "flight_model/great_circle.h"
+#include "flight_model/schedule_line.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_function_table.h"
 #include "host_interface/host_services.h"
@@ -13,10 +15,6 @@
 namespace velmor {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kArcsecondsPerRadian = 180.0 / kPi * 3600.0;
-constexpr double kArcsecondsFullCircle = 1296000.0;
-constexpr double kSecondsPerHour = 3600.0;
 constexpr std::size_t kModelTitleCharacters = sizeof(ActiveFlight::modelTitle) - 1;
 constexpr std::size_t kHostRefOffsetBytes = 8;
 
@@ -32,11 +30,11 @@ void copyModelTitle(char* destination, const char* title, std::size_t capacity) 
 
 void copyNullTitle(char* destination) { std::memcpy(destination, "NULL", 5); }
 
+}  // namespace
+
 float knotsToFeetPerSecond(std::uint16_t knots) {
   return static_cast<float>(static_cast<double>(knots) * kFeetPerNauticalMile / kSecondsPerHour);
 }
-
-}  // namespace
 
 double elevationFeet(const AirportRecord& airport) {
   return static_cast<double>(airport.elevation) * kFeetPerMetre - kElevationCorrectionFeet;
@@ -93,21 +91,11 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
 
 void computeEnRoutePosition(ActiveFlight& flight) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
-  std::uint32_t t = timeInPeriod(flight);
-  if (t < flight.legDeparture) t += period;
-  // Wrapping arithmetic read as signed: negative until 900 s after departure.
-  const std::int32_t elapsed = static_cast<std::int32_t>(t - kEnRouteDelaySeconds - flight.legDeparture);
-
-  double distance = 0.0;
-  if (elapsed > 0) {
-    distance = static_cast<double>(elapsed) * static_cast<double>(flight.cruiseSpeed) / kFeetPerNauticalMile;
-  }
-  // Flown past the arrival airport: the clock belongs to a flight that has not
-  // departed yet (taken one period later) or that waits for its next leg, and
-  // both wait at the departure airport.
-  if (distance > flight.routeDistance) distance = 0.0;
-  flight.currentPoint = distance > 0.0 ? pointAlongCourse(flight.departurePoint, distance, flight.routeCourse)
-                                       : flight.departurePoint;
+  const EnRouteLeg leg{flight.departurePoint, flight.routeDistance, flight.routeCourse, flight.cruiseSpeed,
+                       flight.legDeparture};
+  const EnRoutePlacement placed =
+      placeEnRoute(leg, clockOnLeg(timeInPeriod(flight), flight.legDeparture, period));
+  flight.currentPoint = placed.point;
 
   flight.position.latitude = flight.currentPoint.latitude * kArcsecondsPerRadian;
   flight.position.longitude = kArcsecondsFullCircle + flight.currentPoint.longitude * kArcsecondsPerRadian;

@@ -7,17 +7,19 @@
 #include "data/airport_index.h"
 #include "data/schedule_lookup.h"
 #include "data/traffic_records.h"
+#include "flight_model/flight_constants.h"
 #include "flights/active_flight.h"
 
 namespace velmor {
 
-constexpr double kFeetPerNauticalMile = 6077.0;
-constexpr double kFeetPerMetre = 3.280839895;
 constexpr double kElevationCorrectionFeet = 16.5;
-constexpr std::uint32_t kEnRouteDelaySeconds = 900;
 
 // An airport's elevation as the flights use it: feet, less 16.5.
 double elevationFeet(const AirportRecord& airport);
+
+// A cruise speed as flights hold it: feet per second, the 32-bit float the
+// host is given.
+float knotsToFeetPerSecond(std::uint16_t knots);
 
 struct CruiseSpeedLookup {
   int status;           // 0 found, 1 not found

@@ -13,8 +13,6 @@ namespace {
 
 // Moving lastRebuildTime back by this much makes the next frame rebuild.
 constexpr std::int32_t kForceRebuildSeconds = 900;
-// Length of the departure phase before the leg advance.
-constexpr std::uint32_t kDeparturePhaseSeconds = 900;
 
 constexpr const char* kGearDoorParts[] = {"gfront", "gleft", "gright"};
 constexpr const char* kGearLegParts[] = {"gear_l", "gear_r", "gear_n"};

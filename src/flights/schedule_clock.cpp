@@ -1,5 +1,6 @@
 #include "flights/schedule_clock.h"
 
+#include "flight_model/schedule_line.h"
 #include "host_interface/host_services.h"
 
 namespace velmor {
@@ -15,10 +16,8 @@ std::uint32_t timeInPeriod(const ActiveFlight& flight) {
                     static_cast<std::uint32_t>(clock.minutes) * 60u +
                     static_cast<std::uint32_t>(clock.seconds);
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
-  // A flight without a period is never placed; guard the reduction anyway.
-  if (period == 0) return t;
-  if (t > period) t = (t - 1) % period + 1;  // the same as subtracting P while t > P
-  return t;
+  // A flight without a period is never placed; the reduction guards it anyway.
+  return reduceIntoPeriod(t, period);
 }
 
 }  // namespace velmor

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "behaviour/flight_phase.h"
+#include "behaviour/active_phase.h"
 #include "behaviour/flight_route.h"
+#include "flight_model/tile_key.h"
 #include "flights/carried_flight.h"
 #include "flights/schedule_clock.h"
-#include "flights/tile_key.h"
 #include "host_interface/host_services.h"
 #include "os/heap.h"
 #include "scheduler/traffic_manager.h"
@@ -110,9 +110,9 @@ struct RebuildSlot {
 CarriedFlight handOver(const ActiveFlight& shown, const GroundSequenceState* state,
                        const ActiveFlight& next) {
   if (state == nullptr || !sameLeg(shown, next)) return carryHostObject(shown);
-  const FlightPhase phase = flightPhase(shown, *state);
+  const ActivePhase phase = activePhase(shown, *state);
   if (inGroundSequence(phase)) return carrySequence(shown, *state);
-  if (phase == FlightPhase::kNextLeg) return carryLegAdvance(shown);
+  if (phase == ActivePhase::kNextLeg) return carryLegAdvance(shown);
   return carryHostObject(shown);
 }
 

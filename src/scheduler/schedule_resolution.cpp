@@ -2,6 +2,7 @@
 // of its plan that is in flight at the entry's start and the leg after it.
 #include <cstring>
 
+#include "flight_model/schedule_line.h"
 #include "scheduler/traffic_manager.h"
 
 namespace velmor {
@@ -65,8 +66,8 @@ int TrafficManager::resolveCurrentLeg(ActiveFlight& flight, std::uint32_t flight
   if (plan == nullptr) return 1;
 
   // Period codes 8 to 15 have no period: periodHours 0, never placed.
-  const std::uint32_t hours = plan->periodCode < 8 ? RepeatPeriodHours[plan->periodCode] : 0u;
-  const std::uint32_t period = hours * 3600u;
+  const std::uint32_t period = periodSecondsOfCode(plan->periodCode);
+  const std::uint32_t hours = period / 3600u;
   flight.aircraftTypeId = plan->aircraftTypeId;
   std::memcpy(flight.registration, plan->registration, kRegistrationCharacters);
   flight.registration[kRegistrationCharacters] = '\0';
@@ -75,19 +76,16 @@ int TrafficManager::resolveCurrentLeg(ActiveFlight& flight, std::uint32_t flight
   // The legs laid on one forward time line: a departure before the previous
   // arrival, or an arrival before its own departure, is one period later.
   const std::uint32_t s = startTime;
-  std::uint32_t previousArrival = 0;
+  std::int64_t previousArrival = 0;
   char previousDestination[kIcaoBytes] = {};
   bool fromLastLeg = false;
   for (const FlightLeg* leg = plan->legs; leg != nullptr; leg = leg->next) {
-    std::uint32_t d = leg->departureTime;
-    std::uint32_t a = leg->arrivalTime;
-    if (previousArrival != 0 && d < previousArrival) d += period;
-    if (a < d) a += period;
-    previousArrival = a;
+    const LegOnLine onLine = layLegOnLine(leg->departureTime, leg->arrivalTime, previousArrival, period);
+    previousArrival = onLine.arrival;
 
     // Strict bounds; s + P finds a leg the plan reaches after wrapping. The
     // scan runs on, so a later match overwrites an earlier one.
-    if ((d < s && s < a) || (d < s + period && s + period < a)) {
+    if (legInFlightAt(onLine, s, period)) {
       if (previousDestination[0] == '\0') fromLastLeg = true;
       flight.legDeparture = leg->departureTime;
       flight.legArrival = leg->arrivalTime;

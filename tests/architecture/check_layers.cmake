@@ -1,6 +1,6 @@
 # Fails when a file of one src/ layer includes a header of a layer above it.
 # The order is the one docs/architecture.md draws, bottom first.
-set(layers os host_interface data flights behaviour scheduler shell)
+set(layers os host_interface data flight_model flights behaviour scheduler shell)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(violations "")

@@ -1,7 +1,7 @@
 // Great-circle distance and course against the spherical geodesic of a
 // reference geodesy library (flattening 0), and the special cases the
 // navigation relies on: the poles, a route to itself, the antimeridian.
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 
 #include <gtest/gtest.h>
 

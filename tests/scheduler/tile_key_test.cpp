@@ -1,5 +1,5 @@
 // The tile of a user position, for both longitude forms the host may give.
-#include "flights/tile_key.h"
+#include "flight_model/tile_key.h"
 
 #include <gtest/gtest.h>
 

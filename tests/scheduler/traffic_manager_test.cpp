@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "behaviour/flight_route.h"
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 #include "emulated_host.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_function_table.h"

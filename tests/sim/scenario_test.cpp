@@ -68,7 +68,7 @@ const BadCase kBadCases[] = {
      "bad.json: world: missing"},
     {"start not a clock",
      R"({"world": "w", "start": "7h", "duration": 60, "route": {"type": "parked", "airport": "X"}})",
-     "bad.json: start: expected \"HH:MM\" or \"HH:MM:SS\", got \"7h\""},
+     "bad.json: start: expected \"H:MM\" or \"H:MM:SS\", got \"7h\""},
     {"start past midnight",
      R"({"world": "w", "start": "25:00", "duration": 60, "route": {"type": "parked", "airport": "X"}})",
      "bad.json: start: expected seconds of the day from 0 to 86399, got 90000"},

@@ -3,8 +3,12 @@
 // writes, the flights must go through the phases the world gives them, and a
 // bad scenario must end with status 2 and a message naming the field.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -161,7 +165,15 @@ TEST_F(SimRun, WritesEveryOutput) {
   EXPECT_GT(geojson.at("features").size(), 5u);
   EXPECT_NE(readText(out("traffic.kml")).find("<kml"), std::string::npos);
   EXPECT_NE(result_->out.find("touchdowns"), std::string::npos);
-  EXPECT_NE(result_->err.find("100%"), std::string::npos) << "progress bar";
+  // Standard error is a file here, not a terminal: no bar redrawn in place.
+  EXPECT_EQ(result_->err.find('\r'), std::string::npos) << result_->err;
+  // The plug-in's own lines go to their log, not into the summary.
+  EXPECT_NE(readText(out("plugin.log")).find("Extracting TaxiPath database"), std::string::npos);
+  EXPECT_EQ(result_->out.find("Extracting TaxiPath database"), std::string::npos) << result_->out;
+  // No temporary file is left behind.
+  for (const auto& entry : fs::directory_iterator(dir_->path() / "out")) {
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
@@ -244,6 +256,8 @@ struct BadRun {
   const char* fault;
   const char* scenario;  // written next to the small world
   const char* message;   // expected on standard error
+  const char* command = "run";
+  int status = 2;
 };
 
 const BadRun kBadRuns[] = {
@@ -260,17 +274,169 @@ const BadRun kBadRuns[] = {
      R"({"world": "nowhere", "start": "07:00", "duration": 60, "route": {"type": "parked", "airport": "VHUB"}})",
      "bad.json: world: "},
     {"not JSON", "{ \"world\": ", "bad.json: line 1, column 12: not valid JSON"},
+    {"world without a traffic file",
+     R"({"world": "empty", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
+        "longitude": 8}})",
+     "empty/database/traffic.bgl cannot be opened"},
+    {"world with a cut traffic file",
+     R"({"world": "cut", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
+        "longitude": 8}})",
+     "cut/database/traffic.bgl ends inside a record"},
+    {"world that is a file",
+     R"({"world": "world/database/traffic.bgl", "start": "07:00", "duration": 60, "route": {"type": "parked",
+        "airport": "VHUB"}})",
+     "traffic.bgl is not a folder holding database/"},
+    {"number beyond a double",
+     R"({"world": "world", "start": "07:00", "duration": 1e400, "route": {"type": "parked", "airport": "VHUB"}})",
+     "bad.json: duration: is a number too large for a double"},
+    {"duration beyond any frame count",
+     R"({"world": "world", "start": "07:00", "duration": 1e308, "route": {"type": "parked", "airport": "VHUB"}})",
+     "bad.json: duration: the run would take 1e+308 frames"},
+    {"key given twice",
+     R"({"world": "world", "start": "07:00", "start": "08:00", "duration": 60, "route": {"type": "parked",
+        "airport": "VHUB"}})",
+     "bad.json: start: is given twice"},
+    {"typo in a field",
+     R"({"world": "world", "start": "07:00", "duration": 60, "timeRat": 10, "route": {"type": "parked",
+        "airport": "VHUB"}})",
+     "bad.json: timeRat: unknown field (did you mean \"timeRate\"?)"},
+    {"check: world folder missing",
+     R"({"world": "nowhere", "start": "07:00", "duration": 60, "route": {"type": "parked", "airport": "VHUB"}})",
+     "nowhere does not exist", "check"},
+    {"check: airport not in the world",
+     R"({"world": "world", "start": "07:00", "duration": 60, "route": {"type": "parked", "airport": "NONE"}})",
+     "bad.json: route.airport: \"NONE\" is not an airport of the world's traffic file", "check"},
+    {"check: world without a traffic file",
+     R"({"world": "empty", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
+        "longitude": 8}})",
+     "traffic.bgl cannot be opened", "check"},
+    {"check: an airport code in any case",
+     R"({"world": "world", "start": "7:00", "duration": "999:00", "timeRate": 100,
+        "route": {"type": "parked", "airport": "vhub"}})",
+     "3596400 frames of 1 s", "check", 0},
+    {"check: frames too far apart",
+     R"({"world": "world", "start": "07:00", "duration": 600, "timeRate": 100, "frameRate": 10,
+        "route": {"type": "parked", "airport": "VHUB"}})",
+     "bad.json: frames are 10 simulated seconds apart", "check", 0},
 };
 
 TEST(SimCommandLine, ABadScenarioEndsWithStatus2NamingTheField) {
   TempDirectory dir;
   writeSmallWorld(dir.path() / "world");
+  fs::create_directories(dir.path() / "empty");
+  writeSmallWorld(dir.path() / "cut");
+  fs::resize_file(dir.path() / "cut" / "database" / "traffic.bgl", 300);
   for (const BadRun& bad : kBadRuns) {
     SCOPED_TRACE(bad.fault);
     writeText(dir.path() / "bad.json", bad.scenario);
-    const Result result = runSim({"run", dir.file("bad.json"), "-o", dir.file("out")}, dir);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find(bad.message), std::string::npos) << result.err;
+    const bool run = std::string(bad.command) == "run";
+    const Result result = run ? runSim({"run", dir.file("bad.json"), "-o", dir.file("out")}, dir)
+                              : runSim({bad.command, dir.file("bad.json")}, dir);
+    EXPECT_EQ(result.status, bad.status) << result.out << result.err;
+    EXPECT_NE((result.out + result.err).find(bad.message), std::string::npos) << result.out << result.err;
+  }
+}
+
+TEST(SimCommandLine, AnOutputFolderOfOtherFilesIsRefusedAndAPreviousRunReplacedWhole) {
+  TempDirectory dir;
+  writeSmallWorld(dir.path() / "world");
+  writeText(dir.path() / "short.json", R"({"world": "world", "start": "07:00", "duration": 30,
+    "route": {"type": "parked", "airport": "VHUB"}})");
+  fs::create_directories(dir.path() / "docs");
+  writeText(dir.path() / "docs" / "notes.txt", "mine");
+  const Result refused = runSim({"run", dir.file("short.json"), "-o", dir.file("docs")}, dir);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("holds files that are not a previous run's outputs (notes.txt)"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "docs" / "summary.json"));
+  EXPECT_EQ(runSim({"run", dir.file("short.json"), "-o", dir.file("docs"), "--force"}, dir).status, 0);
+  EXPECT_EQ(readText(dir.path() / "docs" / "notes.txt"), "mine");
+
+  // A previous run's folder: its outputs are replaced, what it had that this
+  // run does not write is removed, and a file of the user's stays.
+  const fs::path previous = dir.path() / "previous";
+  fs::create_directories(previous);
+  writeText(previous / ".velmor-sim-run", "summary.json\nold-output.csv\n");
+  writeText(previous / "summary.json", "{}");
+  writeText(previous / "old-output.csv", "stale");
+  writeText(previous / "kept.txt", "mine");
+  const Result replaced = runSim({"run", dir.file("short.json"), "-o", previous.string()}, dir);
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_FALSE(fs::exists(previous / "old-output.csv"));
+  EXPECT_EQ(readText(previous / "kept.txt"), "mine");
+  EXPECT_EQ(Json::parse(readText(previous / "summary.json")).at("interrupted"), false);
+}
+
+// Every line of a CSV file has the header's number of fields and the file
+// ends with a line end: nothing was cut.
+void expectWholeCsv(const fs::path& path) {
+  const std::string text = readText(path);
+  ASSERT_FALSE(text.empty()) << path;
+  EXPECT_EQ(text.back(), '\n') << path;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  const auto commas = std::count(line.begin(), line.end(), ',');
+  std::size_t rows = 0;
+  while (std::getline(lines, line)) {
+    // Quoted fields hold no commas in these files' numeric rows; the counts
+    // of unquoted commas must agree.
+    std::size_t unquoted = 0;
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"') quoted = !quoted;
+      if (c == ',' && !quoted) ++unquoted;
+    }
+    EXPECT_EQ(static_cast<long>(unquoted), commas) << path << ": " << line;
+    ++rows;
+  }
+  EXPECT_GT(rows, 0u) << path;
+}
+
+TEST(SimCommandLine, AnInterruptedRunWritesEveryOutputWholeForThePartFlown) {
+  TempDirectory dir;
+  writeSmallWorld(dir.path() / "world");
+  // A thousand simulated hours at one frame a second: far more than the
+  // test waits for.
+  writeText(dir.path() / "long.json", R"({"world": "world", "start": "07:00", "duration": "1000:00",
+    "timeRate": 4, "route": {"type": "parked", "airport": "VHUB"}})");
+  const std::string err = dir.file("stderr.txt");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (std::freopen(err.c_str(), "w", stderr) == nullptr ||
+        std::freopen("/dev/null", "w", stdout) == nullptr) {
+      _exit(99);
+    }
+    execl(VELMOR_SIM_PATH, VELMOR_SIM_PATH, "run", dir.file("long.json").c_str(), "-o",
+          dir.file("out").c_str(), static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // The run has begun once it names its frame count (the stop handlers are
+  // in place from the program's start).
+  for (int i = 0; i < 6000 && readText(err).find("frames\n") == std::string::npos; ++i) usleep(10000);
+  ASSERT_NE(readText(err).find("frames\n"), std::string::npos) << readText(err);
+  ASSERT_EQ(kill(child, SIGINT), 0);
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw)) << readText(err);
+  EXPECT_EQ(WEXITSTATUS(raw), 130) << readText(err);
+  EXPECT_NE(readText(err).find("interrupted after"), std::string::npos) << readText(err);
+
+  const fs::path out = dir.path() / "out";
+  const Json summary = Json::parse(readText(out / "summary.json"));
+  EXPECT_EQ(summary.at("interrupted"), true);
+  EXPECT_EQ(summary.at("framesPlanned"), 3600000);
+  EXPECT_GT(summary.at("frames").get<int>(), 0);
+  EXPECT_LT(summary.at("frames").get<int>(), 3600000);
+  expectWholeCsv(out / "trace.csv");
+  expectWholeCsv(out / "events.csv");
+  EXPECT_EQ(Json::parse(readText(out / "traffic.geojson")).at("type"), "FeatureCollection");
+  const std::string kml = readText(out / "traffic.kml");
+  EXPECT_NE(kml.find("</kml>"), std::string::npos);
+  for (const char* name : {"map.png", "timeline.png"}) {
+    EXPECT_EQ(readText(out / name).substr(0, 4), "\x89PNG") << name;
   }
 }
 
@@ -278,13 +444,36 @@ TEST(SimCommandLine, HelpListsEveryCommandAndOption) {
   TempDirectory dir;
   const Result top = runSim({"--help"}, dir);
   EXPECT_EQ(top.status, 0);
-  for (const char* word : {"run", "check", "Exit status"})
+  for (const char* word : {"run", "check", "Exit status", "--version"})
     EXPECT_NE(top.out.find(word), std::string::npos) << word;
   const Result run = runSim({"run", "--help"}, dir);
-  for (const char* word : {"--output", "--plugin", "--compiler", "--quiet", "trace.csv", "map.png"}) {
+  for (const char* word : {"--output", "--plugin", "--compiler", "--quiet", "--force", "trace.csv", "map.png",
+                           "plugin.log", "interrupted", "130"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
-  EXPECT_EQ(runSim({"fly"}, dir).status, 2);
+  const Result version = runSim({"--version"}, dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "velmor-sim " VELMOR_VERSION "\n");
+  // check's help gives check's own statuses, not run's.
+  const Result check = runSim({"check", "--help"}, dir);
+  EXPECT_NE(check.out.find("Exit status: 0 the scenario can be run; 2"), std::string::npos) << check.out;
+  EXPECT_EQ(check.out.find("broke a host rule"), std::string::npos) << check.out;
+}
+
+TEST(SimCommandLine, EveryCommandLineMistakeEndsWithStatus2) {
+  TempDirectory dir;
+  writeText(dir.path() / "s.json", "{}");
+  const std::vector<std::vector<std::string>> mistakes = {
+      {"fly"},
+      {"run"},
+      {"run", dir.file("s.json")},
+      {"run", dir.file("nothere.json"), "-o", dir.file("o")},
+      {"run", dir.file("s.json"), "-o", dir.file("o"), "--unknown"},
+      {"check"}};
+  for (const auto& args : mistakes) {
+    const Result result = runSim(args, dir);
+    EXPECT_EQ(result.status, 2) << args[0] << " " << result.err;
+  }
 }
 
 }  // namespace

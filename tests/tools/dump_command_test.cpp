@@ -126,7 +126,8 @@ TEST_F(DumpCommand, BrokenTrafficFileShowsWhatWasReadAndFails) {
   EXPECT_EQ(document["flightPlans"].size(), 1u);
   EXPECT_EQ(document["tileSchedules"].at(0)["entryCount"], 3);
   EXPECT_EQ(document["tileSchedules"].at(0)["entries"].size(), 1u);
-  EXPECT_EQ(run.err, "ERR_UNABLE_TO_OPEN_FILE : traffic.bgl\n");
+  EXPECT_NE(run.err.find("ERR_UNABLE_TO_OPEN_FILE : traffic.bgl\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("broken.bgl: ends inside a record (reader status 5)"), std::string::npos) << run.err;
 }
 
 writer::TaxiPathFileSource taxiPaths() {

@@ -77,7 +77,32 @@ TEST(WorldCompile, SourceErrorsNameTheJsonPathOfTheItem) {
       {"latitude_off_earth", replaced("49.9608", "99.9608"), "airports[0].latitude", "from -90 to 90"},
       {"airport_code_too_long", replaced("\"EDFZ\", \"latitude\"", "\"EDFZZ\", \"latitude\""),
        "airports[1].icao", "is not a code"},
-      {"not_json", "{\"airports\": [", "(file)", "parse error"},
+      {"not_json", "{\"airports\": [", "(file): line 1, column 15", "not valid JSON"},
+      {"number_beyond_a_double", replaced("49.9608", "1e400"), "(file): airports[0].latitude",
+       "too large for a double"},
+      {"key_given_twice", replaced("\"elevation\": 118", "\"elevation\": 118, \"elevation\": 119"),
+       "(file): airports[0].elevation", "given twice"},
+      {"nul_in_registration", replaced("\"D-EVAB\"", "\"D-\\u0000AB\""),
+       "(file): flightPlans[0].registration", "\\u0000"},
+      {"typo_in_a_field", replaced("\"elevation\": 118", "\"elevaton\": 118"), "airports[0].elevaton",
+       "unknown field (did you mean \"elevation\"?)"},
+      {"typo_in_a_list", replaced("\"flightPlans\"", "\"flightplans\""), "flightplans",
+       "unknown field (did you mean \"flightPlans\"?)"},
+      {"unknown_leg_field", replaced("\"taxiPath\": 1}]}", "\"taxiPath\": 1, \"gate\": 3}]}"),
+       "flightPlans[0].legs[1].gate", "unknown field"},
+      {"plan_id_twice",
+       replaced(
+           "\n  ],\n  \"taxiPaths\"",
+           ",\n    {\"id\": 2001, \"registration\": \"D-EVAC\", \"aircraft\": 6, \"periodHours\": 4, "
+           "\"legs\": "
+           "[{\"departure\": \"00:10\", \"arrival\": \"00:36:30\", \"destination\": \"EDFZ\", \"altitude\": "
+           "4500}, {\"departure\": \"01:10\", \"arrival\": \"01:36:30\", \"destination\": \"EDFE\", "
+           "\"altitude\": 4500}]}\n  ],\n  \"taxiPaths\""),
+       "flightPlans[1].id", "each plan needs an id of its own"},
+      {"arrival_before_departure", replaced("\"01:36:30\"", "\"01:05\""), "flightPlans[0].legs[1].arrival",
+       "arrives at 01:05, before it departs at 01:10"},
+      {"registration_in_bytes", replaced("\"D-EVAB\"", "\"D-\u00c4\u00d6\u00dc\u00c4\""),
+       "flightPlans[0].registration", "10 bytes; a registration has 1 to 8"},
       {"missing_list", "{\"airports\": [], \"aircraft\": []}", "flightPlans", "missing"},
   };
   for (const SourceErrorCase& c : cases) {
@@ -91,6 +116,30 @@ TEST(WorldCompile, SourceErrorsNameTheJsonPathOfTheItem) {
     bool found = false;
     for (const Diagnostic& d : diagnostics) {
       found = found || (d.severity == Severity::Error && d.where == c.where &&
+                        d.message.find(c.messagePart) != std::string::npos);
+    }
+    EXPECT_TRUE(found) << test::describe(diagnostics);
+  }
+}
+
+// What compiles but is almost surely not meant: a warning naming the item.
+TEST(WorldCompile, DoubtfulSourcesCompileWithAWarningNamingTheItem) {
+  const SourceErrorCase cases[] = {
+      {"leg_to_its_own_airport", replaced("\"destination\": \"EDFZ\"", "\"destination\": \"EDFE\""),
+       "flightPlans[0].legs[1].destination", "from EDFE back to EDFE"},
+      {"airport_twice", replaced("\"icao\": \"EDFZ\"", "\"icao\": \"EDFE\""), "airports[1].icao",
+       "airport \"EDFE\" is also airports[0]"},
+  };
+  for (const SourceErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldSource source;
+    std::vector<Diagnostic> diagnostics;
+    ASSERT_TRUE(parseWorldJson(c.text, &source, &diagnostics)) << test::describe(diagnostics);
+    CompiledWorld compiled;
+    compileWorld(source, &compiled, &diagnostics);
+    bool found = false;
+    for (const Diagnostic& d : diagnostics) {
+      found = found || (d.severity == Severity::Warning && d.where == c.where &&
                         d.message.find(c.messagePart) != std::string::npos);
     }
     EXPECT_TRUE(found) << test::describe(diagnostics);

@@ -9,7 +9,7 @@
 
 #include "data/traffic_file.h"
 #include "emulated_host.h"
-#include "flights/tile_key.h"
+#include "flight_model/tile_key.h"
 #include "support/temp_directory.h"
 #include "world/flight_track.h"
 #include "world/tile_index.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 #include "world/schedule_time.h"
 
 namespace velmor::test {

@@ -4,9 +4,13 @@
 
 namespace velmor::tools {
 
+// The status of a command line the parser refuses (and of source errors).
+constexpr int kExitUsage = 2;
+
 // Each returns through `exitCode` the status the program ends with.
 void registerDumpCommands(CLI::App& app, int& exitCode);
 void registerWorldCommands(CLI::App& app, int& exitCode);
 void registerGenerateCommand(CLI::App& app, int& exitCode);
+void registerImportCommands(CLI::App& app, int& exitCode);
 
 }  // namespace velmor::tools

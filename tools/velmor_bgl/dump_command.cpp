@@ -19,6 +19,7 @@
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
 #include "host_interface/host_function_table.h"
+#include "world/world_files.h"
 
 namespace velmor::tools {
 namespace {
@@ -47,6 +48,23 @@ std::optional<std::string> unreadable(const std::string& path) {
   if (file == nullptr) return "velmor-bgl dump: " + path + ": cannot open: " + std::strerror(errno);
   std::fclose(file);
   return std::nullopt;
+}
+
+// A file of the other kind reads as nonsense (a taxi path file as a traffic
+// file gives a short read and empty lists): say what it is instead.
+std::optional<std::string> wrongKind(const std::string& path, world::DataFileKind wanted,
+                                     const char* command) {
+  const world::DataFileKind kind = world::dataFileKind(path);
+  if (kind == wanted || kind == world::DataFileKind::Unknown) return std::nullopt;
+  return "velmor-bgl dump " + std::string(command) + ": " + path + " is " + world::dataFileKindName(kind) +
+         ", not " + world::dataFileKindName(wanted) + ": use velmor-bgl dump " +
+         (kind == world::DataFileKind::Traffic ? "traffic" : "taxipaths");
+}
+
+void reportShortRead(const std::string& path, int status) {
+  if (status == kReadOk) return;
+  std::cerr << "velmor-bgl dump: " << path << ": ends inside a record (reader status " << status
+            << "): only the records before it are listed\n";
 }
 
 // The shortest text that reads back to the same float, as a JSON number.
@@ -119,6 +137,10 @@ int dumpTraffic(const std::string& path) {
     std::cerr << *reason << '\n';
     return 1;
   }
+  if (auto reason = wrongKind(path, world::DataFileKind::Traffic, "traffic")) {
+    std::cerr << *reason << '\n';
+    return 2;
+  }
   installMessageHost();
   AirportRecord* airports = nullptr;
   AircraftTypeRecord* aircraftTypes = nullptr;
@@ -144,6 +166,8 @@ int dumpTraffic(const std::string& path) {
   document["tileSchedules"] = tileSchedulesJson(tileSchedules);
   printJson(document);
 
+  reportShortRead(path, status);
+
   releaseAirportIndex(&index);
   releaseTrafficLists(airports, aircraftTypes, flightPlans, tileSchedules);
   resetHostTable();
@@ -154,6 +178,10 @@ int dumpTaxiPaths(const std::string& path) {
   if (auto reason = unreadable(path)) {
     std::cerr << *reason << '\n';
     return 1;
+  }
+  if (auto reason = wrongKind(path, world::DataFileKind::TaxiPaths, "taxipaths")) {
+    std::cerr << *reason << '\n';
+    return 2;
   }
   installMessageHost();
   TaxiPath* taxiPaths = nullptr;
@@ -183,6 +211,8 @@ int dumpTaxiPaths(const std::string& path) {
   document["taxiPaths"] = list;
   printJson(document);
 
+  reportShortRead(path, status);
+
   releaseTaxiPaths(taxiPaths);
   resetHostTable();
   return status == kReadOk ? 0 : 1;
@@ -193,6 +223,9 @@ int dumpTaxiPaths(const std::string& path) {
 void registerDumpCommands(CLI::App& app, int& exitCode) {
   CLI::App* dump = app.add_subcommand("dump", "Print what the plug-in reads from a data file, as JSON");
   dump->require_subcommand(1);
+  dump->footer(
+      "Exit status: 0 read whole; 1 the file cannot be read or ends inside a record (the records before it "
+      "are printed); 2 the file is of the other kind, or a bad command line.");
 
   auto trafficPath = std::make_shared<std::string>();
   CLI::App* traffic =

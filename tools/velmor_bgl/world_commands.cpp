@@ -1,13 +1,18 @@
 // The world commands: compile a JSON world source into the two data files,
 // decompile data files back into a source, and check data files before they
 // are flown.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "output/output_file.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
 #include "world/world_json.h"
@@ -54,7 +59,10 @@ int runCompile(const CompileOptions& options) {
     return kExitErrors;
   }
   world::CompiledWorld compiled;
-  const bool showProgress = !options.quiet && source.flightPlans.size() >= kProgressFromPlans;
+  // A bar redrawn with carriage returns is for a person watching; in a log
+  // it is only noise.
+  const bool showProgress =
+      !options.quiet && source.flightPlans.size() >= kProgressFromPlans && ::isatty(::fileno(stderr)) != 0;
   auto progress = [&](std::size_t done, std::size_t total) {
     if (!showProgress) return;
     constexpr int kWidth = 30;
@@ -91,6 +99,27 @@ struct FileOptions {
   bool json = false;
 };
 
+// A single input must be a world folder; a file there is a common slip
+// (above all a world source given to check), told apart from a folder that
+// is not there.
+std::optional<std::string> notAWorldFolder(const FileOptions& options, const char* command) {
+  if (options.inputs.size() != 1) return std::nullopt;
+  const std::string& input = options.inputs[0];
+  std::error_code code;
+  if (!std::filesystem::is_regular_file(input, code)) return std::nullopt;
+  std::ifstream file(input, std::ios::binary);
+  char first = ' ';
+  while (file.get(first) && (first == ' ' || first == '\n' || first == '\r' || first == '\t')) {
+  }
+  if (first == '{' || std::filesystem::path(input).extension() == ".json") {
+    return input + ": is a world source, not a compiled world: compile it first (velmor-bgl compile " +
+           input + " -o DIR), then " + command + " DIR";
+  }
+  return input +
+         ": is a file: give a world folder (holding database/), or the traffic file and the taxi "
+         "path file";
+}
+
 bool filesOf(const FileOptions& options, std::string* traffic, std::string* taxi) {
   if (options.inputs.size() == 1) {
     *traffic = world::trafficFileOf(options.inputs[0]);
@@ -106,6 +135,10 @@ bool filesOf(const FileOptions& options, std::string* traffic, std::string* taxi
 }
 
 int runDecompile(const FileOptions& options) {
+  if (auto reason = notAWorldFolder(options, "decompile")) {
+    std::fprintf(stderr, "%s\n", reason->c_str());
+    return kExitErrors;
+  }
   std::string traffic;
   std::string taxi;
   filesOf(options, &traffic, &taxi);
@@ -117,11 +150,9 @@ int runDecompile(const FileOptions& options) {
   }
   const world::WorldSource source = world::decompileWorld(files, &diagnostics);
   printDiagnostics(diagnostics);
-  std::ofstream out(options.output, std::ios::binary);
-  out << world::worldToJson(source);
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "%s: cannot be written\n", options.output.c_str());
+  std::string error;
+  if (!output::writeWholeFile(options.output, world::worldToJson(source), &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return kExitErrors;
   }
   std::printf("wrote %s: %zu airports, %zu aircraft, %zu flight plans, %zu taxi paths\n",
@@ -131,6 +162,10 @@ int runDecompile(const FileOptions& options) {
 }
 
 int runCheck(const FileOptions& options) {
+  if (auto reason = notAWorldFolder(options, "check")) {
+    std::fprintf(stderr, "%s\n", reason->c_str());
+    return kExitErrors;
+  }
   std::string traffic;
   std::string taxi;
   filesOf(options, &traffic, &taxi);

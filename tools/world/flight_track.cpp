@@ -5,8 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "behaviour/great_circle.h"
-#include "flights/tile_key.h"
+#include "behaviour/flight_route.h"
+#include "flight_model/great_circle.h"
+#include "flight_model/tile_key.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -80,7 +81,7 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
   }
   const auto knots = world.cruiseKnotsByType.find(plan.aircraftTypeId);
   const std::uint16_t cruiseKnots = knots == world.cruiseKnotsByType.end() ? 0 : knots->second;
-  cruiseSpeed_ = static_cast<float>(cruiseKnots * kFeetPerNauticalMile / 3600.0);
+  cruiseSpeed_ = knotsToFeetPerSecond(cruiseKnots);
 
   // The forward time line of schedule resolution: a departure before the
   // previous arrival, or an arrival before its departure, one period later.
@@ -137,6 +138,18 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
     }
   }
   if (legs_.back().arrival > legs_.front().departure + period) {
+    // Most often one leg's arrival was written before its departure, which
+    // reads as an arrival in the next period: name that leg.
+    const std::uint32_t hours = static_cast<std::uint32_t>(period / 3600);
+    for (std::size_t i = 0; i < plan.legs.size(); ++i) {
+      const ResolvedLeg& leg = plan.legs[i];
+      if (leg.arrival >= leg.departure) continue;
+      *problem = "leg " + std::to_string(i) + " arrives at " +
+                 formatScheduleTime(static_cast<double>(leg.arrival), hours) + ", before it departs at " +
+                 formatScheduleTime(static_cast<double>(leg.departure), hours) +
+                 ", which reads as an arrival in the next period: the loop takes more than one period";
+      return false;
+    }
     *problem = "the last leg arrives after the first leg departs again: the loop takes more than one period";
     return false;
   }

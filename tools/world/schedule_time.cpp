@@ -6,6 +6,7 @@
 
 #include "bgl_writer.h"
 #include "data/traffic_records.h"
+#include "input/time_text.h"
 
 namespace velmor::world {
 namespace {
@@ -20,17 +21,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 
 std::int64_t decodeFraction(std::int64_t f, std::uint32_t periodSeconds) {
   return (static_cast<std::int64_t>(periodSeconds) * f + 4096) / 8192;
-}
-
-bool parseDigits(const std::string& text, std::size_t* pos, std::size_t count, int* value) {
-  int v = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (*pos >= text.size() || text[*pos] < '0' || text[*pos] > '9') return false;
-    v = v * 10 + (text[*pos] - '0');
-    ++*pos;
-  }
-  *value = v;
-  return true;
 }
 
 }  // namespace
@@ -105,36 +95,16 @@ bool parseScheduleTime(const std::string& text, std::uint32_t periodHours, doubl
       return false;
     }
   }
-  int hours = 0;
-  int minutes = 0;
-  int secs = 0;
-  double fraction = 0.0;
-  bool ok = parseDigits(text, &pos, 2, &hours) && pos < text.size() && text[pos++] == ':' &&
-            parseDigits(text, &pos, 2, &minutes);
-  if (ok && pos < text.size()) {
-    ok = text[pos++] == ':' && parseDigits(text, &pos, 2, &secs);
-    if (ok && pos < text.size()) {
-      ok = text[pos] == '.' && pos + 1 < text.size();
-      double scale = 0.1;
-      for (++pos; ok && pos < text.size(); ++pos) {
-        if (text[pos] < '0' || text[pos] > '9') {
-          ok = false;
-          break;
-        }
-        fraction += (text[pos] - '0') * scale;
-        scale /= 10.0;
-      }
-    }
-  }
-  if (!ok) {
-    *error = "time \"" + text + "\" is not " + (weekly ? "\"Ddd HH:MM[:SS]\"" : "\"HH:MM[:SS]\"");
+  const std::optional<double> time = input::parseTimeText(text.substr(pos));
+  if (!time) {
+    *error = "time \"" + text + "\" is not " + (weekly ? "\"Ddd H:MM[:SS]\"" : "\"H:MM[:SS]\"");
     return false;
   }
-  if (minutes > 59 || secs > 59 || (weekly && hours > 23)) {
-    *error = "time \"" + text + "\" has minutes, seconds or hours out of range";
+  if (weekly && *time >= 86400.0) {
+    *error = "time \"" + text + "\" of a weekly plan has more than 23 hours after its day";
     return false;
   }
-  const double value = day * 86400.0 + hours * 3600.0 + minutes * 60.0 + secs + fraction;
+  const double value = day * 86400.0 + *time;
   if (value >= periodHours * 3600.0) {
     *error = "time \"" + text + "\" is not inside the plan's period of " + std::to_string(periodHours) +
              (periodHours == 1 ? " hour" : " hours");

@@ -1,5 +1,5 @@
 #pragma once
-// Schedule times: the text form of the world source ("HH:MM[:SS]", with a day
+// Schedule times: the text form of the world source ("H:MM[:SS]", with a day
 // name for weekly plans) and the packed form of the files, 1/8192 of the
 // period. Packed times are handled here as unrolled indices g = k * 8192 + f,
 // standing for k periods plus the fraction f, so that windows may run past
@@ -28,7 +28,7 @@ std::uint16_t packedWord(std::int64_t index, std::uint8_t periodCode);
 // The packed time closest to `seconds` (0 <= seconds < period).
 std::uint16_t packScheduleTime(double seconds, std::uint8_t periodCode);
 
-// Parses "HH:MM", "HH:MM:SS" or "HH:MM:SS.fff"; weekly plans (168 hours) need
+// Parses a time text (input/time_text.h); weekly plans (168 hours) need
 // a day prefix "Mon".."Sun" (Mon is the first day of the period), other
 // plans must not have one. The time must lie inside the period.
 bool parseScheduleTime(const std::string& text, std::uint32_t periodHours, double* seconds,

@@ -7,9 +7,10 @@
 #include <map>
 #include <set>
 
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 #include "data/traffic_file.h"
 #include "flight_track.h"
+#include "leg_timing.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -212,7 +213,7 @@ class Checker {
           warning(name, "its aircraft has no cruise speed: it waits at " + leg.from->icao +
                             " and jumps to its pattern");
         } else {
-          const double needed = leg.routeDistance * kFeetPerNauticalMile / speed;
+          const double needed = enRouteSeconds(leg.routeDistance, speed);
           if (needed > available + 1.0) {
             const double shortBy = (needed - std::max(available, 0.0)) * speed / kFeetPerNauticalMile;
             warning(name, "is too short for its " + oneDecimal(leg.routeDistance) +
@@ -413,6 +414,9 @@ class Checker {
         if (a.column != b.column || a.row != b.row) crossings.push_back(i);
       }
       const auto nearACrossing = [&](std::int64_t i) {
+        // A flight that never leaves its tile (parked all period, for want
+        // of taxi paths for one) has no crossing to be near.
+        if (crossings.empty()) return false;
         const auto next = std::lower_bound(crossings.begin(), crossings.end(), i);
         const std::int64_t after = next == crossings.end() ? crossings.front() + period : *next;
         const std::int64_t before = next == crossings.begin() ? crossings.back() - period : *std::prev(next);

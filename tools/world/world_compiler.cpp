@@ -7,6 +7,8 @@
 
 #include "data/airport_index.h"
 #include "data/traffic_file.h"
+#include "leg_timing.h"
+#include "output/output_file.h"
 #include "schedule_time.h"
 #include "world_check.h"
 
@@ -15,9 +17,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kFeetPerMetre = 3.280839895;
-constexpr std::size_t kTitleCharacters = 103;       // the reader's title holds 103 and a NUL
+constexpr std::size_t kTitleCharacters = 103;       // bytes: the reader's title holds 103 and a NUL
 constexpr std::size_t kModelTitleCharacters = 100;  // what the plug-in hands to the host
-constexpr std::size_t kRegistrationCharacters = 8;
+constexpr std::size_t kRegistrationBytes = 8;
 
 std::string at(const char* list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
 
@@ -27,6 +29,11 @@ bool validIcao(const std::string& code) {
     if (c <= ' ' || c > '~') return false;
   }
   return true;
+}
+
+writer::AirportSource airportRecordOf(const AirportDef& a) {
+  return {a.icao, writer::packLatitude(a.latitudeDegrees), writer::packLongitude(a.longitudeDegrees),
+          a.elevationMetres};
 }
 
 class Compiler {
@@ -59,15 +66,8 @@ class Compiler {
         warning(where + ".icao", "airport \"" + a.icao + "\" is also " + at("airports", it->second) +
                                      "; the plug-in finds either one");
       }
-      writer::AirportSource record{a.icao, writer::packLatitude(a.latitudeDegrees),
-                                   writer::packLongitude(a.longitudeDegrees), a.elevationMetres};
-      out_->traffic.airports.push_back(record);
-      const DecodedCoordinates decoded = decodeCoordinates(record.packedLatitude, record.packedLongitude);
-      out_->resolved.airports.push_back(
-          {a.icao,
-           degreesMinutesToRadians(decoded.latitudeDegrees, decoded.latitudeMinutes, decoded.longitudeDegrees,
-                                   decoded.longitudeMinutes),
-           a.elevationMetres});
+      out_->traffic.airports.push_back(airportRecordOf(a));
+      out_->resolved.airports.push_back(resolveAirport(a));
     }
   }
 
@@ -77,11 +77,11 @@ class Compiler {
       const std::string where = at("aircraft", i);
       if (a.title.empty()) error(where + ".title", "must not be empty");
       if (a.title.size() > kTitleCharacters) {
-        error(where + ".title", "has " + std::to_string(a.title.size()) + " characters; at most " +
+        error(where + ".title", "has " + std::to_string(a.title.size()) + " bytes; at most " +
                                     std::to_string(kTitleCharacters) + " fit");
       } else if (a.title.size() > kModelTitleCharacters) {
         warning(where + ".title", "has " + std::to_string(a.title.size()) +
-                                      " characters; the host gets only the first " +
+                                      " bytes; the host gets only the first " +
                                       std::to_string(kModelTitleCharacters));
       }
       if (a.title.find('\0') != std::string::npos) error(where + ".title", "must not hold a NUL character");
@@ -108,11 +108,16 @@ class Compiler {
       const std::uint8_t code = periodCodeOfHours(p.periodHours).value_or(6);
       const auto [it, fresh] = seen.emplace(p.id, i);
       if (!fresh) {
-        warning(where + ".id", "flight plan " + std::to_string(p.id) + " is also " +
-                                   at("flightPlans", it->second) + "; only the first is used");
+        // The tile index names plans by id: two plans of one id would put
+        // one plan's windows on the other's legs.
+        error(where + ".id", "flight plan " + std::to_string(p.id) + " is also " +
+                                 at("flightPlans", it->second) + ": each plan needs an id of its own");
       }
-      if (p.registration.empty() || p.registration.size() > kRegistrationCharacters) {
-        error(where + ".registration", "\"" + p.registration + "\" must have 1 to 8 characters");
+      if (p.registration.empty() || p.registration.size() > kRegistrationBytes) {
+        error(where + ".registration",
+              "\"" + p.registration + "\" has " + std::to_string(p.registration.size()) +
+                  " bytes; a registration has 1 to 8 (a letter outside ASCII takes 2 "
+                  "or more)");
       }
       if (aircraftIds_.count(p.aircraftId) == 0) {
         error(where + ".aircraft", "unknown aircraft " + std::to_string(p.aircraftId));
@@ -125,24 +130,84 @@ class Compiler {
       resolved.id = p.id;
       resolved.aircraftTypeId = std::uint32_t{p.aircraftId} + 1;
       resolved.periodCode = code;
-      resolved.registration = p.registration.substr(0, kRegistrationCharacters);
+      resolved.registration = p.registration.substr(0, kRegistrationBytes);
       for (std::size_t j = 0; j < p.legs.size(); ++j) {
         const LegDef& l = p.legs[j];
         const std::string legWhere = where + "." + at("legs", j);
         if (airportCodes.count(normaliseIcao(l.destination)) == 0) {
           error(legWhere + ".destination", "unknown airport \"" + l.destination + "\"");
         }
+        // A leg starts where the one before it (the last, for the first)
+        // ended.
+        const std::string& from = p.legs[j == 0 ? p.legs.size() - 1 : j - 1].destination;
+        if (normaliseIcao(from) == normaliseIcao(l.destination)) {
+          warning(legWhere + ".destination",
+                  "the leg flies from " + from + " back to " + l.destination +
+                      ": an aircraft leaves and lands at the same airport without going anywhere");
+        }
         const std::uint16_t departure =
             pack(l.departureSeconds, code, p.periodHours, legWhere + ".departure");
-        const std::uint16_t arrival = pack(l.arrivalSeconds, code, p.periodHours, legWhere + ".arrival");
+        const std::uint16_t arrival =
+            l.arrivalAuto ? autoArrival(p, j, decodePackedTime(departure), code, legWhere + ".arrival")
+                          : pack(l.arrivalSeconds, code, p.periodHours, legWhere + ".arrival");
         plan.legs.push_back(
             {departure, arrival, l.destination, l.altitudeHundreds, l.taxiPathNumber, l.flags});
         resolved.legs.push_back({decodePackedTime(departure), decodePackedTime(arrival), l.destination,
                                  l.altitudeHundreds, l.taxiPathNumber});
       }
+      loopFitsThePeriod(p, where);
       out_->traffic.flightPlans.push_back(plan);
       out_->resolved.plans.push_back(resolved);
     }
+  }
+
+  // A loop longer than its period most often comes from one leg whose
+  // arrival was written before its departure (read as the next period's):
+  // named here, at the leg, rather than by the tile index as the whole plan.
+  void loopFitsThePeriod(const FlightPlanDef& p, const std::string& where) {
+    if (p.legs.empty()) return;
+    const double period = p.periodHours * 3600.0;
+    double previousArrival = -1.0;
+    double lastArrival = 0.0;
+    for (const LegDef& l : p.legs) {
+      double d = l.departureSeconds;
+      if (previousArrival >= 0.0 && d < previousArrival) d += period;
+      // An "auto" arrival comes after its departure by construction.
+      double a = l.arrivalAuto ? d : l.arrivalSeconds;
+      if (a < d) a += period;
+      previousArrival = lastArrival = a;
+    }
+    if (lastArrival <= p.legs.front().departureSeconds + period) return;
+    for (std::size_t j = 0; j < p.legs.size(); ++j) {
+      const LegDef& l = p.legs[j];
+      if (l.arrivalAuto || l.arrivalSeconds >= l.departureSeconds) continue;
+      error(where + "." + at("legs", j) + ".arrival",
+            "arrives at " + formatScheduleTime(l.arrivalSeconds, p.periodHours) + ", before it departs at " +
+                formatScheduleTime(l.departureSeconds, p.periodHours) +
+                ", which reads as an arrival in the next period: the loop takes more than one period");
+      return;
+    }
+  }
+
+  // The earliest arrival leg `j` of `plan` allows, from the airport the
+  // previous leg reached; 0 with an error when it has none.
+  std::uint16_t autoArrival(const FlightPlanDef& plan, std::size_t j, std::uint32_t departure,
+                            std::uint8_t code, const std::string& where) {
+    const std::string& fromIcao = plan.legs[j == 0 ? plan.legs.size() - 1 : j - 1].destination;
+    const ResolvedAirport* from = out_->resolved.findAirport(fromIcao);
+    const ResolvedAirport* to = out_->resolved.findAirport(plan.legs[j].destination);
+    if (from == nullptr || to == nullptr) return 0;  // the unknown airport is reported
+    const auto knots = out_->resolved.cruiseKnotsByType.find(std::uint32_t{plan.aircraftId} + 1);
+    if (knots == out_->resolved.cruiseKnotsByType.end()) return 0;  // the unknown aircraft is reported
+    const std::optional<LegArrival> arrival =
+        earliestArrival(departure, from->point, to->point, knots->second, code);
+    if (!arrival) {
+      error(where, "\"auto\" has no arrival: the flight from " + fromIcao + " to " +
+                       plan.legs[j].destination +
+                       (knots->second == 0 ? " needs a cruise speed" : " takes the whole period or more"));
+      return 0;
+    }
+    return arrival->packed;
   }
 
   std::uint16_t pack(double seconds, std::uint8_t code, std::uint32_t hours, const std::string& where) {
@@ -221,6 +286,15 @@ class Compiler {
 
 }  // namespace
 
+ResolvedAirport resolveAirport(const AirportDef& airport) {
+  const writer::AirportSource record = airportRecordOf(airport);
+  const DecodedCoordinates decoded = decodeCoordinates(record.packedLatitude, record.packedLongitude);
+  return {airport.icao,
+          degreesMinutesToRadians(decoded.latitudeDegrees, decoded.latitudeMinutes, decoded.longitudeDegrees,
+                                  decoded.longitudeMinutes),
+          airport.elevationMetres};
+}
+
 double toArcseconds(double degrees) { return degrees * 3600.0; }
 
 double longitudeToArcseconds(double degrees) {
@@ -279,8 +353,13 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
 bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& directory, std::string* error) {
   const std::vector<std::uint8_t> traffic = writer::encodeTrafficFile(compiled.traffic);
   const std::vector<std::uint8_t> taxi = writer::encodeTaxiPathFile(compiled.taxiPaths);
-  return writer::writeFile(directory + "/database/traffic.bgl", traffic, error) &&
-         writer::writeFile(directory + "/database/taxipark.bgl", taxi, error);
+  // The plug-in needs the pair to match: a new traffic file beside an old or
+  // cut taxi path file is worse than the old world, so both or neither.
+  std::vector<output::OutputFile> files;
+  files.emplace_back(directory + "/database/traffic.bgl");
+  files.emplace_back(directory + "/database/taxipark.bgl");
+  return files[0].write(traffic.data(), traffic.size(), error) &&
+         files[1].write(taxi.data(), taxi.size(), error) && output::commitAll(files, error);
 }
 
 }  // namespace velmor::world

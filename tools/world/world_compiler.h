@@ -26,6 +26,10 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
 // Writes DIR/database/traffic.bgl and DIR/database/taxipark.bgl.
 bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& directory, std::string* error);
 
+// An airport as the plug-in reads it once compiled: its position after the
+// file's packing and the reader's degree-and-minute conversion.
+ResolvedAirport resolveAirport(const AirportDef& airport);
+
 // A taxi segment between two points: initial course in radians clockwise
 // from north (0 to 2 pi) and length in feet, on the WGS84 ellipsoid.
 struct SegmentGeometry {

@@ -8,6 +8,7 @@
 #include "data/file_header.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "leg_timing.h"
 #include "schedule_time.h"
 #include "world_compiler.h"
 
@@ -29,11 +30,53 @@ double degreesOf(double arcseconds) {
   return degrees;
 }
 
+// Writes "auto" for every arrival that is the one the compiler would give.
+void markAutoArrivals(const ResolvedWorld& world, const FlightPlanRecord& record, FlightPlanDef* plan) {
+  const auto knots = world.cruiseKnotsByType.find(record.aircraftTypeId);
+  if (knots == world.cruiseKnotsByType.end()) return;
+  for (std::size_t j = 0; j < plan->legs.size(); ++j) {
+    LegDef& leg = plan->legs[j];
+    const ResolvedAirport* from =
+        world.findAirport(plan->legs[j == 0 ? plan->legs.size() - 1 : j - 1].destination);
+    const ResolvedAirport* to = world.findAirport(leg.destination);
+    if (from == nullptr || to == nullptr) continue;
+    const std::optional<LegArrival> arrival =
+        earliestArrival(static_cast<std::uint32_t>(leg.departureSeconds), from->point, to->point,
+                        knots->second, record.periodCode);
+    if (arrival && static_cast<double>(arrival->seconds) == leg.arrivalSeconds) leg.arrivalAuto = true;
+  }
+}
+
 }  // namespace
 
 LoadedFiles::~LoadedFiles() {
   releaseTaxiPaths(taxiPaths);
   releaseTrafficLists(airports, aircraftTypes, flightPlans, tileSchedules);
+}
+
+DataFileKind dataFileKind(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return DataFileKind::Unknown;
+  SectionDirectory directory{};
+  const int status = readFileHeader(file, &directory);
+  std::fclose(file);
+  if (status != kReadOk) return DataFileKind::Unknown;
+  const bool trafficSections = directory.airports.position != 0 || directory.aircraft.position != 0 ||
+                               directory.flightPlans.position != 0 || directory.tiles.position != 0;
+  if (trafficSections) return DataFileKind::Traffic;
+  return directory.taxiPaths.position != 0 ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
+}
+
+const char* dataFileKindName(DataFileKind kind) {
+  switch (kind) {
+    case DataFileKind::Traffic:
+      return "a traffic file";
+    case DataFileKind::TaxiPaths:
+      return "a taxi path file";
+    case DataFileKind::Unknown:
+      break;
+  }
+  return "neither a traffic file nor a taxi path file";
 }
 
 std::string trafficFileOf(const std::string& directory) { return directory + "/database/traffic.bgl"; }
@@ -44,8 +87,18 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
   bool ok = true;
   // The readers report an unopened file through the host (and the taxi path
   // reader with a diagnostic file in the working folder), so look first.
+  const auto wrongKind = [&](const std::string& path, DataFileKind wanted) {
+    const DataFileKind kind = dataFileKind(path);
+    if (kind == wanted || kind == DataFileKind::Unknown) return false;
+    diagnostics->push_back({Severity::Error, path,
+                            std::string("is ") + dataFileKindName(kind) + ", not " +
+                                dataFileKindName(wanted) + ": are the two files swapped?"});
+    return true;
+  };
   if (!readable(trafficPath)) {
     diagnostics->push_back({Severity::Error, trafficPath, "cannot be opened"});
+    ok = false;
+  } else if (wrongKind(trafficPath, DataFileKind::Traffic)) {
     ok = false;
   } else if (readTrafficFile(trafficPath.c_str(), &airports, &aircraftTypes, &flightPlans, &tileSchedules) !=
              kReadOk) {
@@ -55,6 +108,8 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
   }
   if (!readable(taxiPathPath)) {
     diagnostics->push_back({Severity::Error, taxiPathPath, "cannot be opened"});
+    ok = false;
+  } else if (wrongKind(taxiPathPath, DataFileKind::TaxiPaths)) {
     ok = false;
   } else {
     std::FILE* sink = std::tmpfile();
@@ -96,6 +151,8 @@ CheckInput LoadedFiles::checkInput() const {
 
 WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* diagnostics) {
   WorldSource source;
+  const ResolvedWorld resolved =
+      resolveDatabase(files.airports, files.aircraftTypes, files.flightPlans, files.taxiPaths);
   for (const AirportRecord* a = files.airports; a != nullptr; a = a->next) {
     AirportDef def;
     def.icao = std::string(a->icao, strnlen(a->icao, 4));
@@ -135,6 +192,7 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
       leg.taxiPathNumber = l->number;
       def.legs.push_back(leg);
     }
+    markAutoArrivals(resolved, *p, &def);
     source.flightPlans.push_back(def);
   }
   for (const TaxiPath* t = files.taxiPaths; t != nullptr; t = t->next) {

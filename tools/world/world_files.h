@@ -33,6 +33,13 @@ class LoadedFiles {
   CheckInput checkInput() const;
 };
 
+// What a data file is, told from the sections its header lists: a traffic
+// file has the first four, a taxi path file only the fifth. Unknown for a
+// file too short for a header, or whose header lists neither.
+enum class DataFileKind { Traffic, TaxiPaths, Unknown };
+DataFileKind dataFileKind(const std::string& path);
+const char* dataFileKindName(DataFileKind kind);  // "a traffic file", ...
+
 // The two file paths of a world folder (DIR/database/traffic.bgl and
 // DIR/database/taxipark.bgl).
 std::string trafficFileOf(const std::string& directory);

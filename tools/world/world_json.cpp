@@ -3,9 +3,13 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
+#include "input/nearest_name.h"
+#include "input/strict_json.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -23,7 +27,19 @@ class JsonReader {
   }
   bool ok() const { return ok_; }
 
+  // Every key of `object` that no read asked for is a mistake (a typo reads
+  // as a field left out, silently): refused, with the nearest known name.
+  void rejectUnknownFields(const json& object, const std::string& path) {
+    const std::set<std::string>& asked = asked_[&object];
+    for (const auto& item : object.items()) {
+      if (asked.count(item.key()) != 0) continue;
+      error(path.empty() ? item.key() : path + "." + item.key(),
+            input::unknownFieldMessage(item.key(), std::vector<std::string>(asked.begin(), asked.end())));
+    }
+  }
+
   const json* field(const json& object, const std::string& path, const char* key, bool required) {
+    asked_[&object].insert(key);
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) {
       if (required) error(path.empty() ? key : path + "." + key, "missing");
@@ -113,6 +129,7 @@ class JsonReader {
  private:
   std::vector<Diagnostic>* diagnostics_;
   bool ok_ = true;
+  std::map<const json*, std::set<std::string>> asked_;  // keys read or looked for, per object
 };
 
 std::string indexed(const char* list, std::size_t i) {
@@ -165,9 +182,12 @@ void readLegs(JsonReader& reader, const json& plan, const std::string& path, Fli
         !parseScheduleTime(departure, def->periodHours, &leg.departureSeconds, &error)) {
       reader.error(where + ".departure", error);
     }
-    if (reader.text(item, where, "arrival", &arrival) &&
-        !parseScheduleTime(arrival, def->periodHours, &leg.arrivalSeconds, &error)) {
-      reader.error(where + ".arrival", error);
+    if (reader.text(item, where, "arrival", &arrival)) {
+      if (arrival == "auto") {
+        leg.arrivalAuto = true;
+      } else if (!parseScheduleTime(arrival, def->periodHours, &leg.arrivalSeconds, &error)) {
+        reader.error(where + ".arrival", error + " (or \"auto\")");
+      }
     }
     reader.text(item, where, "destination", &leg.destination);
     if (const json* altitude = reader.field(item, where, "altitude", true)) {
@@ -175,6 +195,7 @@ void readLegs(JsonReader& reader, const json& plan, const std::string& path, Fli
     }
     reader.integer(item, where, "taxiPath", &leg.taxiPathNumber, false, 0, 16383);
     reader.integer(item, where, "flags", &leg.flags, false, 0, 3);
+    reader.rejectUnknownFields(item, where);
     def->legs.push_back(leg);
   }
 }
@@ -182,19 +203,14 @@ void readLegs(JsonReader& reader, const json& plan, const std::string& path, Fli
 }  // namespace
 
 bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Diagnostic>* diagnostics) {
-  const json root = json::parse(text, nullptr, false);
-  if (root.is_discarded()) {
-    // Parse again to learn where it went wrong.
-    std::string message = "not valid JSON";
-    try {
-      const json again = json::parse(text);
-      message = again.dump();
-    } catch (const json::parse_error& e) {
-      message = e.what();
-    }
-    diagnostics->push_back({Severity::Error, "(file)", message});
+  input::JsonProblem problem;
+  const std::optional<json> parsed = input::parseStrictJson(text, &problem);
+  if (!parsed) {
+    diagnostics->push_back(
+        {Severity::Error, problem.where.empty() ? "(file)" : "(file): " + problem.where, problem.what});
     return false;
   }
+  const json& root = *parsed;
   JsonReader reader(diagnostics);
   if (!root.is_object()) {
     reader.error("(file)", "must be an object with airports, aircraft, flightPlans and taxiPaths");
@@ -214,6 +230,7 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
       reader.number(item, where, "latitude", &def.latitudeDegrees);
       reader.number(item, where, "longitude", &def.longitudeDegrees);
       reader.integer(item, where, "elevation", &def.elevationMetres, true, -1000, 10000);
+      reader.rejectUnknownFields(item, where);
       world->airports.push_back(def);
     }
   }
@@ -229,6 +246,7 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
       reader.integer(item, where, "id", &def.id, true, 0, 65534);
       reader.text(item, where, "title", &def.title);
       reader.integer(item, where, "cruiseKnots", &def.cruiseKnots, true, 0, 65535);
+      reader.rejectUnknownFields(item, where);
       world->aircraft.push_back(def);
     }
   }
@@ -252,6 +270,7 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
       }
       reader.integer(item, where, "trafficPercent", &def.trafficPercent, false, 0, 100);
       readLegs(reader, item, where, &def);
+      reader.rejectUnknownFields(item, where);
       world->flightPlans.push_back(def);
     }
   }
@@ -294,12 +313,15 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
           double value = 0.0;
           if (reader.number(segment, at, "heading", &value, false)) seg.headingRadians = value;
           if (reader.number(segment, at, "lengthFeet", &value, false)) seg.lengthFeet = value;
+          reader.rejectUnknownFields(segment, at);
           def.segments.push_back(seg);
         }
       }
+      reader.rejectUnknownFields(item, where);
       world->taxiPaths.push_back(def);
     }
   }
+  reader.rejectUnknownFields(root, "");
   return reader.ok();
 }
 
@@ -314,7 +336,8 @@ bool readWorldFile(const std::string& path, WorldSource* world, std::vector<Diag
   const std::size_t before = diagnostics->size();
   const bool ok = parseWorldJson(text.str(), world, diagnostics);
   for (std::size_t i = before; i < diagnostics->size(); ++i) {
-    if ((*diagnostics)[i].where == "(file)") (*diagnostics)[i].where = path;
+    std::string& where = (*diagnostics)[i].where;
+    if (where.compare(0, 6, "(file)") == 0) where = path + where.substr(6);
   }
   return ok;
 }
@@ -339,7 +362,8 @@ std::string worldToJson(const WorldSource& world) {
     json legs = json::array();
     for (const LegDef& l : p.legs) {
       json leg = {{"departure", formatScheduleTime(l.departureSeconds, p.periodHours)},
-                  {"arrival", formatScheduleTime(l.arrivalSeconds, p.periodHours)},
+                  {"arrival",
+                   l.arrivalAuto ? std::string("auto") : formatScheduleTime(l.arrivalSeconds, p.periodHours)},
                   {"destination", l.destination},
                   {"altitude", l.altitudeHundreds * 100},
                   {"taxiPath", l.taxiPathNumber}};

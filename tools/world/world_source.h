@@ -26,6 +26,9 @@ struct AircraftDef {
 struct LegDef {
   double departureSeconds = 0.0;  // seconds within the period; fractions only for short periods
   double arrivalSeconds = 0.0;
+  // "auto" in the source: the compiler gives the leg the earliest arrival
+  // its flight allows, and arrivalSeconds is not used.
+  bool arrivalAuto = false;
   std::string destination;
   std::uint16_t altitudeHundreds = 0;  // hundreds of feet
   std::uint16_t taxiPathNumber = 0;

@@ -6,18 +6,13 @@
 #include <cstdint>
 
 #include "data/traffic_records.h"
+#include "flight_model/flight_constants.h"
 #include "host_interface/host_types.h"
 
 namespace velmor {
 
-constexpr std::uint16_t kTileColumns = 384;
-constexpr std::uint16_t kTileRows = 256;
-
 namespace tile_detail {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Truncated toward zero and cut to 16 bits. A value no integer can hold (not
@@ -29,6 +24,10 @@ inline std::uint16_t cutTileIndex(double value) {
 }
 
 }  // namespace tile_detail
+
+// Whether the key names a tile of the grid (a position exactly at 180 E or
+// 90 S, or far outside the earth, gives one that does not).
+inline bool onTileGrid(TileKey key) { return key.column < kTileColumns && key.row < kTileRows; }
 
 // The tile of a host position. Latitude in arcseconds; longitude in
 // arcseconds either from -648000 to 648000 or from 0 to 1296000 (values above

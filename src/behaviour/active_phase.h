@@ -1,14 +1,15 @@
 #pragma once
-// The phase of an active flight, read from its stored flags and sequence
+// What an active flight is doing, read from its stored flags and sequence
 // state, by name: for tests, tools and the rebuild's carry-over. The flags
 // stay as the records define them; this is the one place that reads them as
-// a phase.
+// a phase. (The phase a schedule gives a leg at a time, before any record
+// exists, is the flight model's phaseOnLeg.)
 #include "flights/active_flight.h"
 #include "flights/ground_sequence_state.h"
 
 namespace velmor {
 
-enum class FlightPhase {
+enum class ActivePhase {
   kNotShown,    // no host object
   kEnRoute,     // on its current leg, before the arrival
   kPattern,     // arrival sequence, before touchdown
@@ -20,14 +21,14 @@ enum class FlightPhase {
   kNextLeg,     // en route on the following leg, after the leg advance
 };
 
-FlightPhase flightPhase(const ActiveFlight& flight, const GroundSequenceState& state);
+ActivePhase activePhase(const ActiveFlight& flight, const GroundSequenceState& state);
 
 // "not-shown", "en-route", "pattern", "taxi-in", "parked", "taxi-out",
 // "climb-out", "out-of-sight", "next-leg".
-const char* flightPhaseName(FlightPhase phase);
+const char* activePhaseName(ActivePhase phase);
 
 // From the start of its arrival to the leg advance after its departure: the
 // flight's position comes from its sequence, not from the great circle.
-bool inGroundSequence(FlightPhase phase);
+bool inGroundSequence(ActivePhase phase);
 
 }  // namespace velmor

@@ -1,12 +1,12 @@
-#include "behaviour/great_circle.h"
+#include "flight_model/great_circle.h"
 
 #include <cmath>
+
+#include "flight_model/flight_constants.h"
 
 namespace velmor {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMinutesOfArcPerPi = 10800.0;
 // Below this cosine of the departure latitude the departure is a pole, where
 // every course is south (north pole) or north (south pole).

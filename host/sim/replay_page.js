@@ -1,0 +1,617 @@
+// The replay page: the run's data (the element "replay-data") drawn on a
+// Leaflet map without map tiles, replayed in time. Times inside are elapsed
+// seconds of the run; the clock shown and put in the address (#t=07:30:00)
+// comes from the runs of the clock the data lists, so a clock jump is
+// followed. Positions between two kept samples are interpolated linearly,
+// which is how the data was thinned. What is drawn is written as JSON into
+// the element "replay-state" for whoever reads the page.
+(function () {
+  'use strict';
+
+  var data = JSON.parse(document.getElementById('replay-data').textContent);
+  var stateElement = document.getElementById('replay-state');
+  var EPSILON = 1e-6;
+  var KNOTS_PER_FOOT_PER_SECOND = 3600 / 6077;
+  var OUT_OF_SIGHT = phaseIndex('out-of-sight');
+  var STATIONARY = [phaseIndex('parked'), OUT_OF_SIGHT, phaseIndex('stopped')];
+
+  function phaseIndex(name) {
+    for (var i = 0; i < data.phases.length; ++i) if (data.phases[i].name === name) return i;
+    return -1;
+  }
+
+  // ---- time -----------------------------------------------------------
+  function runEnd(i) { return i + 1 < data.clock.length ? data.clock[i + 1][0] : data.end; }
+
+  function clockAt(t) {
+    var run = data.clock[0];
+    for (var i = 0; i < data.clock.length; ++i) if (data.clock[i][0] <= t + EPSILON) run = data.clock[i];
+    if (!run) return 0;
+    return ((run[1] + (t - run[0])) % 86400 + 86400) % 86400;
+  }
+
+  // The first elapsed time at which the clock shows `clock`, or null.
+  function elapsedAtClock(clock) {
+    for (var i = 0; i < data.clock.length; ++i) {
+      var run = data.clock[i];
+      var into = ((clock - run[1]) % 86400 + 86400) % 86400;
+      if (into > 86400 - EPSILON) into = 0;
+      if (run[0] + into <= runEnd(i) + EPSILON) return run[0] + into;
+    }
+    return null;
+  }
+
+  function two(n) { return (n < 10 ? '0' : '') + n; }
+  function formatClock(seconds) {
+    var s = Math.floor(seconds + EPSILON);
+    s = ((s % 86400) + 86400) % 86400;
+    return two(Math.floor(s / 3600)) + ':' + two(Math.floor(s / 60) % 60) + ':' + two(s % 60);
+  }
+  function formatPeriodTime(seconds, period) {
+    if (period > 86400) {
+      var days = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
+      return days[Math.floor(seconds / 86400) % 7] + ' ' + formatClock(seconds % 86400);
+    }
+    return formatClock(seconds);
+  }
+  function parseClock(text) {
+    var m = /^(\d{1,2}):(\d{2})(?::(\d{2}(?:\.\d*)?))?$/.exec(text);
+    if (!m) return null;
+    return Number(m[1]) * 3600 + Number(m[2]) * 60 + (m[3] ? Number(m[3]) : 0);
+  }
+
+  // ---- tracks ---------------------------------------------------------
+  function lastAtOrBefore(times, t) {
+    var lo = 0;
+    var hi = times.length - 1;
+    if (t < times[0] - EPSILON) return -1;
+    while (lo < hi) {
+      var mid = (lo + hi + 1) >> 1;
+      if (times[mid] <= t + EPSILON) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+  }
+
+  function segmentAt(flight, t) {
+    var segments = flight.segments;
+    for (var i = 0; i < segments.length; ++i) {
+      var times = segments[i].t;
+      if (times[0] - EPSILON <= t && t <= times[times.length - 1] + EPSILON) return segments[i];
+    }
+    return null;
+  }
+
+  function angleBetween(from, to) { return ((to - from) % 360 + 540) % 360 - 180; }
+
+  function sampleAt(segment, t) {
+    var i = lastAtOrBefore(segment.t, t);
+    var n = segment.t.length;
+    if (i < 0) i = 0;
+    var j = Math.min(i + 1, n - 1);
+    var span = segment.t[j] - segment.t[i];
+    var f = span > 0 ? Math.min(1, Math.max(0, (t - segment.t[i]) / span)) : 0;
+    if (Math.abs(t - segment.t[i]) <= EPSILON) f = 0;
+    var dLon = angleBetween(segment.lon[i], segment.lon[j]);
+    var lon = segment.lon[i] + f * dLon;
+    if (lon > 180) lon -= 360;
+    if (lon < -180) lon += 360;
+    return {
+      latitude: segment.lat[i] + f * (segment.lat[j] - segment.lat[i]),
+      longitude: lon,
+      altitudeFeet: segment.alt[i] + f * (segment.alt[j] - segment.alt[i]),
+      headingDegrees: ((segment.hdg[i] + f * angleBetween(segment.hdg[i], segment.hdg[j])) % 360 + 360) % 360,
+      speed: segment.spd[i],
+      phase: segment.ph[i],
+      object: segment.object
+    };
+  }
+
+  function userAt(t) {
+    var u = data.user;
+    if (!u || !u.t.length) return null;
+    var i = lastAtOrBefore(u.t, t);
+    if (i < 0) i = 0;
+    var j = Math.min(i + 1, u.t.length - 1);
+    var span = u.t[j] - u.t[i];
+    var f = span > 0 ? Math.min(1, Math.max(0, (t - u.t[i]) / span)) : 0;
+    return { latitude: u.lat[i] + f * (u.lat[j] - u.lat[i]), longitude: u.lon[i] + f * (u.lon[j] - u.lon[i]),
+      altitudeFeet: u.alt[i] + f * (u.alt[j] - u.alt[i]) };
+  }
+
+  function tileOf(lat, lon) {
+    return [Math.floor((lon + 180) / data.tile[0]), Math.floor((90 - lat) / data.tile[1])];
+  }
+  function tileBounds(column, row) {
+    var west = -180 + column * data.tile[0];
+    var north = 90 - row * data.tile[1];
+    return [[north - data.tile[1], west], [north, west + data.tile[0]]];
+  }
+
+  // ---- the map --------------------------------------------------------
+  document.getElementById('title').textContent = 'velmor-sim replay: ' + data.name;
+  var map = L.map('map', { zoomSnap: 0.25, attributionControl: true });
+  map.attributionControl.setPrefix('Leaflet');
+
+  var regionBounds = L.latLngBounds([]);
+  data.region.forEach(function (tile) { regionBounds.extend(tileBounds(tile[0], tile[1])); });
+  data.airports.forEach(function (a) { if (!regionBounds.isValid()) regionBounds.extend([a[1], a[2]]); });
+  if (!regionBounds.isValid()) regionBounds = L.latLngBounds([[-1, -1], [1, 1]]);
+  map.fitBounds(regionBounds.pad(0.03));
+
+  // The grid of tiles over the region and a margin, labelled by column and row.
+  (function drawTiles() {
+    var area = regionBounds.pad(0.5);
+    var first = tileOf(area.getNorth(), area.getWest());
+    var last = tileOf(area.getSouth(), area.getEast());
+    var lines = [];
+    for (var c = first[0]; c <= last[0] + 1; ++c) {
+      var lon = -180 + c * data.tile[0];
+      lines.push([[area.getSouth(), lon], [area.getNorth(), lon]]);
+    }
+    for (var r = first[1]; r <= last[1] + 1; ++r) {
+      var lat = 90 - r * data.tile[1];
+      lines.push([[lat, area.getWest()], [lat, area.getEast()]]);
+    }
+    L.polyline(lines, { color: '#b8b8c8', weight: 1, interactive: false }).addTo(map);
+    data.region.forEach(function (tile) {
+      var b = tileBounds(tile[0], tile[1]);
+      L.tooltip({ permanent: true, direction: 'right', className: 'tile-label', offset: [0, 8] })
+        .setLatLng([b[1][0], b[0][1]]).setContent('tile ' + tile[0] + ',' + tile[1]).addTo(map);
+    });
+  })();
+  var userRegion = L.rectangle([[0, 0], [0, 0]], { color: '#c9a800', weight: 1, fillColor: '#fff3a8',
+    fillOpacity: 0.45, interactive: false }).addTo(map);
+  var userTile = null;
+
+  data.taxiPaths.forEach(function (path) {
+    if (path.points.length < 2) return;
+    L.polyline(path.points, { color: '#8c8c8c', weight: 3, opacity: 0.6 })
+      .bindTooltip(path.icao + ' ' + path.name, { sticky: true }).addTo(map);
+  });
+  data.airports.forEach(function (a) {
+    L.circleMarker([a[1], a[2]], { radius: 4, color: '#18186e', fillColor: '#18186e', fillOpacity: 1, weight: 1 })
+      .bindTooltip(a[0], { permanent: true, direction: 'right', className: 'airport-label', offset: [4, 0] })
+      .addTo(map);
+  });
+
+  var userMarker = null;
+  if (data.user && data.user.t.length) {
+    var userLine = data.user.lat.map(function (lat, i) { return [lat, data.user.lon[i]]; });
+    L.polyline(userLine, { color: '#000', weight: 2, dashArray: '8 5', interactive: false }).addTo(map);
+    userMarker = L.marker(userLine[0], {
+      icon: L.divIcon({ className: 'user-icon', iconSize: [18, 18], iconAnchor: [9, 9],
+        html: '<svg width="18" height="18" viewBox="-9 -9 18 18"><path d="M0,-8 L7,6 L-7,6 Z" fill="#000"/></svg>' }),
+      title: 'the user', zIndexOffset: 1000, interactive: false
+    }).addTo(map);
+  }
+
+  function updateFarClass() {
+    map.getContainer().classList.toggle('far', map.getZoom() < 11);
+  }
+  map.on('zoomend', updateFarClass);
+  updateFarClass();
+
+  // ---- aircraft -------------------------------------------------------
+  var AIRCRAFT_PATH = 'M0,-11 L1.8,-5 L1.8,-2 L10,2 L10,4 L1.8,2 L1.2,7 L4,9 L4,10.5 L0,9.6 L-4,10.5 L-4,9 ' +
+    'L-1.2,7 L-1.8,2 L-10,4 L-10,2 L-1.8,-2 L-1.8,-5 Z';
+  var markers = {};  // flight index -> {marker, svg, path, phase}
+  var selected = null;
+  var highlight = L.layerGroup().addTo(map);
+
+  function escapeText(text) {
+    return String(text).replace(/[&<>"]/g, function (c) {
+      return { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c];
+    });
+  }
+
+  function markerFor(index) {
+    if (markers[index]) return markers[index];
+    var flight = data.flights[index];
+    var icon = L.divIcon({
+      className: 'aircraft', iconSize: [26, 26], iconAnchor: [13, 13],
+      html: '<svg width="26" height="26" viewBox="-13 -13 26 26"><path d="' + AIRCRAFT_PATH +
+        '" stroke="#222" stroke-width="0.8"/></svg><span class="reg">' + escapeText(flight.registration) + '</span>'
+    });
+    var marker = L.marker([0, 0], { icon: icon, title: flight.registration, riseOnHover: true });
+    marker.on('click', function () { select(index); });
+    marker.addTo(map);
+    var element = marker.getElement();
+    markers[index] = { marker: marker, element: element, svg: element.querySelector('svg'),
+      path: element.querySelector('path'), phase: -1 };
+    return markers[index];
+  }
+
+  function drawAircraft(index, sample) {
+    var m = markerFor(index);
+    m.marker.setLatLng([sample.latitude, sample.longitude]);
+    m.svg.style.transform = 'rotate(' + sample.headingDegrees.toFixed(1) + 'deg)';
+    if (m.phase !== sample.phase) {
+      m.phase = sample.phase;
+      m.path.setAttribute('fill', data.phases[sample.phase].colour);
+      m.element.style.opacity = sample.phase === OUT_OF_SIGHT ? '0.55' : '1';
+      // Standing aircraft crowd an airport: their labels wait for a closer zoom.
+      m.element.classList.toggle('still', STATIONARY.indexOf(sample.phase) >= 0);
+    }
+    m.element.classList.toggle('selected', index === selected);
+  }
+
+  function removeAircraft(index) {
+    if (!markers[index]) return;
+    markers[index].marker.remove();
+    delete markers[index];
+  }
+
+  // The whole track of a flight, coloured by phase, over a white casing.
+  function highlightTrack(index) {
+    highlight.clearLayers();
+    if (index === null) return;
+    data.flights[index].segments.forEach(function (segment) {
+      var points = segment.lat.map(function (lat, i) { return [lat, segment.lon[i]]; });
+      L.polyline(points, { color: '#fff', weight: 7, opacity: 0.8, interactive: false }).addTo(highlight);
+      var start = 0;
+      for (var i = 1; i <= points.length; ++i) {
+        if (i < points.length && segment.ph[i] === segment.ph[start]) continue;
+        var colour = data.phases[segment.ph[start]].colour;
+        if (STATIONARY.indexOf(segment.ph[start]) >= 0) {
+          L.circleMarker(points[start], { radius: 4, color: colour, fillOpacity: 1, interactive: false })
+            .addTo(highlight);
+        }
+        if (i > start) {
+          L.polyline(points.slice(start, Math.min(i + 1, points.length)),
+            { color: colour, weight: 4, interactive: false }).addTo(highlight);
+        }
+        start = i;
+      }
+    });
+  }
+
+  // ---- the side panel -------------------------------------------------
+  var listBody = document.querySelector('#list tbody');
+  var shownPhases = data.phases.map(function () { return true; });
+  var filters = document.getElementById('filters');
+  data.phases.forEach(function (phase, i) {
+    var label = document.createElement('label');
+    label.innerHTML = '<input type="checkbox" checked data-phase="' + i + '"><span class="swatch" style="background:' +
+      phase.colour + '"></span>' + escapeText(phase.name);
+    label.firstChild.addEventListener('change', function (e) {
+      shownPhases[i] = e.target.checked;
+      listStale = true;
+      render();
+    });
+    filters.appendChild(label);
+  });
+  listBody.addEventListener('click', function (e) {
+    var row = e.target.closest('tr');
+    if (row) select(Number(row.dataset.flight));
+  });
+  document.getElementById('deselect').addEventListener('click', function () { select(null); });
+
+  function knots(speed) { return (speed * KNOTS_PER_FOOT_PER_SECOND).toFixed(0); }
+
+  function fillList(shown) {
+    var rows = [];
+    var count = 0;
+    shown.forEach(function (s) {
+      if (!shownPhases[s.sample.phase]) return;
+      ++count;
+      var phase = data.phases[s.sample.phase];
+      rows.push('<tr data-flight="' + s.index + '"' + (s.index === selected ? ' class="selected"' : '') + '><td>' +
+        escapeText(data.flights[s.index].registration) + '</td><td><span class="swatch" style="background:' +
+        phase.colour + '"></span>' + phase.name + '</td><td>' + s.sample.altitudeFeet.toFixed(0) + '</td><td>' +
+        knots(s.sample.speed) + '</td></tr>');
+    });
+    listBody.innerHTML = rows.join('');
+    document.getElementById('count').textContent = '(' + count + (count !== shown.length ? ' of ' + shown.length : '') + ')';
+  }
+
+  function legIsCurrent(leg, period, now) {
+    var from = leg[0];
+    var to = leg[1] < leg[0] ? leg[1] + period : leg[1];
+    return (from <= now && now < to) || (from <= now + period && now + period < to);
+  }
+
+  function fillDetails(shownSample) {
+    var box = document.getElementById('details');
+    if (selected === null) { box.hidden = true; return; }
+    var flight = data.flights[selected];
+    box.hidden = false;
+    document.getElementById('details-title').textContent = flight.registration;
+    var rows = [['model', flight.model]];
+    if (shownSample) {
+      rows.push(['phase', data.phases[shownSample.phase].name],
+        ['altitude', shownSample.altitudeFeet.toFixed(0) + ' ft'],
+        ['speed', knots(shownSample.speed) + ' kt (' + shownSample.speed.toFixed(1) + ' ft/s)'],
+        ['heading', shownSample.headingDegrees.toFixed(1) + '\u00b0'],
+        ['position', shownSample.latitude.toFixed(5) + ', ' + shownSample.longitude.toFixed(5)],
+        ['object', String(shownSample.object)]);
+    } else {
+      rows.push(['shown', 'not at this time']);
+    }
+    document.getElementById('details-table').innerHTML = rows.map(function (r) {
+      return '<tr><td>' + r[0] + '</td><td>' + escapeText(r[1]) + '</td></tr>';
+    }).join('');
+    var legs = document.querySelector('#legs tbody');
+    var plan = flight.plan === null ? null : data.plans[flight.plan];
+    if (!plan) { legs.innerHTML = '<tr><td colspan="6">no plan of this registration in the world</td></tr>'; return; }
+    var now = plan.period >= 86400 ? clockAt(time) : clockAt(time) % plan.period;
+    legs.innerHTML = plan.legs.map(function (leg, i) {
+      return '<tr' + (legIsCurrent(leg, plan.period, now) ? ' class="current"' : '') + '><td>' + (i + 1) +
+        '</td><td>' + escapeText(leg[2]) + '</td><td>' + formatPeriodTime(leg[0], plan.period) + '</td><td>' +
+        escapeText(leg[3]) + '</td><td>' + formatPeriodTime(leg[1], plan.period) + '</td><td>' + leg[4] + '</td></tr>';
+    }).join('');
+  }
+
+  function select(index) {
+    selected = index;
+    highlightTrack(index);
+    if (index !== null) {
+      var top = index * ROW - scroll.clientHeight / 2;
+      if (index * ROW < scroll.scrollTop || index * ROW > scroll.scrollTop + scroll.clientHeight - ROW) scroll.scrollTop = top;
+    }
+    listStale = true;
+    render();
+  }
+
+  // ---- the timeline ---------------------------------------------------
+  var ROW = 9;
+  var LEFT = 96;
+  var timeline = document.getElementById('timeline');
+  var cursor = document.getElementById('cursor');
+  var scroll = document.getElementById('timeline-scroll');
+  var timelineWidth = 0;
+  function timelineX(t) {
+    var span = Math.max(data.end - data.start, EPSILON);
+    return LEFT + (t - data.start) / span * (timelineWidth - LEFT - 8);
+  }
+  function drawTimeline() {
+    timelineWidth = Math.max(scroll.clientWidth, 300);
+    var height = Math.max(data.flights.length * ROW + 4, 20);
+    [timeline, cursor].forEach(function (c) { c.width = timelineWidth; c.height = height; });
+    var g = timeline.getContext('2d');
+    g.font = '8px sans-serif';
+    g.textBaseline = 'middle';
+    data.flights.forEach(function (flight, row) {
+      var y = row * ROW + 2;
+      if (row % 2) { g.fillStyle = '#f3f3f6'; g.fillRect(0, y, timelineWidth, ROW); }
+      g.fillStyle = '#222';
+      g.fillText(flight.registration, 4, y + ROW / 2);
+      flight.segments.forEach(function (segment) {
+        var n = segment.t.length;
+        for (var i = 0; i < n; ++i) {
+          var from = segment.t[i];
+          var to = i + 1 < n ? segment.t[i + 1] : from + data.frameSeconds;
+          g.fillStyle = data.phases[segment.ph[i]].colour;
+          g.fillRect(timelineX(from), y + 1, Math.max(timelineX(to) - timelineX(from), 1), ROW - 2);
+        }
+      });
+    });
+    g.strokeStyle = 'rgba(60,60,60,0.25)';
+    g.lineWidth = 1;
+    g.beginPath();
+    data.rebuilds.forEach(function (t) {
+      var x = Math.floor(timelineX(t)) + 0.5;
+      g.moveTo(x, 0); g.lineTo(x, height);
+    });
+    g.stroke();
+    g.strokeStyle = '#000';
+    g.lineWidth = 1.5;
+    g.beginPath();
+    data.outOfSight.forEach(function (o) {
+      var x = timelineX(o[1]);
+      var y = o[0] * ROW + 2 + ROW / 2;
+      g.moveTo(x - 3, y - 3); g.lineTo(x + 3, y + 3);
+      g.moveTo(x + 3, y - 3); g.lineTo(x - 3, y + 3);
+    });
+    g.stroke();
+    g.strokeStyle = '#d91a1a';
+    g.lineWidth = 2;
+    g.setLineDash([5, 3]);
+    g.beginPath();
+    data.jumps.forEach(function (j) {
+      var x = timelineX(j[0]);
+      g.moveTo(x, 0); g.lineTo(x, height);
+    });
+    g.stroke();
+    g.setLineDash([]);
+    timeline.title = '';
+  }
+  function drawCursor() {
+    var g = cursor.getContext('2d');
+    g.clearRect(0, 0, cursor.width, cursor.height);
+    if (selected !== null) {
+      g.strokeStyle = '#000';
+      g.lineWidth = 1.5;
+      g.strokeRect(LEFT - 2, selected * ROW + 2, timelineWidth - LEFT - 4, ROW);
+    }
+    var x = Math.round(timelineX(time)) + 0.5;
+    g.strokeStyle = '#0050d0';
+    g.lineWidth = 2;
+    g.beginPath(); g.moveTo(x, 0); g.lineTo(x, cursor.height); g.stroke();
+  }
+  var scrubbing = false;
+  function timelinePointer(e) {
+    var box = timeline.getBoundingClientRect();
+    var x = e.clientX - box.left;
+    var row = Math.floor((e.clientY - box.top - 2) / ROW);
+    if (x >= LEFT) {
+      var span = timelineWidth - LEFT - 8;
+      setTime(data.start + (x - LEFT) / span * (data.end - data.start));
+    }
+    if (e.type === 'pointerdown' && row >= 0 && row < data.flights.length) select(row);
+  }
+  timeline.addEventListener('pointerdown', function (e) { scrubbing = true; timelinePointer(e); });
+  window.addEventListener('pointermove', function (e) { if (scrubbing) timelinePointer(e); });
+  window.addEventListener('pointerup', function () { scrubbing = false; });
+  window.addEventListener('resize', function () { drawTimeline(); drawCursor(); map.invalidateSize(); });
+
+  var legend = document.getElementById('legend');
+  legend.innerHTML = data.phases.map(function (p) {
+    return '<span class="swatch" style="background:' + p.colour + '"></span>' + escapeText(p.name);
+  }).join(' ');
+
+  // ---- playing --------------------------------------------------------
+  var time = data.start;
+  var playing = false;
+  var mapMoved = false;  // the view is put in the address once the user moved it
+  var listStale = true;
+  var lastListUpdate = 0;
+  var lastHashUpdate = 0;
+  var lastStateUpdate = 0;
+  var slider = document.getElementById('slider');
+  var playButton = document.getElementById('play');
+  var speedSelect = document.getElementById('speed');
+  slider.min = data.start;
+  slider.max = data.end;
+  slider.step = data.frameSeconds > 0 ? data.frameSeconds : 'any';
+
+  function setTime(t) {
+    time = Math.min(Math.max(t, data.start), data.end);
+    listStale = true;
+    render();
+  }
+
+  function writeHash() {
+    var hash = '#t=' + formatClock(clockAt(time));
+    if (selected !== null) hash += '&flight=' + encodeURIComponent(data.flights[selected].registration);
+    if (mapMoved) {
+      var centre = map.getCenter();
+      hash += '&map=' + centre.lat.toFixed(5) + ',' + centre.lng.toFixed(5) + ',' + map.getZoom();
+    }
+    if (window.location.hash !== hash) history.replaceState(null, '', hash);
+  }
+
+  // #t=HH:MM:SS, optionally &flight=REGISTRATION and &map=LAT,LON,ZOOM.
+  function readHash() {
+    var fields = {};
+    window.location.hash.replace(/^#/, '').split('&').forEach(function (field) {
+      var at = field.indexOf('=');
+      if (at > 0) fields[field.slice(0, at)] = decodeURIComponent(field.slice(at + 1));
+    });
+    var view = fields.map === undefined ? [] : fields.map.split(',').map(Number);
+    if (view.length === 3 && view.every(isFinite)) {
+      mapMoved = true;
+      map.setView([view[0], view[1]], view[2], { animate: false });
+    }
+    if (fields.flight !== undefined) {
+      for (var i = 0; i < data.flights.length; ++i) {
+        if (data.flights[i].registration === fields.flight && selected !== i) {
+          selected = i;
+          highlightTrack(i);
+        }
+      }
+    }
+    var clock = fields.t === undefined ? null : parseClock(fields.t);
+    var t = clock === null ? null : elapsedAtClock(clock);
+    if (t === null) return false;
+    setTime(t);
+    return true;
+  }
+
+  function render() {
+    var now = performance.now();
+    var shown = [];
+    var selectedSample = null;
+    data.flights.forEach(function (flight, index) {
+      var segment = segmentAt(flight, time);
+      if (!segment) { removeAircraft(index); return; }
+      var sample = sampleAt(segment, time);
+      drawAircraft(index, sample);
+      shown.push({ index: index, sample: sample });
+      if (index === selected) selectedSample = sample;
+    });
+    var user = userAt(time);
+    if (user) {
+      userMarker.setLatLng([user.latitude, user.longitude]);
+      var tile = tileOf(user.latitude, user.longitude);
+      if (!userTile || tile[0] !== userTile[0] || tile[1] !== userTile[1]) {
+        userTile = tile;
+        var a = tileBounds(tile[0] - 1, tile[1] + 1);
+        var b = tileBounds(tile[0] + 1, tile[1] - 1);
+        userRegion.setBounds([a[0], b[1]]);
+      }
+    }
+    var clock = clockAt(time);
+    document.getElementById('clock').textContent = formatClock(clock);
+    slider.value = time;
+    if (!playing || listStale && now - lastListUpdate > 250) {
+      fillList(shown);
+      fillDetails(selectedSample);
+      listStale = false;
+      lastListUpdate = now;
+    } else {
+      listStale = true;
+    }
+    drawCursor();
+    if (!playing || now - lastHashUpdate > 1000) {
+      writeHash();
+      lastHashUpdate = now;
+    }
+    if (!playing || now - lastStateUpdate > 500) {
+      writeState(clock, shown, user);
+      lastStateUpdate = now;
+    }
+    var errors = document.getElementById('errors');
+    if (window.replayErrors.length) {
+      errors.hidden = false;
+      errors.textContent = 'script errors: ' + window.replayErrors.join('; ');
+    }
+  }
+
+  function writeState(clock, shown, user) {
+    stateElement.textContent = JSON.stringify({
+      ready: true,
+      clock: formatClock(clock),
+      elapsed: time,
+      playing: playing,
+      selected: selected === null ? null : data.flights[selected].registration,
+      userTile: userTile,
+      user: user,
+      aircraft: shown.map(function (s) {
+        return { registration: data.flights[s.index].registration, phase: data.phases[s.sample.phase].name,
+          latitude: s.sample.latitude, longitude: s.sample.longitude, altitudeFeet: s.sample.altitudeFeet,
+          headingDegrees: s.sample.headingDegrees, speedFeetPerSecond: s.sample.speed, object: s.sample.object };
+      }),
+      errors: window.replayErrors
+    });
+  }
+
+  var lastFrame = null;
+  function step(now) {
+    if (!playing) return;
+    if (lastFrame !== null) {
+      var advanced = (now - lastFrame) / 1000 * Number(speedSelect.value);
+      time = Math.min(time + advanced, data.end);
+      if (time >= data.end) playing = false;
+      render();
+    }
+    lastFrame = now;
+    if (playing) {
+      requestAnimationFrame(step);
+    } else {
+      playButton.innerHTML = '&#9654;';
+      render();
+    }
+  }
+  function setPlaying(on) {
+    playing = on && time < data.end;
+    playButton.innerHTML = playing ? '&#10074;&#10074;' : '&#9654;';
+    lastFrame = null;
+    if (playing) requestAnimationFrame(step); else render();
+  }
+  playButton.addEventListener('click', function () { setPlaying(!playing); });
+  slider.addEventListener('input', function () { setTime(Number(slider.value)); });
+  window.addEventListener('hashchange', readHash);
+  document.addEventListener('keydown', function (e) {
+    if (e.target.tagName === 'INPUT' && e.target.type !== 'range' || e.target.tagName === 'SELECT') return;
+    if (e.key === ' ') { e.preventDefault(); setPlaying(!playing); }
+    if (e.key === 'ArrowRight' && e.target.type !== 'range') setTime(time + data.frameSeconds);
+    if (e.key === 'ArrowLeft' && e.target.type !== 'range') setTime(time - data.frameSeconds);
+  });
+
+  drawTimeline();
+  if (!readHash()) setTime(data.start);
+  map.on('moveend', function () {
+    mapMoved = true;
+    if (!playing) writeHash();
+  });
+})();

@@ -1,0 +1,60 @@
+#pragma once
+// The folder a run writes into. Every output goes through it: each is
+// written under a temporary name beside its place, and only when all of
+// them are whole are they renamed into place, so an output folder holds one
+// run's outputs whole (or the previous run's, untouched). A folder that
+// holds other files is refused, so that a typo in -o does not mix a run into
+// someone's documents; a previous run's outputs are replaced as a whole,
+// its files that this run does not write again removed.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "output/output_file.h"
+
+namespace velmor::sim {
+
+class RunFolder {
+ public:
+  // The list of a run's outputs, written last: its presence makes a folder
+  // a previous run's.
+  static constexpr const char* kManifestName = ".velmor-sim-run";
+
+  // Takes `directory` for a run, creating it when missing. Refused, with
+  // `error`, when it holds files and is not a previous run's folder, unless
+  // `force`.
+  static std::optional<RunFolder> open(const std::filesystem::path& directory, bool force,
+                                       std::string* error);
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes the output `name` through `writer`, which writes the file it is
+  // handed (a temporary name beside the output). Nothing visible changes
+  // until commit().
+  using Writer = std::function<bool(const std::filesystem::path& file, std::string* error)>;
+  bool write(const std::string& name, const Writer& writer, std::string* error);
+  // Counts `name` (a file or folder made in place by another program, such
+  // as the compiled world) among this run's outputs without writing it.
+  void keep(const std::string& name);
+
+  // The outputs written so far, in order.
+  std::vector<std::string> names() const { return names_; }
+
+  // Renames every output into place, writes the list of outputs, and
+  // removes what the previous run left that this one did not write.
+  bool commit(std::string* error);
+
+ private:
+  explicit RunFolder(std::filesystem::path path, std::set<std::string> previous)
+      : path_(std::move(path)), previous_(std::move(previous)) {}
+
+  std::filesystem::path path_;
+  std::set<std::string> previous_;  // the previous run's outputs
+  std::vector<std::string> names_;
+  std::vector<output::OutputFile> files_;
+};
+
+}  // namespace velmor::sim

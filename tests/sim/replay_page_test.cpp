@@ -1,0 +1,237 @@
+// replay.html in a real browser: velmor-sim flies the small world, headless
+// Chromium opens the page it wrote at a time given in the address, and the
+// state the page exposes (element "replay-state": the aircraft drawn, with
+// phase and position) must be what trace.csv says at that second. No request
+// may leave the page (Chromium's own network log, which names who asked) and
+// no script may fail (the browser's console and the page's own record).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "sim/run_outputs.h"
+#include "sim/small_world.h"
+#include "support/temp_directory.h"
+
+namespace velmor::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The browser from the distribution, on the PATH.
+std::string findChromium() {
+  const char* path = std::getenv("PATH");
+  std::stringstream entries(path ? path : "");
+  std::string entry;
+  while (std::getline(entries, entry, ':')) {
+    for (const char* name : {"chromium", "chromium-browser"}) {
+      const fs::path candidate = fs::path(entry) / name;
+      if (!entry.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+  }
+  return "";
+}
+
+struct PageLoad {
+  int status = -1;
+  std::string dom;
+  std::string log;                        // the browser's standard error
+  std::vector<std::string> pageRequests;  // URLs the page asked the network for
+  std::vector<std::string> consoleLines;  // what scripts wrote or threw
+};
+
+// Opens `url` in a fresh headless profile inside `dir`, lets it run and
+// returns the DOM it ends with.
+PageLoad openInBrowser(const std::string& chromium, const std::string& url, const fs::path& dir) {
+  static int loads = 0;
+  const fs::path run = dir / ("browser" + std::to_string(++loads));
+  fs::create_directories(run);
+  const fs::path netLog = run / "net-log.json";
+  std::string command =
+      "HOME=" + shellQuoted(run.string()) + " XDG_CONFIG_HOME=" + shellQuoted((run / "config").string()) +
+      " XDG_CACHE_HOME=" + shellQuoted((run / "cache").string()) + " " + shellQuoted(chromium);
+  // Chromium refuses to run as root inside its sandbox.
+  if (geteuid() == 0) command += " --no-sandbox";
+  command +=
+      " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
+      " --disable-component-update --disable-sync --window-size=1280,900 --virtual-time-budget=3000"
+      " --enable-logging=stderr --v=0";
+  command += " --user-data-dir=" + shellQuoted((run / "profile").string());
+  command += " --log-net-log=" + shellQuoted(netLog.string());
+  command += " --dump-dom " + shellQuoted(url);
+  command +=
+      " >" + shellQuoted((run / "dom.html").string()) + " 2>" + shellQuoted((run / "log.txt").string());
+  PageLoad load;
+  const int raw = std::system(command.c_str());
+  load.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  load.dom = readText(run / "dom.html");
+  load.log = readText(run / "log.txt");
+  std::stringstream lines(load.log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find(":CONSOLE") != std::string::npos) load.consoleLines.push_back(line);
+  }
+  // The browser's own requests (updates, time) have no origin; a page's
+  // carry the page's, "null" for a file.
+  const Json log = Json::parse(readText(netLog), nullptr, false);
+  if (log.is_object() && log.contains("events")) {
+    for (const Json& event : log.at("events")) {
+      if (!event.contains("params")) continue;
+      const Json& params = event.at("params");
+      if (!params.is_object() || !params.contains("url") || !params.contains("initiator")) continue;
+      if (params.at("initiator") != "not an origin") load.pageRequests.push_back(params.at("url"));
+    }
+  } else {
+    load.pageRequests.push_back("(no readable network log at " + netLog.string() + ")");
+  }
+  return load;
+}
+
+// The page's state element, parsed.
+Json pageState(const std::string& dom) {
+  const std::string open = "id=\"replay-state\">";
+  const std::size_t from = dom.find(open);
+  if (from == std::string::npos) return Json();
+  const std::size_t start = from + open.size();
+  const std::size_t end = dom.find("</script>", start);
+  return Json::parse(dom.substr(start, end - start), nullptr, false);
+}
+
+std::string fileUrl(const fs::path& path) { return "file://" + fs::absolute(path).string(); }
+
+class ReplayPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDirectory();
+    chromium_ = new std::string(findChromium());
+    writeSmallWorld(dir_->path() / "world");
+    writeText(dir_->path() / "parked.json", R"({
+      "name": "replay of the small world",
+      "world": "world",
+      "start": "07:01",
+      "duration": "00:32",
+      "timeRate": 10,
+      "frameRate": 10,
+      "route": {"type": "parked", "airport": "VHUB"}
+    })");
+    run_ = new CommandResult(runProgram(
+        VELMOR_SIM_PATH, {"run", dir_->file("parked.json"), "-o", dir_->file("out"), "-q"}, *dir_));
+  }
+  static void TearDownTestSuite() {
+    delete run_;
+    delete chromium_;
+    delete dir_;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(chromium_->empty()) << "chromium not found on the PATH (scripts/setup installs it)";
+    ASSERT_EQ(run_->status, 0) << run_->out << run_->err;
+  }
+  static fs::path out(const std::string& name) { return dir_->path() / "out" / name; }
+
+  static TempDirectory* dir_;
+  static std::string* chromium_;
+  static CommandResult* run_;
+};
+TempDirectory* ReplayPage::dir_ = nullptr;
+std::string* ReplayPage::chromium_ = nullptr;
+CommandResult* ReplayPage::run_ = nullptr;
+
+// Seconds of the run at which every phase the small world goes through is
+// on the map: the middle second of the first stretch of each phase.
+std::vector<std::string> secondsCoveringEveryPhase(const std::vector<CsvRow>& trace) {
+  std::map<std::string, std::vector<std::string>> clocksByPhase;
+  for (const CsvRow& row : trace) clocksByPhase[row.at("phase")].push_back(row.at("clock"));
+  std::set<std::string> chosen;
+  for (auto& [phase, clocks] : clocksByPhase) {
+    std::size_t end = 1;
+    while (end < clocks.size() && clocks[end] != clocks[end - 1]) ++end;
+    chosen.insert(clocks[end / 2]);
+  }
+  return {chosen.begin(), chosen.end()};
+}
+
+TEST_F(ReplayPage, ShowsWhatTheTraceSaysAtThatSecond) {
+  const auto trace = readCsv(out("trace.csv"));
+  const std::vector<std::string> seconds = secondsCoveringEveryPhase(trace);
+  ASSERT_GE(seconds.size(), 8u);
+  std::set<std::string> phasesSeen;
+  for (const std::string& second : seconds) {
+    SCOPED_TRACE(second);
+    const PageLoad load =
+        openInBrowser(*chromium_, fileUrl(out("replay.html")) + "#t=" + second, dir_->path());
+    ASSERT_EQ(load.status, 0) << load.log;
+    const Json state = pageState(load.dom);
+    ASSERT_TRUE(state.is_object()) << "no state element in the page";
+    ASSERT_EQ(state.value("ready", false), true);
+    EXPECT_EQ(state.at("clock"), second);
+    EXPECT_TRUE(state.at("errors").empty()) << state.at("errors").dump();
+    EXPECT_TRUE(load.pageRequests.empty()) << load.pageRequests.front();
+    EXPECT_TRUE(load.consoleLines.empty()) << load.consoleLines.front();
+
+    std::map<std::string, const CsvRow*> expected;
+    for (const CsvRow& row : trace) {
+      if (row.at("clock") == second) expected[row.at("registration")] = &row;
+    }
+    std::map<std::string, Json> drawn;
+    for (const Json& aircraft : state.at("aircraft")) drawn[aircraft.at("registration")] = aircraft;
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (const auto& [registration, row] : expected) {
+      SCOPED_TRACE(registration);
+      ASSERT_EQ(drawn.count(registration), 1u);
+      const Json& aircraft = drawn.at(registration);
+      EXPECT_EQ(aircraft.at("phase"), row->at("phase"));
+      phasesSeen.insert(row->at("phase"));
+      EXPECT_NEAR(aircraft.at("latitude").get<double>(), std::stod(row->at("lat_deg")), 2e-5);
+      EXPECT_NEAR(aircraft.at("longitude").get<double>(), std::stod(row->at("lon_deg")), 3e-5);
+      EXPECT_NEAR(aircraft.at("altitudeFeet").get<double>(), std::stod(row->at("alt_ft")), 2.0);
+      const double headingError = std::remainder(
+          aircraft.at("headingDegrees").get<double>() - std::stod(row->at("heading_deg")), 360.0);
+      EXPECT_LT(std::fabs(headingError), 1.0);
+      EXPECT_NEAR(aircraft.at("speedFeetPerSecond").get<double>(), std::stod(row->at("speed_ft_s")), 0.05);
+    }
+  }
+  for (const char* phase : {"downwind", "final", "roll-out", "taxi-in", "parked", "taxi-out", "climb-out",
+                            "en-route", "out-of-sight"}) {
+    EXPECT_EQ(phasesSeen.count(phase), 1u) << phase;
+  }
+}
+
+TEST_F(ReplayPage, AFlightInTheAddressIsSelectedAndTheRestOfTheAddressKept) {
+  const PageLoad load =
+      openInBrowser(*chromium_, fileUrl(out("replay.html")) + "#t=07:20:00&flight=SIM001", dir_->path());
+  ASSERT_EQ(load.status, 0) << load.log;
+  const Json state = pageState(load.dom);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state.at("selected"), "SIM001");
+  EXPECT_EQ(state.at("clock"), "07:20:00");
+  // A time outside the run opens at its start.
+  const Json outside =
+      pageState(openInBrowser(*chromium_, fileUrl(out("replay.html")) + "#t=03:00", dir_->path()).dom);
+  ASSERT_TRUE(outside.is_object());
+  EXPECT_EQ(outside.at("clock"), "07:01:01");
+}
+
+// The checks above would pass on a browser that reports nothing: a page that
+// asks for a map tile and throws must be caught by them.
+TEST_F(ReplayPage, TheChecksSeeARequestAndAScriptError) {
+  writeText(dir_->path() / "probe.html",
+            "<!DOCTYPE html><html><body><img src=\"http://tiles.example.invalid/1/2/3.png\">"
+            "<script>undefinedFunction();</script></body></html>");
+  const PageLoad load = openInBrowser(*chromium_, fileUrl(dir_->path() / "probe.html"), dir_->path());
+  ASSERT_EQ(load.status, 0) << load.log;
+  ASSERT_EQ(load.pageRequests.size(), 1u);
+  EXPECT_EQ(load.pageRequests[0], "http://tiles.example.invalid/1/2/3.png");
+  ASSERT_EQ(load.consoleLines.size(), 1u);
+  EXPECT_NE(load.consoleLines[0].find("undefinedFunction"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmor::test

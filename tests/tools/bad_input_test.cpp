@@ -1,0 +1,196 @@
+// velmor-bgl on bad inputs, as a user meets them: each case sets up its
+// files, runs the program and expects a status and a message. Nothing may
+// crash, and every command-line mistake ends with the documented 2.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/temp_directory.h"
+#include "support/world_files.h"
+#include "writer/bgl_writer.h"
+
+namespace velmor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSmallWorld = R"({
+  "airports": [
+    {"icao": "EDFE", "latitude": 49.9608, "longitude": 8.6436, "elevation": 118},
+    {"icao": "EDFZ", "latitude": 49.9686, "longitude": 8.1472, "elevation": 233}
+  ],
+  "aircraft": [{"id": 6, "title": "Cessna 172 Skyhawk", "cruiseKnots": 115}],
+  "flightPlans": [
+    {"id": 2001, "registration": "D-EVAB", "aircraft": 6, "periodHours": 4,
+     "legs": [
+       {"departure": "00:10", "arrival": "00:36:30", "destination": "EDFZ", "altitude": 4500, "taxiPath": 1},
+       {"departure": "01:10", "arrival": "01:36:30", "destination": "EDFE", "altitude": 4500, "taxiPath": 1}]}
+  ],
+  "taxiPaths": [
+    {"airport": "EDFZ", "letter": "a", "number": 1, "origin": [49.969085, 8.154120],
+     "segments": [{"to": [49.968826, 8.148770], "kind": 0}, {"to": [49.970050, 8.148490], "kind": 0}]}
+  ]
+})";
+
+std::string contentsOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string replaced(const std::string& from, const std::string& to) {
+  std::string text = kSmallWorld;
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct BglRun {
+  int status;
+  std::string output;  // standard output and error together
+};
+
+BglRun runBgl(const test::TempDirectory& dir, const std::vector<std::string>& args) {
+  std::string command = "cd '" + dir.path().string() + "' && '" VELMOR_BGL "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  command += " >out.txt 2>&1";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contentsOf(dir.path() / "out.txt")};
+}
+
+// A compiled copy of the small world in `name`, its taxi path file then cut
+// to `taxiBytes` (when given).
+void compiledWorld(const test::TempDirectory& dir, const std::string& name, long taxiBytes = -1) {
+  writeText(dir.path() / "small.json", kSmallWorld);
+  ASSERT_EQ(runBgl(dir, {"compile", "-q", "small.json", "-o", name}).status, 0);
+  if (taxiBytes >= 0) fs::resize_file(dir.path() / name / "database" / "taxipark.bgl", taxiBytes);
+}
+
+struct BadInput {
+  const char* fault;
+  std::function<void(const test::TempDirectory&)> setUp;
+  std::vector<std::string> args;
+  int status;
+  const char* message;
+};
+
+TEST(BglBadInput, EachEndsWithItsStatusAndAMessageNamingTheFault) {
+  const auto source = [](const std::string& text) {
+    return [text](const test::TempDirectory& dir) { writeText(dir.path() / "w.json", text); };
+  };
+  const auto nothing = [](const test::TempDirectory&) {};
+  const BadInput cases[] = {
+      {"compile a file that is not there",
+       nothing,
+       {"compile", "nothere.json", "-o", "out"},
+       2,
+       "nothere.json"},
+      {"compile without -o", source(kSmallWorld), {"compile", "w.json"}, 2, "--output is required"},
+      {"an unknown command",
+       nothing,
+       {"build", "w.json"},
+       2,
+       "unknown command \"build\" (the commands: dump"},
+      {"an unknown option", source(kSmallWorld), {"compile", "w.json", "-o", "out", "--fast"}, 2, "--fast"},
+      {"a number beyond a double",
+       source(replaced("49.9608", "1e400")),
+       {"compile", "w.json", "-o", "out"},
+       2,
+       "w.json: airports[0].latitude: is a number too large for a double"},
+      {"a key given twice",
+       source(replaced("\"elevation\": 118", "\"elevation\": 118, \"elevation\": 1")),
+       {"compile", "w.json", "-o", "out"},
+       2,
+       "w.json: airports[0].elevation: is given twice"},
+      {"a NUL in a registration",
+       source(replaced("\"D-EVAB\"", "\"D-\\u0000AB\"")),
+       {"compile", "w.json", "-o", "out"},
+       2,
+       "flightPlans[0].registration: holds the character \\u0000"},
+      {"a typo in a field name",
+       source(replaced("\"elevation\": 118", "\"elevaton\": 118")),
+       {"compile", "w.json", "-o", "out"},
+       2,
+       "airports[0].elevaton: unknown field (did you mean \"elevation\"?)"},
+      {"a typo in a list name",
+       source(replaced("\"flightPlans\"", "\"flightplans\"")),
+       {"compile", "w.json", "-o", "out"},
+       2,
+       "flightplans: unknown field (did you mean \"flightPlans\"?)"},
+      {"a plan id twice",
+       source(replaced(
+           "\n  ],\n  \"taxiPaths\"",
+           ",\n    {\"id\": 2001, \"registration\": \"D-EVAC\", \"aircraft\": 6, \"periodHours\": 4, "
+           "\"legs\": [{\"departure\": \"02:10\", \"arrival\": \"02:36\", \"destination\": \"EDFZ\", "
+           "\"altitude\": 4500}, {\"departure\": \"03:10\", \"arrival\": \"03:36\", \"destination\": "
+           "\"EDFE\", \"altitude\": 4500}]}\n  ],\n  \"taxiPaths\"")),
+       {"compile", "w.json", "-o", "out"},
+       2,
+       "flightPlans[1].id: flight plan 2001 is also flightPlans[0]"},
+      {"check a world source",
+       source(kSmallWorld),
+       {"check", "w.json"},
+       2,
+       "w.json: is a world source, not a compiled world: compile it first"},
+      {"check an empty taxi path file beside a good traffic file",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world", 0); },
+       {"check", "world"},
+       2,
+       "taxipark.bgl: ends inside a record"},
+      {"check a header-only taxi path file",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world", 272); },
+       {"check", "world"},
+       2,
+       "taxipark.bgl: ends inside a record"},
+      {"check a taxi path file cut inside a path",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world", 320); },
+       {"check", "world"},
+       2,
+       "taxipark.bgl: ends inside a record"},
+      {"check with the two files swapped",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world"); },
+       {"check", "world/database/taxipark.bgl", "world/database/traffic.bgl"},
+       2,
+       "taxipark.bgl: is a taxi path file, not a traffic file"},
+      {"dump traffic of a taxi path file",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world"); },
+       {"dump", "traffic", "world/database/taxipark.bgl"},
+       2,
+       "is a taxi path file, not a traffic file: use velmor-bgl dump taxipaths"},
+      {"dump taxi paths of a traffic file",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world"); },
+       {"dump", "taxipaths", "world/database/traffic.bgl"},
+       2,
+       "is a traffic file, not a taxi path file: use velmor-bgl dump traffic"},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.fault);
+    test::TempDirectory dir;
+    c.setUp(dir);
+    const BglRun run = runBgl(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+}
+
+TEST(BglBadInput, VersionIsTheProjectVersion) {
+  test::TempDirectory dir;
+  const BglRun run = runBgl(dir, {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "velmor-bgl " VELMOR_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace velmor

@@ -1,0 +1,49 @@
+#pragma once
+// A CSV file with a header row, read whole: fields separated by commas,
+// optionally in double quotes (a quoted field may hold commas, line breaks
+// and doubled quotes), lines ending in LF or CRLF. Columns are looked up by
+// their header name; each record keeps the line it starts on, so that a
+// report can name it.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmor::import {
+
+struct CsvRecord {
+  std::size_t line = 0;  // 1-based line of the file the record starts on
+  std::vector<std::string> fields;
+};
+
+class CsvTable {
+ public:
+  // False with `error` ("FILE: line N: ...") when the file cannot be read,
+  // has no header, or a quote is left open.
+  bool read(const std::string& path, std::string* error);
+  bool parse(const std::string& text, const std::string& name, std::string* error);
+
+  const std::string& name() const { return name_; }
+  const std::vector<std::string>& header() const { return header_; }
+  const std::vector<CsvRecord>& records() const { return records_; }
+
+  // The index of the column named `column` (exact, after trimming spaces).
+  std::optional<std::size_t> column(const std::string& column) const;
+  // The record's field of that column, spaces trimmed; empty when the
+  // record is shorter or the column is missing.
+  std::string field(const CsvRecord& record, std::optional<std::size_t> column) const;
+
+ private:
+  std::string name_;
+  std::vector<std::string> header_;
+  std::vector<CsvRecord> records_;
+};
+
+// "FILE: line N" for messages about one record.
+std::string recordName(const CsvTable& table, const CsvRecord& record);
+
+// A number written in a field; nothing when the field is empty or not
+// wholly a finite number.
+std::optional<double> parseNumber(const std::string& text);
+
+}  // namespace velmor::import

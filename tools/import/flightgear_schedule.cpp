@@ -1,0 +1,236 @@
+#include "flightgear_schedule.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <pugixml.hpp>
+#include <sstream>
+
+namespace velmor::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRegistrationCharacters = 8;
+constexpr std::uint16_t kHighestFlightLevel = 1023;
+
+struct ClassSpeed {
+  const char* part;  // a part of the class name
+  std::uint16_t knots;
+};
+// The first entry whose part the class holds wins.
+constexpr ClassSpeed kClassSpeeds[] = {
+    {"heavy", 480}, {"turboprop", 270}, {"jet", 450}, {"heli", 110}, {"ga", 120}, {"light", 120},
+};
+constexpr std::uint16_t kUnknownClassKnots = 400;
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+std::string textOf(const pugi::xml_node& node, const char* child) {
+  return trimmed(node.child(child).text().get());
+}
+
+// Lines of one file, for naming the record an element starts on.
+class LineIndex {
+ public:
+  explicit LineIndex(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') breaks_.push_back(static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  std::size_t lineOf(std::ptrdiff_t offset) const {
+    return static_cast<std::size_t>(std::lower_bound(breaks_.begin(), breaks_.end(), offset) -
+                                    breaks_.begin()) +
+           1;
+  }
+
+ private:
+  std::vector<std::ptrdiff_t> breaks_;
+};
+
+struct ScheduleTime {
+  std::optional<int> day;
+  std::uint32_t seconds = 0;
+};
+
+std::optional<ScheduleTime> parseFlightGearTime(const std::string& text) {
+  ScheduleTime time;
+  std::string clock = text;
+  const std::size_t slash = text.find('/');
+  if (slash != std::string::npos) {
+    const std::string day = text.substr(0, slash);
+    if (day.size() != 1 || day[0] < '0' || day[0] > '6') return std::nullopt;
+    time.day = day[0] - '0';
+    clock = text.substr(slash + 1);
+  }
+  const std::optional<std::uint32_t> seconds = parseTimeOfDay(clock);
+  if (!seconds) return std::nullopt;
+  time.seconds = *seconds;
+  return time;
+}
+
+class FileReader {
+ public:
+  FileReader(const AircraftTypeTable& types, Timetable* timetable,
+             std::vector<world::Diagnostic>* diagnostics)
+      : types_(types), timetable_(timetable), diagnostics_(diagnostics) {}
+
+  // False when the file is left out.
+  bool read(const fs::path& path) {
+    const std::string name = path.string();
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+      warning(name, "cannot be read; left out");
+      return false;
+    }
+    const std::string contents = text.str();
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer(contents.data(), contents.size());
+    const LineIndex lines(contents);
+    if (!parsed) {
+      warning(name + ": line " + std::to_string(lines.lineOf(parsed.offset)),
+              std::string("is not well-formed XML (") + parsed.description() + "); the file is left out");
+      return false;
+    }
+    const pugi::xml_node list = document.child("trafficlist");
+    if (!list) {
+      warning(name, "holds no <trafficlist>; left out");
+      return false;
+    }
+    auto where = [&](const pugi::xml_node& node) {
+      return name + ": line " + std::to_string(lines.lineOf(node.offset_debug()));
+    };
+    for (const pugi::xml_node& node : list.children("aircraft")) aircraft(node, where(node));
+    for (const pugi::xml_node& node : list.children("flight")) flight(node, where(node));
+    return true;
+  }
+
+ private:
+  void warning(const std::string& where, const std::string& message) {
+    diagnostics_->push_back({world::Severity::Warning, where, message});
+  }
+
+  void aircraft(const pugi::xml_node& node, const std::string& where) {
+    ScheduledAircraft a;
+    a.where = where;
+    a.chainKey = textOf(node, "required-aircraft");
+    a.registration = textOf(node, "registration");
+    const std::string type = textOf(node, "actype");
+    if (a.chainKey.empty()) {
+      warning(where, "aircraft without <required-aircraft> is flown by no flight; left out");
+      return;
+    }
+    if (a.registration.empty() || a.registration.size() > kRegistrationCharacters) {
+      warning(where, "registration \"" + a.registration +
+                         "\" must have 1 to 8 characters; the aircraft is left out");
+      return;
+    }
+    const AircraftType* known = type.empty() ? nullptr : types_.find(type);
+    a.title = known != nullptr && !known->title.empty() ? known->title : type;
+    if (a.title.empty()) {
+      warning(where, "aircraft without <actype> has no title; left out");
+      return;
+    }
+    a.cruiseKnots = known != nullptr && known->cruiseKnots > 0
+                        ? known->cruiseKnots
+                        : cruiseKnotsOfClass(textOf(node, "performance-class"));
+    timetable_->aircraft.push_back(a);
+  }
+
+  void flight(const pugi::xml_node& node, const std::string& where) {
+    auto leftOut = [&](const std::string& message) { warning(where, message + "; the flight is left out"); };
+    ScheduledFlight f;
+    f.where = where;
+    f.chainKey = textOf(node, "required-aircraft");
+    f.from = textOf(node.child("departure"), "port");
+    f.to = textOf(node.child("arrival"), "port");
+    if (f.from.empty() || f.to.empty()) {
+      leftOut("<departure> and <arrival> need a <port>");
+      return;
+    }
+    const std::string repeat = lowered(textOf(node, "repeat"));
+    const bool weekly = repeat == "week";
+    if (!weekly && repeat != "24hr") {
+      leftOut("repeat \"" + textOf(node, "repeat") + "\" is neither WEEK nor 24Hr");
+      return;
+    }
+    const std::string departureText = textOf(node.child("departure"), "time");
+    const std::optional<ScheduleTime> departure = parseFlightGearTime(departureText);
+    if (!departure || (weekly && !departure->day)) {
+      leftOut("departure time \"" + departureText + "\" is not " +
+              (weekly ? "\"D/HH:MM:SS\"" : "\"HH:MM:SS\""));
+      return;
+    }
+    f.departureSeconds = departure->seconds;
+    f.days = weekly ? static_cast<std::uint8_t>(1u << *departure->day) : kEveryDay;
+    const std::string altitude = textOf(node, "cruise-alt");
+    if (!altitude.empty()) {
+      const std::optional<std::uint16_t> level = parseAltitude("FL" + altitude);
+      const std::optional<std::uint16_t> written = level ? level : parseAltitude(altitude);
+      if (!written || *written > kHighestFlightLevel) {
+        leftOut("cruise-alt \"" + altitude + "\" is not a flight level");
+        return;
+      }
+      f.altitudeHundreds = written;
+    }
+    timetable_->flights.push_back(f);
+  }
+
+  const AircraftTypeTable& types_;
+  Timetable* timetable_;
+  std::vector<world::Diagnostic>* diagnostics_;
+};
+
+}  // namespace
+
+std::uint16_t cruiseKnotsOfClass(const std::string& performanceClass) {
+  const std::string name = lowered(performanceClass);
+  for (const ClassSpeed& c : kClassSpeeds) {
+    if (name.find(c.part) != std::string::npos) return c.knots;
+  }
+  return kUnknownClassKnots;
+}
+
+bool readFlightGearSchedules(const std::string& directory, const AircraftTypeTable& types,
+                             Timetable* timetable, FlightGearReadSummary* summary, std::string* error,
+                             std::vector<world::Diagnostic>* diagnostics) {
+  std::error_code failure;
+  if (!fs::is_directory(directory, failure)) {
+    *error = directory + ": is not a folder";
+    return false;
+  }
+  std::vector<fs::path> files;
+  for (fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied, failure),
+       end;
+       !failure && it != end; it.increment(failure)) {
+    if (it->is_regular_file(failure) && lowered(it->path().extension().string()) == ".xml") {
+      files.push_back(it->path());
+    }
+  }
+  if (failure) {
+    *error = directory + ": cannot be walked: " + failure.message();
+    return false;
+  }
+  std::sort(files.begin(), files.end());
+  FileReader reader(types, timetable, diagnostics);
+  for (const fs::path& file : files) {
+    ++summary->files;
+    if (!reader.read(file)) ++summary->filesLeftOut;
+  }
+  return true;
+}
+
+}  // namespace velmor::import

@@ -1,0 +1,45 @@
+#pragma once
+// A world source built from a timetable and the open airport tables: daily
+// loops per aircraft, the airports they use, one aircraft entry per title
+// and speed, arrivals left to the compiler ("auto") unless the timetable
+// gives them, and generated taxi paths with the legs' numbers spread over
+// the stands so that no two aircraft stand on one at the same time.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "daily_loops.h"
+#include "open_airports.h"
+#include "timetable.h"
+#include "world/world_source.h"
+
+namespace velmor::import {
+
+struct ImportOptions {
+  std::optional<int> day;  // 0 Monday .. 6 Sunday; the busiest when not given
+  bool taxiPaths = true;
+};
+
+struct ImportSummary {
+  int day = 0;
+  bool busiestDay = false;
+  std::size_t flightsRead = 0;
+  std::size_t flightsOfDay = 0;
+  std::size_t flightsLeftOut = 0;
+  std::size_t plans = 0;
+  std::size_t legs = 0;
+  std::size_t airports = 0;
+  std::size_t airportsWithPaths = 0;
+  std::size_t stands = 0;
+  std::vector<std::string> airportsWithoutRunway;
+};
+
+// The cruise altitude of a leg the timetable gives none: low for slow
+// aircraft, flight levels for fast ones.
+std::uint16_t defaultAltitudeHundreds(std::uint16_t cruiseKnots);
+
+world::WorldSource buildImportedWorld(const Timetable& timetable, const AirportTable& airports,
+                                      const ImportOptions& options, ImportSummary* summary,
+                                      std::vector<world::Diagnostic>* diagnostics);
+
+}  // namespace velmor::import

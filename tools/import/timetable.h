@@ -1,0 +1,50 @@
+#pragma once
+// A timetable as the importers read it, before it becomes flight plans: the
+// aircraft, and one-way flights that name the aircraft by a chain key. Times
+// are UTC seconds of the day; days of the week are a mask, bit 0 Monday to
+// bit 6 Sunday.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmor::import {
+
+constexpr std::uint8_t kEveryDay = 0x7f;
+constexpr std::uint32_t kSecondsPerDay = 86400;
+
+struct ScheduledAircraft {
+  std::string where;     // the record that defines it, for reports
+  std::string chainKey;  // flights with this key are flown by the aircraft with it
+  std::string registration;
+  std::string title;  // the model title the host creates objects by
+  std::uint16_t cruiseKnots = 0;
+};
+
+struct ScheduledFlight {
+  std::string where;  // "FILE: line N"
+  std::string chainKey;
+  std::string from;  // airport codes as written
+  std::string to;
+  std::uint32_t departureSeconds = 0;           // of the day
+  std::optional<std::uint32_t> arrivalSeconds;  // of the day; below the departure past midnight
+  std::uint8_t days = kEveryDay;
+  std::optional<std::uint16_t> altitudeHundreds;  // hundreds of feet
+};
+
+struct Timetable {
+  std::vector<ScheduledAircraft> aircraft;
+  std::vector<ScheduledFlight> flights;
+};
+
+// "Mon" .. "Sun" for day 0 .. 6.
+const char* dayName(int day);
+// Day 0 .. 6 of "Mon" .. "Sun" (any letter case), or nothing.
+std::optional<int> dayOfName(const std::string& name);
+
+// "HH:MM" or "HH:MM:SS", 00:00 to 23:59:59.
+std::optional<std::uint32_t> parseTimeOfDay(const std::string& text);
+// Feet ("35000") or a flight level ("FL350"), whole hundreds, 0 to 102300.
+std::optional<std::uint16_t> parseAltitude(const std::string& text);
+
+}  // namespace velmor::import

@@ -1,0 +1,110 @@
+#include "output/output_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace velmor::output {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name no other writer picks: the target's name, a number drawn once per
+// process and a counter. The leading dot keeps it out of plain listings
+// while it exists.
+fs::path temporaryNameFor(const fs::path& target) {
+  static const unsigned processTag = std::random_device{}();
+  static std::atomic<unsigned> counter{0};
+  const std::string name = "." + target.filename().string() + ".partial-" + std::to_string(processTag) + "-" +
+                           std::to_string(counter++);
+  return target.parent_path() / name;
+}
+
+std::string reasonOf(int code) { return std::strerror(code); }
+
+}  // namespace
+
+OutputFile::OutputFile(fs::path target) : target_(std::move(target)), temporary_(temporaryNameFor(target_)) {}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      committed_(other.committed_) {
+  other.committed_ = true;  // the moved-from object owns no file any more
+}
+
+OutputFile::~OutputFile() {
+  if (committed_) return;
+  std::error_code ignored;
+  fs::remove(temporary_, ignored);
+}
+
+bool OutputFile::write(const void* bytes, std::size_t size, std::string* error) {
+  auto fail = [&](const std::string& reason) {
+    if (error != nullptr) *error = target_.string() + ": cannot be written: " + reason;
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+    return false;
+  };
+  std::error_code code;
+  if (target_.has_parent_path()) {
+    fs::create_directories(target_.parent_path(), code);
+    if (code) return fail(code.message());
+  }
+  std::FILE* file = std::fopen(temporary_.string().c_str(), "wb");
+  if (file == nullptr) return fail(reasonOf(errno));
+  const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
+  const int writeErrno = errno;
+  const bool flushed = written && std::fflush(file) == 0;
+  const int flushErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written) return fail(reasonOf(writeErrno));
+  if (!flushed) return fail(reasonOf(flushErrno));
+  if (!closed) return fail(reasonOf(errno));
+  return true;
+}
+
+bool OutputFile::commit(std::string* error) {
+  if (committed_) return true;
+  std::error_code code;
+  if (!fs::is_regular_file(temporary_, code)) {
+    if (error != nullptr) *error = target_.string() + ": cannot be written: nothing was written for it";
+    return false;
+  }
+  fs::rename(temporary_, target_, code);
+  if (code) {
+    if (error != nullptr) *error = target_.string() + ": cannot be put in place: " + code.message();
+    return false;
+  }
+  committed_ = true;
+  return true;
+}
+
+bool commitAll(std::vector<OutputFile>& files, std::string* error) {
+  std::error_code code;
+  for (const OutputFile& file : files) {
+    if (!fs::is_regular_file(file.temporaryPath(), code)) {
+      if (error != nullptr)
+        *error = file.target().string() + ": cannot be written: nothing was written for it";
+      return false;
+    }
+  }
+  for (OutputFile& file : files) {
+    if (!file.commit(error)) return false;
+  }
+  return true;
+}
+
+bool writeWholeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  OutputFile file(path);
+  return file.write(bytes.data(), bytes.size(), error) && file.commit(error);
+}
+
+bool writeWholeFile(const fs::path& path, const std::string& text, std::string* error) {
+  OutputFile file(path);
+  return file.write(text, error) && file.commit(error);
+}
+
+}  // namespace velmor::output

@@ -1,0 +1,55 @@
+#pragma once
+// Files a program leaves for the user are written whole or not at all: each
+// is written under a temporary name in its target's folder (so that the
+// rename stays on one file system) and renamed into place only when it and
+// every file written with it are complete. A failed or abandoned write
+// leaves whatever was there before untouched.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmor::output {
+
+class OutputFile {
+ public:
+  explicit OutputFile(std::filesystem::path target);
+  ~OutputFile();  // removes the temporary file unless it was committed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&&) = delete;
+
+  const std::filesystem::path& target() const { return target_; }
+  // Where the content goes before the commit; the target's folder is
+  // created when missing. A writer that opens files by name writes here.
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+  // Writes `bytes` to the temporary file, checking every step (a full disk
+  // shows at the write, the flush or the close).
+  bool write(const void* bytes, std::size_t size, std::string* error);
+  bool write(const std::string& text, std::string* error) { return write(text.data(), text.size(), error); }
+
+  // Renames the temporary file onto the target. False, with `error` naming
+  // the target, when the temporary file is missing or the rename fails.
+  bool commit(std::string* error);
+  bool committed() const { return committed_; }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  bool committed_ = false;
+};
+
+// Renames every file of `files` into place, or none when one of them has
+// no whole temporary file. (Each rename is atomic; the set is committed
+// only after every member was written, so a failure to write any of them
+// keeps every old target.)
+bool commitAll(std::vector<OutputFile>& files, std::string* error);
+
+// Writes `bytes` to `path` whole or not at all.
+bool writeWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                    std::string* error);
+bool writeWholeFile(const std::filesystem::path& path, const std::string& text, std::string* error);
+
+}  // namespace velmor::output

@@ -1,0 +1,184 @@
+// The import commands: a timetable (our CSV, or the FlightGear schedule
+// files) and the open airport tables into a JSON world source, with daily
+// loops per aircraft and generated taxi paths.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "import/aircraft_types.h"
+#include "import/flightgear_schedule.h"
+#include "import/imported_world.h"
+#include "import/open_airports.h"
+#include "import/timetable_csv.h"
+#include "world/world_json.h"
+
+namespace velmor::tools {
+namespace {
+
+using world::Diagnostic;
+
+constexpr int kExitClean = 0;
+constexpr int kExitLeftOut = 1;
+constexpr int kExitErrors = 2;
+
+struct ImportCommandOptions {
+  std::string input;  // the timetable file or the schedule folder
+  std::string airports;
+  std::string runways;
+  std::string types;
+  std::string day;
+  std::string output;
+  bool noTaxiPaths = false;
+};
+
+void printDiagnostics(const std::vector<Diagnostic>& diagnostics) {
+  for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
+}
+
+// Writes the whole text or nothing: into a file beside the target, renamed
+// over it when complete.
+bool writeWhole(const std::string& path, const std::string& text, std::string* error) {
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      *error = path + ": cannot be written";
+      return false;
+    }
+  }
+  std::error_code code;
+  std::filesystem::rename(partial, path, code);
+  if (code) {
+    std::filesystem::remove(partial, code);
+    *error = path + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+enum class Source { kTimetable, kFlightGear };
+
+int runImport(Source source, const ImportCommandOptions& options) {
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<Diagnostic> diagnostics;
+  std::string error;
+  auto fail = [&](const std::string& message) {
+    printDiagnostics(diagnostics);
+    std::fprintf(stderr, "%s\n%s: not imported, nothing written\n", message.c_str(), options.input.c_str());
+    return kExitErrors;
+  };
+  import::ImportOptions importOptions;
+  importOptions.taxiPaths = !options.noTaxiPaths;
+  if (!options.day.empty()) {
+    importOptions.day = import::dayOfName(options.day);
+    if (!importOptions.day)
+      return fail("--day \"" + options.day + "\" is not one of Mon, Tue, Wed, Thu, Fri, Sat, Sun");
+  }
+  import::AirportTable airports;
+  if (!airports.readAirports(options.airports, &error, &diagnostics)) return fail(error);
+  if (!options.runways.empty() && !airports.readRunways(options.runways, &error, &diagnostics))
+    return fail(error);
+  import::AircraftTypeTable types;
+  if (!options.types.empty() && !types.read(options.types, &error, &diagnostics)) return fail(error);
+
+  import::Timetable timetable;
+  import::FlightGearReadSummary files;
+  if (source == Source::kTimetable) {
+    if (!import::readTimetableCsv(options.input, types, &timetable, &error, &diagnostics)) return fail(error);
+  } else if (!import::readFlightGearSchedules(options.input, types, &timetable, &files, &error,
+                                              &diagnostics)) {
+    return fail(error);
+  }
+  import::ImportSummary summary;
+  const world::WorldSource world =
+      import::buildImportedWorld(timetable, airports, importOptions, &summary, &diagnostics);
+  if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
+  if (!writeWhole(options.output, world::worldToJson(world), &error)) return fail(error);
+  printDiagnostics(diagnostics);
+
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (source == Source::kFlightGear) {
+    std::printf("read %zu schedule files (%zu left out): %zu aircraft, %zu flights\n", files.files,
+                files.filesLeftOut, timetable.aircraft.size(), timetable.flights.size());
+  } else {
+    std::printf("read %zu flights of %zu aircraft\n", timetable.flights.size(), timetable.aircraft.size());
+  }
+  std::printf(
+      "daily plans for %s (%s): %zu flights that day, %zu left out; the plug-in's clock has no day of the "
+      "week, so every day shows this one\n",
+      import::dayName(summary.day), summary.busiestDay ? "the busiest day" : "as asked", summary.flightsOfDay,
+      summary.flightsLeftOut);
+  std::printf(
+      "wrote %s: %zu airports, %zu aircraft, %zu flight plans (%zu legs), %zu taxi paths at %zu airports "
+      "(%zu stands) in %.2f s\n",
+      options.output.c_str(), world.airports.size(), world.aircraft.size(), world.flightPlans.size(),
+      summary.legs, world.taxiPaths.size(), summary.airportsWithPaths, summary.stands, seconds);
+  if (importOptions.taxiPaths && !summary.airportsWithoutRunway.empty()) {
+    std::string list;
+    for (const std::string& icao : summary.airportsWithoutRunway) list += (list.empty() ? "" : ", ") + icao;
+    std::printf("no runway with both ends placed, so no taxi paths, at: %s\n", list.c_str());
+  }
+  return diagnostics.empty() ? kExitClean : kExitLeftOut;
+}
+
+void addCommonOptions(CLI::App* command, ImportCommandOptions& options) {
+  command->add_option("--airports", options.airports, "The airport table (airports.csv layout)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--runways", options.runways,
+                   "The runway table (runways.csv layout); without it no taxi paths are made")
+      ->check(CLI::ExistingFile);
+  command->add_option("--types", options.types, "Type table: type,title,cruise_knots")
+      ->check(CLI::ExistingFile);
+  command->add_option("--day", options.day,
+                      "The day whose flights make the daily plans: Mon ... Sun (default: the busiest)");
+  command->add_flag("--no-taxi-paths", options.noTaxiPaths, "Make no taxi paths (legs get number 0)");
+  command->add_option("-o,--output", options.output, "World source to write (JSON)")->required();
+}
+
+}  // namespace
+
+void registerImportCommands(CLI::App& app, int& exitCode) {
+  CLI::App* import =
+      app.add_subcommand("import", "Import a timetable and open airport data into a world source");
+  import->require_subcommand(1);
+  import->footer(
+      "Chains each aircraft's flights of one day into a daily loop, takes the airports from the airport "
+      "table, "
+      "leaves arrivals to the compiler (\"auto\") unless the timetable gives them, and generates taxi paths "
+      "from each airport's longest runway with stands beside it. A flight that cannot be chained is reported "
+      "with its record and left out. Columns and examples: docs/import.md. Exit status 0 when written, 1 "
+      "when "
+      "written with flights left out or other warnings, 2 when nothing was written.");
+
+  auto timetableOptions = std::make_shared<ImportCommandOptions>();
+  CLI::App* timetable = import->add_subcommand("timetable", "A timetable CSV, one row per flight");
+  timetable->add_option("timetable", timetableOptions->input, "Timetable (CSV, see docs/import.md)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  addCommonOptions(timetable, *timetableOptions);
+  timetable->callback(
+      [timetableOptions, &exitCode]() { exitCode = runImport(Source::kTimetable, *timetableOptions); });
+
+  auto flightgearOptions = std::make_shared<ImportCommandOptions>();
+  CLI::App* flightgear =
+      import->add_subcommand("flightgear", "The AI traffic schedule files of the FlightGear simulator");
+  flightgear
+      ->add_option("folder", flightgearOptions->input, "Folder of schedule XML files, searched recursively")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  addCommonOptions(flightgear, *flightgearOptions);
+  flightgear->callback(
+      [flightgearOptions, &exitCode]() { exitCode = runImport(Source::kFlightGear, *flightgearOptions); });
+}
+
+}  // namespace velmor::tools
