@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "behaviour/flight_route.h"
-#include "flight_model/great_circle.h"
 #include "emulated_host.h"
+#include "flight_model/great_circle.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_function_table.h"
 #include "scheduler_world.h"

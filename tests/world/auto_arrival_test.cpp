@@ -4,8 +4,8 @@
 // value.
 #include <gtest/gtest.h>
 
-#include "flight_model/great_circle.h"
 #include "data/traffic_file.h"
+#include "flight_model/great_circle.h"
 #include "support/temp_directory.h"
 #include "world/leg_timing.h"
 #include "world/schedule_time.h"
