@@ -467,6 +467,34 @@ TEST_F(ManagerTest, FlightWhoseLegHasEndedIsShownOnItsFollowingLeg) {
   }
 }
 
+// A window that wraps past the end of a 2-hour period, looked at after the
+// wrap: the current leg (6000 to 500, across the period's end) has arrived,
+// so the flight is shown on its following leg, which departs at 6900 of the
+// next turn of the period (before the window's start, so one period on): it
+// waits at the arrival airport at the following leg's altitude. Taken
+// within one period instead, either time would put it some miles along a
+// route.
+TEST_F(ManagerTest, FollowingLegAcrossTheEndOfThePeriodWaitsAtItsAirport) {
+  constexpr std::uint8_t kTwoHours = 1;
+  writer::TrafficFileSource world;
+  world.airports = {airport("AAAA", 48.0, 2.0), airport("BBBB", 50.0, 8.0)};
+  world.aircraft = {test::aircraft(0, 150, "Turboprop 150")};
+  world.flightPlans = {plan(
+      1, 0, "F-WRAP", {leg(6000, 500, "BBBB", 350, 1, kTwoHours), leg(6900, 5000, "AAAA", 200, 2, kTwoHours)},
+      kTwoHours)};
+  world.tiles = {tile(kHomeColumn, kHomeRow, {entry(1, 7000, 1500, kTwoHours)})};
+  load(world);
+  checkAt(1000);
+  ASSERT_EQ(host.liveObjects().size(), 1u);
+  const host::HostObject& object = *host.liveObjects().front();
+  const GeoPoint placed{object.position.latitude / 3600.0 * kPi / 180.0,
+                        (object.position.longitude - 1296000.0) / 3600.0 * kPi / 180.0};
+  EXPECT_LT(computeDistanceAndCourse(airportAt("BBBB"), placed).distance, 1e-6);
+  EXPECT_DOUBLE_EQ(object.position.altitude, 20000.0);
+  EXPECT_DOUBLE_EQ(object.orientation.heading,
+                   computeDistanceAndCourse(airportAt("BBBB"), airportAt("AAAA")).course);
+}
+
 TEST_F(ManagerTest, WindowDecidesWhichRebuildsPlaceTheFlight) {
   load(placementWorld());
   const std::uint32_t start = seconds(29000) + 1, end = seconds(50400);
