@@ -31,10 +31,11 @@ bench: setup
 	@cmake --build --preset bench -j $(JOBS) --target velmor-bench velmor_bench_worlds
 	@build/bench/bench/velmor-bench --plot=build/bench/rebuild-time.png
 
-# Each libFuzzer target for FUZZ_SECONDS (clang, AddressSanitizer, UBSan).
-FUZZ_SECONDS ?= 300
+# Every libFuzzer target side by side for FUZZ_SECONDS (clang,
+# AddressSanitizer, UBSan), on JOBS processes shared among them.
+FUZZ_SECONDS ?= 3600
 fuzz: setup
-	@fuzz/run-fuzzers $(FUZZ_SECONDS)
+	@fuzz/run-fuzzers $(FUZZ_SECONDS) $(JOBS)
 
 # Seven simulated days on the medium benchmark world.
 soak: setup
@@ -42,8 +43,9 @@ soak: setup
 	@cmake --build --preset bench -j $(JOBS) --target velmor-soak velmor_bench_world_medium
 	@build/bench/tests/reliability/velmor-soak --world build/bench/bench/worlds/medium --days 7
 
-# The package a simulator user installs: velmor_traffic.dll, the install note
-# and the compiled default world, in build/dist/velmor-traffic.zip.
+# The package a simulator user installs: velmor_traffic.dll, the install note,
+# the compiled default world with its list of model titles and its source, in
+# build/dist/velmor-traffic-VERSION.zip (one folder velmor-traffic-VERSION/).
 dist: build-release
 	@cmake --preset windows-x86 >/dev/null
 	@cmake --build --preset windows-x86 -j $(JOBS)

@@ -1,10 +1,11 @@
 #pragma once
-// What the fuzz targets share: a reader of the fuzzer's bytes, a scratch
-// folder for the data files the plug-in opens by path, and a host table that
-// only takes messages (so the readers' reports are neither held forever nor
-// shown through an empty entry).
+// What the fuzz targets share: a reader of the fuzzer's bytes, a stream over
+// bytes in memory for the readers (so no input touches the disk), and a host
+// table that only takes messages (so the readers' reports are neither held
+// forever nor shown through an empty entry).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,11 +44,19 @@ class FuzzInput {
   std::size_t offset_ = 0;
 };
 
-// A folder of this process under the temporary folder, made on first use.
-const std::string& scratchFolder();
-// Writes `bytes` to `name` in the scratch folder; returns the path.
-std::string writeScratch(const std::string& name, const std::uint8_t* data, std::size_t size);
-std::string writeScratch(const std::string& name, const std::vector<std::uint8_t>& bytes);
+// A read-only stream over `size` bytes at `data` (which must outlive it), so
+// a reader sees them as a file without any of them reaching the disk.
+class MemoryFile {
+ public:
+  MemoryFile(const std::uint8_t* data, std::size_t size);
+  ~MemoryFile();
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  std::FILE* get() const { return file_; }
+
+ private:
+  std::FILE* file_;
+};
 
 // Installs a host table whose only service is the message (the others stay
 // empty: a reader must not call them).

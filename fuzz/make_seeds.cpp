@@ -1,12 +1,18 @@
 // Writes the seed corpora of the fuzz targets that our own writer can make:
-// small valid traffic and taxi path files, their empty forms, and scenario
-// inputs from a seeded generator. (The compiled default world and the world
-// sources are added by the build.)
+// small valid traffic and taxi path files of one record kind each, their
+// empty forms, small world sources, scenario inputs from a seeded generator,
+// and the hostile files (impossible values, sizes that lie, many entries of
+// one long plan) as small as they can be. The tests replay all of them; the
+// fuzzers start from them. (The compiled default world is added by the
+// build.)
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "writer/bgl_writer.h"
 
@@ -21,6 +27,10 @@ bool write(const std::filesystem::path& path, const std::vector<std::uint8_t>& b
     return false;
   }
   return true;
+}
+
+bool write(const std::filesystem::path& path, const std::string& text) {
+  return write(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 writer::TrafficFileSource smallTraffic() {
@@ -66,6 +76,117 @@ writer::TaxiPathFileSource smallTaxiPaths() {
   return source;
 }
 
+writer::TaxiPathSource onePath(double latitude, double longitude, std::vector<writer::TaxiNodeSource> nodes) {
+  return {"KSEA", 'A', 1, latitude, longitude, std::move(nodes), std::nullopt};
+}
+
+// Small files of one record kind each, so that mutations start from every
+// section without carrying the rest.
+bool writeSmallFiles(const std::filesystem::path& root) {
+  const writer::TrafficFileSource small = smallTraffic();
+  writer::TrafficFileSource airports;
+  airports.airports = {small.airports.front()};
+  writer::TrafficFileSource aircraft;
+  aircraft.aircraft = {small.aircraft.front()};
+  writer::TrafficFileSource plan;
+  plan.flightPlans = {small.flightPlans.front()};
+  writer::TrafficFileSource tile;
+  tile.tiles = {small.tiles.front()};
+  bool ok = write(root / "traffic_file" / "airport.bgl", writer::encodeTrafficFile(airports));
+  ok &= write(root / "traffic_file" / "aircraft.bgl", writer::encodeTrafficFile(aircraft));
+  ok &= write(root / "traffic_file" / "plan.bgl", writer::encodeTrafficFile(plan));
+  ok &= write(root / "traffic_file" / "tile.bgl", writer::encodeTrafficFile(tile));
+  const double lat = 47.45 * 3600, lon = -122.31 * 3600;
+  writer::TaxiPathFileSource node;
+  node.paths = {onePath(lat, lon, {{1, 0, 3.1, 3000.0, lat - 30, lon}})};
+  ok &= write(root / "taxi_path_file" / "node.bgl", writer::encodeTaxiPathFile(node));
+  // The smallest world sources: one airport; one round trip with a taxi path.
+  ok &= write(root / "world_source" / "airport.json",
+              std::string(R"({"airports": [{"icao": "KSEA", "latitude": 47.45, "longitude": -122.31,)"
+                          R"( "elevation": 131}], "aircraft": [], "flightPlans": [], "taxiPaths": []})"));
+  ok &= write(
+      root / "world_source" / "round_trip.json",
+      std::string(
+          R"({"airports": [{"icao": "KSEA", "latitude": 47.45, "longitude": -122.31, "elevation": 131},)"
+          R"( {"icao": "KPDX", "latitude": 45.59, "longitude": -122.6, "elevation": 9}],)"
+          R"( "aircraft": [{"id": 1, "title": "Pica P-4", "cruiseKnots": 120}],)"
+          R"( "flightPlans": [{"id": 1, "registration": "N123AB", "aircraft": 1, "periodHours": 24,)"
+          R"( "legs": [{"departure": "07:00", "arrival": "08:15", "destination": "KPDX",)"
+          R"( "altitude": 5000, "taxiPath": 1}, {"departure": "09:00", "arrival": "10:15",)"
+          R"( "destination": "KSEA", "altitude": 5000, "taxiPath": 1}]}],)"
+          R"( "taxiPaths": [{"airport": "KPDX", "letter": "A", "number": 1,)"
+          R"( "origin": [45.59, -122.6], "segments": [{"to": [45.58, -122.6], "kind": 0}]}]})"));
+  return ok;
+}
+
+// The hostile files: every value the readers take as it comes, at a limit
+// no real file reaches, and sizes and counts that announce 4 GiB in a file
+// of a few hundred bytes.
+bool writeHostileFiles(const std::filesystem::path& root) {
+  const writer::TrafficFileSource small = smallTraffic();
+  bool ok = true;
+  for (const auto& [name, latitude] : {std::pair{"north", INT32_MAX}, std::pair{"south", INT32_MIN}}) {
+    writer::TrafficFileSource beyond = small;
+    beyond.airports.front().packedLatitude = latitude;
+    ok &= write(root / "traffic_file" / (std::string("hostile_airport_latitude_2_31_") + name + ".bgl"),
+                writer::encodeTrafficFile(beyond));
+  }
+  writer::TrafficFileSource tile = small;
+  tile.tiles.front().sizeOverride = 0xFFFFFFFFu;
+  ok &= write(root / "traffic_file" / "hostile_tile_announcing_4_gib.bgl", writer::encodeTrafficFile(tile));
+  writer::TrafficFileSource plan = small;
+  plan.flightPlans.front().sizeOverride = 0xFFFFFFFFu;
+  ok &= write(root / "traffic_file" / "hostile_plan_announcing_4_gib.bgl", writer::encodeTrafficFile(plan));
+  writer::TrafficFileSource counts = small;
+  counts.airportCountOverride = counts.aircraftCountOverride = counts.flightPlanCountOverride =
+      counts.tileCountOverride = 0xFFFFFFFFu;
+  ok &= write(root / "traffic_file" / "hostile_counts_of_4_gi.bgl", writer::encodeTrafficFile(counts));
+  // Many entries of one long plan: each entry asks for the plan, whose legs
+  // are walked once (a hundredth of the entries and a tenth of the legs
+  // that buried a rebuild).
+  writer::TrafficFileSource entries = small;
+  writer::FlightPlanSource& longPlan = entries.flightPlans.front();
+  longPlan.legs.clear();
+  for (int i = 0; i < 1000; ++i) {
+    longPlan.legs.push_back({writer::packTime(static_cast<std::uint32_t>(80 * i), 6),
+                             writer::packTime(static_cast<std::uint32_t>(80 * i + 60), 6),
+                             i % 2 ? "KSEA" : "KPDX", 50, 1, 0});
+  }
+  entries.tiles.front().entries.assign(1000, {1, writer::packTime(0, 6), writer::packTime(86000, 6)});
+  ok &= write(root / "traffic_file" / "hostile_entries_of_one_long_plan.bgl",
+              writer::encodeTrafficFile(entries));
+
+  const double lat = 47.45 * 3600, lon = -122.31 * 3600;
+  const writer::TaxiNodeSource node{1, 0, 3.1, 3000.0, lat - 30, lon};
+  auto taxiFile = [&](const std::string& name, writer::TaxiPathSource path) {
+    writer::TaxiPathFileSource file;
+    file.paths = {std::move(path)};
+    return write(root / "taxi_path_file" / ("hostile_" + name + ".bgl"), writer::encodeTaxiPathFile(file));
+  };
+  ok &= taxiFile("origin_1e9_arcseconds", onePath(1e9, 1e9, {node}));
+  writer::TaxiNodeSource heading = node;
+  heading.heading = 1e308;
+  ok &= taxiFile("node_heading_1e308", onePath(lat, lon, {heading}));
+  writer::TaxiNodeSource length = node;
+  length.length = -1.7e308;
+  ok &= taxiFile("node_length_minus_1_7e308", onePath(lat, lon, {length}));
+  writer::TaxiPathSource announcing = onePath(lat, lon, {node});
+  announcing.sizeOverride = 0xFFFFFFFFu;
+  ok &= taxiFile("path_announcing_4_gib", announcing);
+  // Zero-length nodes at one point: a placement that walked every node each
+  // frame never ended (a thousandth of the nodes that did it).
+  writer::TaxiNodeSource still = node;
+  still.length = 0.0;
+  still.endLatitude = lat;
+  still.endLongitude = lon;
+  ok &= taxiFile("zero_length_nodes", onePath(lat, lon, std::vector<writer::TaxiNodeSource>(250, still)));
+  writer::TaxiPathFileSource count;
+  count.paths = {onePath(lat, lon, {node})};
+  count.countOverride = 0xFFFFFFFFu;
+  ok &= write(root / "taxi_path_file" / "hostile_count_of_4_gi.bgl", writer::encodeTaxiPathFile(count));
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +199,8 @@ int main(int argc, char** argv) {
   ok &= write(root / "traffic_file" / "empty_sections.bgl", writer::encodeTrafficFile({}));
   ok &= write(root / "taxi_path_file" / "small.bgl", writer::encodeTaxiPathFile(smallTaxiPaths()));
   ok &= write(root / "taxi_path_file" / "empty_section.bgl", writer::encodeTaxiPathFile({}));
+  ok &= writeSmallFiles(root);
+  ok &= writeHostileFiles(root);
   std::mt19937_64 random(20240611);
   for (int i = 0; i < 8; ++i) {
     std::vector<std::uint8_t> bytes(256u << (i % 4));

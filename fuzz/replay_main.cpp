@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
   }
   std::sort(inputs.begin(), inputs.end());
   for (const auto& path : inputs) {
+    // Named first, so a failing input is known whatever stops the process.
+    std::fprintf(stderr, "%s\n", path.string().c_str());
+    std::fflush(stderr);
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::uint8_t> data(bytes.begin(), bytes.end());

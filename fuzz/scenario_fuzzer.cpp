@@ -146,10 +146,10 @@ void checkHost(const velmor::host::EmulatedHost& host) {
 
 void runScenario(FuzzInput& in) {
   const ScenarioWorld world = makeWorld(in);
-  const std::string traffic =
-      velmor::fuzz::writeScratch("database/traffic.bgl", writer::encodeTrafficFile(world.traffic));
-  const std::string taxi =
-      velmor::fuzz::writeScratch("database/taxipark.bgl", writer::encodeTaxiPathFile(world.taxiPaths));
+  const std::vector<std::uint8_t> trafficBytes = writer::encodeTrafficFile(world.traffic);
+  const std::vector<std::uint8_t> taxiBytes = writer::encodeTaxiPathFile(world.taxiPaths);
+  const velmor::fuzz::MemoryFile traffic(trafficBytes.data(), trafficBytes.size());
+  const velmor::fuzz::MemoryFile taxi(taxiBytes.data(), taxiBytes.size());
 
   velmor::host::EmulatedHost host;
   host.setGeodesy(in.flag() ? velmor::host::GeodesyBackend::GeographicLib
@@ -173,7 +173,7 @@ void runScenario(FuzzInput& in) {
   host.setFrameRate(in.flag() ? 0.5 : 20.0);
   host.setUserPosition({world.baseLatitude, world.baseLongitude, 3000.0});
   {
-    velmor::TrafficManager manager(traffic.c_str(), taxi.c_str());
+    velmor::TrafficManager manager(traffic.get(), taxi.get());
     const int frames = static_cast<int>(in.below(kMaxFrames));
     for (int f = 0; f < frames; ++f) {
       switch (in.below(12)) {

@@ -1,4 +1,5 @@
-// The taxi path file reader on any bytes: read, every node walked, released.
+// The taxi path file reader on any bytes, read from memory: read, every node
+// walked, released.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = velmor::fuzz::writeScratch("database/taxipark.bgl", data, size);
+  const velmor::fuzz::MemoryFile file(data, size);
   velmor::TaxiPath* paths = nullptr;
-  velmor::readTaxiPathFile(path.c_str(), &paths, gProgress);
+  velmor::readTaxiPathStream(file.get(), &paths, gProgress);
   // The reader keeps only finite doubles: the sequences compute with them.
   for (const velmor::TaxiPath* p = paths; p != nullptr; p = p->next) {
     if (!std::isfinite(p->originLatitude) || !std::isfinite(p->originLongitude)) {

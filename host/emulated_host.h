@@ -9,72 +9,23 @@
 // -speed * tan(pitch) (pitch positive nose-down). Offsets are exact local
 // east/up/north offsets. The table's functions have no context argument, so
 // one host at a time is the active one in a process.
-#include <array>
+//
+// A service reads what its pointer arguments point to during the call and
+// keeps none of them. In particular HostSetSpeed takes the speed's value
+// then: the plug-in may pass the address of a local, and a later change to
+// the float it passed does not reach the host.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host_geometry.h"
 #include "host_interface/host_types.h"
+#include "host_records.h"
+#include "user_aircraft.h"
 
 namespace velmor::host {
-
-// One call the plug-in made through the table.
-struct HostCall {
-  std::int64_t frame = 0;                       // frame number when the call was made
-  double clock = 0.0;                           // simulated seconds of the day
-  int index = 0;                                // table index
-  std::string name;                             // "HostSetPosition", …, or "trap"
-  std::int64_t object = -1;                     // object id, -1 when none
-  std::string text;                             // title, name, part or message text
-  std::array<double, 3> values{0.0, 0.0, 0.0};  // position, orientation, vector or speed in [0]
-  std::int32_t integer = 0;                     // reference number or message kind
-  // The second record argument (the offset of HostOffsetPosition, the target
-  // of HostOrientationToward) and what the host gave back (position,
-  // orientation, or hours, minutes, seconds).
-  std::array<double, 3> second{0.0, 0.0, 0.0};
-  std::array<double, 3> result{0.0, 0.0, 0.0};
-};
-
-// Object id of the user aircraft in HostCall::object; created objects have
-// ids 0, 1, 2, … in creation order.
-constexpr std::int64_t kUserObjectId = -2;
-
-// What the host knows of one object it created.
-struct HostObject {
-  std::int64_t id = 0;
-  std::string title;
-  std::string name;
-  std::string label;                     // second text of HostSetObjectName
-  HostPosition position{0.0, 0.0, 0.0};  // longitude kept as given (0..1296000 or signed)
-  HostOrientation orientation{0.0, 0.0, 0.0};
-  float speed = 0.0f;                 // feet per second
-  std::map<std::string, bool> parts;  // part name -> visible, for parts named so far
-  bool initialised = false;
-  bool destroyed = false;
-  std::int64_t createdFrame = 0;
-  std::int64_t destroyedFrame = -1;
-  void* block = nullptr;  // as returned by HostCreateObject; kept until the host dies
-};
-
-// Something the plug-in did that a real host would not forgive.
-struct HostViolation {
-  std::int64_t frame = 0;
-  std::string what;
-};
-
-// Which earth model the services and the motion use. The spherical one has
-// no external dependency, so a Windows build of the host can use it; runs
-// compared across platforms use it on both.
-enum class GeodesyBackend { GeographicLib, Spherical };
-
-struct Waypoint {
-  double latitudeDegrees;
-  double longitudeDegrees;
-  double altitudeFeet;
-};
 
 class EmulatedHost {
  public:
@@ -136,14 +87,7 @@ class EmulatedHost {
   // Per-frame snapshots of live objects, for the trace file (off by default),
   // taken at the end of advanceFrame: `frame` is the frame about to start.
   void setRecordStates(bool on);
-  struct ObjectSnapshot {
-    std::int64_t frame;
-    double clock;
-    std::int64_t object;
-    HostPosition position;
-    HostOrientation orientation;
-    float speed;
-  };
+  using ObjectSnapshot = host::ObjectSnapshot;
   const std::vector<ObjectSnapshot>& snapshots() const;
 
   void setGeodesy(GeodesyBackend backend);
@@ -155,44 +99,6 @@ class EmulatedHost {
   HostOrientation orientationToward(const HostPosition& from, const HostPosition& to) const;
   // Moves `position` `feet` along a rhumb line of true heading `heading` (radians).
   HostPosition rhumbMove(const HostPosition& position, double heading, double feet) const;
-
-  struct Impl;
-
- private:
-  Impl* impl_;
-};
-
-// Loads the plug-in the way the host does and drives it.
-class PluginSession {
- public:
-  PluginSession();
-  ~PluginSession();  // unloads if still loaded
-  PluginSession(const PluginSession&) = delete;
-  PluginSession& operator=(const PluginSession&) = delete;
-
-  // Changes to `worldDir` (the folder holding database/), loads the library
-  // (its data files are read here), then calls DLLGetSDKVersion,
-  // DLLInitPrivate and DLLInit. False with `error` when any step fails.
-  // `host` must outlive the loaded library: its unload still calls the host.
-  bool load(const std::string& pluginPath, const std::string& worldDir, EmulatedHost& host,
-            std::int32_t referenceNumber, std::string* error);
-  // The frame callback, then host.advanceFrame(). Returns the wall seconds
-  // the plug-in spent in its callback.
-  double frame();
-  // DLLKill, then unloads the library (destroying its objects), and goes back
-  // to the previous working directory.
-  void unload();
-
-  std::int32_t sdkVersion() const;
-  std::int32_t referenceNumberBefore() const;  // DLLGetReferenceNumber before DLLInitPrivate
-  std::int32_t referenceNumberAfter() const;
-  std::int32_t initPrivateResult() const;  // what DLLInitPrivate returned
-  std::int32_t initResult() const;         // what DLLInit returned
-  bool loaded() const;
-  const std::array<unsigned char, 644>& infoBlock() const;  // as DLLInit left it
-  const std::array<void*, 16>& callbackBlock() const;       // as DLLInit left it
-  static constexpr unsigned char kInfoFill = 0xA5;          // what the host fills the info block with
-  static void* callbackFill(std::size_t word);              // what the host fills each callback word with
 
   struct Impl;
 

@@ -6,12 +6,11 @@
 #include <GeographicLib/Rhumb.hpp>
 #include <cmath>
 
+#include "data/angles.h"
 #include "geodesy.h"
 
 namespace velmor::host {
 namespace {
-
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 class GeographicLibGeodesy final : public Geodesy {
  public:

@@ -3,13 +3,11 @@
 // library beyond the standard one.
 #include <cmath>
 
+#include "data/angles.h"
 #include "geodesy.h"
 
 namespace velmor::host {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRadiansPerDegree = kPi / 180.0;
 
 double toRadians(double degrees) { return degrees * kRadiansPerDegree; }
 double toDegrees(double radians) { return radians / kRadiansPerDegree; }

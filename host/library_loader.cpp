@@ -11,9 +11,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "os/code_address.h"
 
 namespace velmor {
 
@@ -42,11 +43,7 @@ bool LoadedLibrary::open(const std::string& path) {
 
 void* LoadedLibrary::symbol(const char* name) const {
   if (handle_ == nullptr) return nullptr;
-  FARPROC address = GetProcAddress(static_cast<HMODULE>(handle_), name);
-  void* data = nullptr;
-  static_assert(sizeof(address) == sizeof(data), "code and data pointers have one size");
-  std::memcpy(&data, &address, sizeof(data));
-  return data;
+  return codeAddress(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
 void LoadedLibrary::close() {

@@ -1,12 +1,13 @@
 // Drives a plug-in the way the simulator does: load in the world folder,
 // the exports in the host's order, the frame callback once a frame, DLLKill,
-// unload. The operating system is reached only through src/platform.
+// unload. The operating system is reached only through the library loader.
+#include "plugin_session.h"
+
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 
-#include "emulated_host.h"
 #include "library_loader.h"
+#include "os/code_address.h"
 
 namespace velmor::host {
 namespace {
@@ -18,14 +19,6 @@ using InitFn = std::int32_t (*)(void**, char*);
 using VoidFn = void (*)();
 
 constexpr std::size_t kFrameCallbackWord = 6;
-
-template <typename Fn>
-Fn asFunction(void* address) {
-  Fn fn = nullptr;
-  static_assert(sizeof(fn) == sizeof(address), "code and data pointers have one size");
-  std::memcpy(&fn, &address, sizeof(fn));
-  return fn;
-}
 
 }  // namespace
 
@@ -90,24 +83,24 @@ bool PluginSession::load(const std::string& pluginPath, const std::string& world
     symbols[i] = s.library.symbol(names[i]);
     if (symbols[i] == nullptr) return s.fail(error, absolutePath + " does not export " + names[i]);
   }
-  s.kill = asFunction<VoidFn>(symbols[4]);
+  s.kill = functionAt<VoidFn>(symbols[4]);
 
-  s.sdkVersion = asFunction<SdkVersionFn>(symbols[0])();
-  s.referenceBefore = asFunction<ReferenceNumberFn>(symbols[1])();
+  s.sdkVersion = functionAt<SdkVersionFn>(symbols[0])();
+  s.referenceBefore = functionAt<ReferenceNumberFn>(symbols[1])();
   host.setReferenceNumber(referenceNumber);
-  s.initPrivateResult = asFunction<InitPrivateFn>(symbols[2])(host.functionTable(), referenceNumber);
-  s.referenceAfter = asFunction<ReferenceNumberFn>(symbols[1])();
+  s.initPrivateResult = functionAt<InitPrivateFn>(symbols[2])(host.functionTable(), referenceNumber);
+  s.referenceAfter = functionAt<ReferenceNumberFn>(symbols[1])();
 
   s.info.fill(kInfoFill);
   for (std::size_t word = 0; word < s.callbacks.size(); ++word) s.callbacks[word] = callbackFill(word);
-  s.initResult = asFunction<InitFn>(symbols[3])(s.callbacks.data(), reinterpret_cast<char*>(s.info.data()));
+  s.initResult = functionAt<InitFn>(symbols[3])(s.callbacks.data(), reinterpret_cast<char*>(s.info.data()));
 
   void* frame = s.callbacks[kFrameCallbackWord];
   if (frame == nullptr || frame == callbackFill(kFrameCallbackWord)) {
     s.kill();
     return s.fail(error, absolutePath + ": DLLInit stored no frame callback");
   }
-  s.frameCallback = asFunction<VoidFn>(frame);
+  s.frameCallback = functionAt<VoidFn>(frame);
   s.loaded = true;
   return true;
 }

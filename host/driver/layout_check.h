@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulated_host.h"
+#include "plugin_session.h"
 
 namespace velmor::host {
 

@@ -18,6 +18,7 @@
 #include "emulated_host.h"
 #include "host_call_csv.h"
 #include "layout_check.h"
+#include "plugin_session.h"
 
 namespace {
 

@@ -228,8 +228,8 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
                    compiler.string().c_str());
       return kExitBadInput;
     }
-    worldDir = out / "world";
-    folder->keep("world");
+    // Compiled beside the outputs and put in place with them.
+    worldDir = folder->stageFolder("world");
     // Its report goes to standard error, to keep ours clean.
     const std::string command = shellQuoted(compiler.string()) + " compile " +
                                 shellQuoted(place.path.string()) + " -o " + shellQuoted(worldDir.string()) +

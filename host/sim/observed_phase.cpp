@@ -4,10 +4,11 @@
 #include <cstring>
 #include <optional>
 
+#include "data/angles.h"
+
 namespace velmor::sim {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // The speeds the sequences give, as the host receives them (32-bit floats).
 constexpr double kPatternSpeed = 168.80556;  // 100 knots
 constexpr double kRollOutSpeed = 40.0;

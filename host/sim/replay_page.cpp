@@ -12,6 +12,9 @@
 #include <set>
 #include <string_view>
 
+#include "data/angles.h"
+#include "flight_model/tile_key.h"
+
 namespace velmor::sim {
 
 // The files inlined at build time (embed_files.cmake).
@@ -25,10 +28,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kTileWidthDegrees = 0.9375;
-constexpr double kTileHeightDegrees = 0.703125;
+constexpr double kTileWidthDegrees = 360.0 / kTileColumns;
+constexpr double kTileHeightDegrees = 180.0 / kTileRows;
 // What the page may be off by between two kept samples.
 constexpr double kToleranceDegrees = 1e-5;  // about 1 m
 constexpr double kToleranceFeet = 1.0;
@@ -164,8 +165,10 @@ Json clockRuns(const RunRecord& record) {
   return runs;
 }
 
-int tileColumn(double lon) { return static_cast<int>(std::floor((lon + 180.0) / kTileWidthDegrees)); }
-int tileRow(double lat) { return static_cast<int>(std::floor((90.0 - lat) / kTileHeightDegrees)); }
+// The user's tile as the plug-in finds it.
+TileKey userTile(double latitudeDegrees, double longitudeDegrees) {
+  return tileOfHostPosition(HostPosition{latitudeDegrees * 3600.0, longitudeDegrees * 3600.0, 0.0});
+}
 
 Json pageData(const PictureContext& context) {
   const RunRecord& record = context.record;
@@ -207,9 +210,9 @@ Json pageData(const PictureContext& context) {
   std::vector<Point> user;
   for (const UserSample& s : record.user) {
     user.push_back({s.elapsedSeconds, s.latitudeDegrees, s.longitudeDegrees, s.altitudeFeet, 0.0, 0.0, 0});
+    const TileKey tile = userTile(s.latitudeDegrees, s.longitudeDegrees);
     for (int dc = -1; dc <= 1; ++dc) {
-      for (int dr = -1; dr <= 1; ++dr)
-        region.insert({tileColumn(s.longitudeDegrees) + dc, tileRow(s.latitudeDegrees) + dr});
+      for (int dr = -1; dr <= 1; ++dr) region.insert({tile.column + dc, tile.row + dr});
     }
   }
   Json regionJson = Json::array();

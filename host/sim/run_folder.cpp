@@ -75,10 +75,46 @@ bool RunFolder::write(const std::string& name, const Writer& writer, std::string
   return true;
 }
 
-void RunFolder::keep(const std::string& name) { names_.push_back(name); }
+fs::path RunFolder::stageFolder(const std::string& name) {
+  // A name beside the target, as for files; the counter keeps two apart.
+  const fs::path temporary = path_ / ("." + name + ".partial-" + std::to_string(folders_.size()));
+  std::error_code ignored;
+  fs::remove_all(temporary, ignored);
+  folders_.push_back({name, temporary});
+  names_.push_back(name);
+  return temporary;
+}
+
+RunFolder::RunFolder(RunFolder&& other) noexcept
+    : path_(std::move(other.path_)),
+      previous_(std::move(other.previous_)),
+      names_(std::move(other.names_)),
+      files_(std::move(other.files_)),
+      folders_(std::move(other.folders_)) {
+  other.folders_.clear();
+}
+
+RunFolder::~RunFolder() {
+  for (const StagedFolder& folder : folders_) {
+    std::error_code ignored;
+    fs::remove_all(folder.temporary, ignored);
+  }
+}
 
 bool RunFolder::commit(std::string* error) {
   if (!output::commitAll(files_, error)) return false;
+  for (const StagedFolder& folder : folders_) {
+    // A folder cannot be renamed over another: the previous one goes first.
+    std::error_code code;
+    const fs::path target = path_ / folder.name;
+    fs::remove_all(target, code);
+    if (!code) fs::rename(folder.temporary, target, code);
+    if (code) {
+      if (error) *error = target.string() + ": cannot be put in place: " + code.message();
+      return false;
+    }
+  }
+  folders_.clear();
   std::string manifest;
   for (const std::string& name : names_) manifest += name + "\n";
   if (!output::writeWholeFile(path_ / kManifestName, manifest, error)) return false;

@@ -36,9 +36,10 @@ class RunFolder {
   // until commit().
   using Writer = std::function<bool(const std::filesystem::path& file, std::string* error)>;
   bool write(const std::string& name, const Writer& writer, std::string* error);
-  // Counts `name` (a file or folder made in place by another program, such
-  // as the compiled world) among this run's outputs without writing it.
-  void keep(const std::string& name);
+  // A folder output made by another program (the compiled world): the
+  // program fills the returned folder, a temporary name beside `name`, and
+  // commit() puts it in place of the previous one.
+  std::filesystem::path stageFolder(const std::string& name);
 
   // The outputs written so far, in order.
   std::vector<std::string> names() const { return names_; }
@@ -51,10 +52,24 @@ class RunFolder {
   explicit RunFolder(std::filesystem::path path, std::set<std::string> previous)
       : path_(std::move(path)), previous_(std::move(previous)) {}
 
+ public:
+  ~RunFolder();  // removes staged folders that were not committed
+  RunFolder(RunFolder&& other) noexcept;
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  RunFolder& operator=(RunFolder&&) = delete;
+
+ private:
+  struct StagedFolder {
+    std::string name;
+    std::filesystem::path temporary;
+  };
+
   std::filesystem::path path_;
   std::set<std::string> previous_;  // the previous run's outputs
   std::vector<std::string> names_;
   std::vector<output::OutputFile> files_;
+  std::vector<StagedFolder> folders_;
 };
 
 }  // namespace velmor::sim

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "plugin_session.h"
 #include "position_jumps.h"
 
 namespace velmor::sim {

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <tuple>
 
+#include "data/angles.h"
 #include "outputs.h"
 #include "run_calendar.h"
 
 namespace velmor::sim {
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kFeetPerDegreeLatitude = 364567.2;  // mean, for distances only
 constexpr double kMetresPerFoot = 0.3048;
 
@@ -144,8 +144,7 @@ std::vector<std::size_t> thinRun(const FlightTrack& flight, const TrackRun& run,
   for (std::size_t i = run.first + 1; i < run.last; ++i) {
     const TrackSample& last = samples[kept.back()];
     const TrackSample& here = samples[i];
-    const bool turned = std::fabs(std::remainder(here.headingRadians - last.headingRadians,
-                                                 2.0 * 3.14159265358979323846)) > 0.02;
+    const bool turned = std::fabs(std::remainder(here.headingRadians - last.headingRadians, kTwoPi)) > 0.02;
     if (turned || here.elapsedSeconds - last.elapsedSeconds >= everySeconds) kept.push_back(i);
   }
   if (run.last != run.first) kept.push_back(run.last);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/airport_index.h"
+#include "data/angles.h"
 #include "data/file_header.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
@@ -13,7 +14,6 @@
 namespace velmor::sim {
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kFeetPerMetre = 3.280839895;
 constexpr double kElevationAllowanceFeet = 16.5;
 

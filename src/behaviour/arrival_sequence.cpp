@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "behaviour/ground_path.h"
+#include "data/angles.h"
 #include "flight_model/ground_walk.h"
 #include "host_interface/host_services.h"
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "data/angles.h"
 #include "flight_model/en_route.h"
 #include "flight_model/great_circle.h"
 #include "flight_model/schedule_line.h"
@@ -91,11 +92,13 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
 
 void computeEnRoutePosition(ActiveFlight& flight) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
-  const EnRouteLeg leg{flight.departurePoint, flight.routeDistance, flight.routeCourse, flight.cruiseSpeed,
-                       flight.legDeparture};
+  const LegOnLine onLine = layLegOnLine(flight.legDeparture, flight.legArrival, 0, period);
+  const EnRouteLeg leg{flight.departurePoint, flight.routeDistance, flight.routeCourse,
+                       flight.cruiseSpeed,    onLine.departure,     onLine.arrival};
   const EnRoutePlacement placed =
       placeEnRoute(leg, clockOnLeg(timeInPeriod(flight), flight.legDeparture, period));
   flight.currentPoint = placed.point;
+  flight.orientation.heading = placed.heading;
 
   flight.position.latitude = flight.currentPoint.latitude * kArcsecondsPerRadian;
   flight.position.longitude = kArcsecondsFullCircle + flight.currentPoint.longitude * kArcsecondsPerRadian;

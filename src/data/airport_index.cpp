@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "data/angles.h"
+#include "data/ascii_case.h"
 #include "os/heap.h"
 
 namespace velmor {
@@ -17,18 +19,11 @@ int compareIndexSlots(const void* a, const void* b) {
   return compareIcaoReversed(left->icao, right->icao);
 }
 
-int lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
 // Case-insensitive equality of two codes up to their terminating NUL, never
 // looking past the fourth byte.
 bool sameCodeIgnoringCase(const char* a, const char* b) {
-  for (int i = 0; i < kCodeBytes; ++i) {
-    const int l = lowerAscii(static_cast<unsigned char>(a[i]));
-    const int r = lowerAscii(static_cast<unsigned char>(b[i]));
-    if (l != r) return false;
-    if (l == 0) return true;
-  }
-  return true;
+  return compareIgnoringAsciiCase(reinterpret_cast<const unsigned char*>(a),
+                                  reinterpret_cast<const unsigned char*>(b), kCodeBytes) == 0;
 }
 
 }  // namespace
@@ -92,7 +87,6 @@ AirportLookup findAirport(const char* key, AirportRecord* const* records, std::i
 
 GeoPoint degreesMinutesToRadians(std::int32_t latitudeDegrees, float latitudeMinutes,
                                  std::int32_t longitudeDegrees, float longitudeMinutes) {
-  constexpr double kRadiansPerDegree = 0.017453292519943295;
   const double latitude = static_cast<double>(latitudeDegrees) + static_cast<double>(latitudeMinutes) / 60.0;
   const double longitude =
       static_cast<double>(longitudeDegrees) + static_cast<double>(longitudeMinutes) / 60.0;

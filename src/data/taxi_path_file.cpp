@@ -99,22 +99,26 @@ int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, TaxiPath**
   return status;
 }
 
+int readTaxiPathStream(std::FILE* file, TaxiPath** taxiPaths, std::FILE* progress) {
+  SectionDirectory directory{};
+  int status = readFileHeader(file, &directory);
+  if (status == kReadOk) status = readTaxiPaths(file, directory, taxiPaths, progress);
+  if (status != kReadOk) HostShowMessage(kTaxiPathFileMessage, kMessageKind);
+  return status;
+}
+
 int readTaxiPathFile(const char* path, TaxiPath** taxiPaths, std::FILE* progress) {
-  int status = kReadOk;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
-    status = kReadNotOpened;
     if (std::FILE* diagnostic = std::fopen(kDiagnosticFile, "w")) {
       std::fputs("ERR_UNABLE_TO_OPEN_FILE!\n", diagnostic);
       std::fclose(diagnostic);
     }
-  } else {
-    SectionDirectory directory{};
-    status = readFileHeader(file, &directory);
-    if (status == kReadOk) status = readTaxiPaths(file, directory, taxiPaths, progress);
-    std::fclose(file);
+    HostShowMessage(kTaxiPathFileMessage, kMessageKind);
+    return kReadNotOpened;
   }
-  if (status != kReadOk) HostShowMessage(kTaxiPathFileMessage, kMessageKind);
+  const int status = readTaxiPathStream(file, taxiPaths, progress);
+  std::fclose(file);
   return status;
 }
 

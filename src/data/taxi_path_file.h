@@ -16,6 +16,9 @@ namespace velmor {
 // the paths before it stay. `progress` receives the progress lines (null:
 // standard output; tools pass their error stream to keep their output clean).
 int readTaxiPathFile(const char* path, TaxiPath** taxiPaths, std::FILE* progress = nullptr);
+// The same from a stream open for reading at its start (the fuzz targets read
+// from memory). The stream stays open.
+int readTaxiPathStream(std::FILE* file, TaxiPath** taxiPaths, std::FILE* progress = nullptr);
 
 int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, TaxiPath** taxiPaths,
                   std::FILE* progress = nullptr);

@@ -12,6 +12,12 @@ TrafficDatabase::TrafficDatabase(const char* trafficPath, const char* taxiPathPa
   load(trafficPath, taxiPathPath);
 }
 
+TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile) {
+  trafficStatus = readTrafficStream(trafficFile, &airports, &aircraftTypes, &flightPlans, &tileSchedules);
+  buildIndices();
+  taxiPathStatus = readTaxiPathStream(taxiPathFile, &taxiPaths);
+}
+
 TrafficDatabase::~TrafficDatabase() {
   // Nothing refers to the records once the database is gone.
   lookup.release();
@@ -24,9 +30,13 @@ void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
   // The lists start empty and the index unbuilt (member initialisers); the
   // index is built whatever the traffic read gave, then the taxi paths are read.
   loadTrafficFile(trafficPath);
+  buildIndices();
+  loadTaxiPathFile(taxiPathPath);
+}
+
+void TrafficDatabase::buildIndices() {
   airportIndex = buildAirportIndex(airports);
   lookup.build(tileSchedules, flightPlans, aircraftTypes);
-  loadTaxiPathFile(taxiPathPath);
 }
 
 int TrafficDatabase::loadTrafficFile(const char* path) {

@@ -2,6 +2,7 @@
 // The traffic database: every list read from the two data files, the airport
 // index and the lookup indices, owned from construction to destruction.
 #include <cstdint>
+#include <cstdio>
 
 #include "data/airport_index.h"
 #include "data/schedule_lookup.h"
@@ -24,6 +25,9 @@ class TrafficDatabase : public TrafficDatabaseBase {
   TrafficDatabase();
   // Reads the given files instead; for tests and tools.
   TrafficDatabase(const char* trafficPath, const char* taxiPathPath);
+  // Reads two streams open at their start instead (the fuzz targets read from
+  // memory); they stay open.
+  TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile);
   ~TrafficDatabase() override;
   TrafficDatabase(const TrafficDatabase&) = delete;
   TrafficDatabase& operator=(const TrafficDatabase&) = delete;
@@ -50,6 +54,7 @@ class TrafficDatabase : public TrafficDatabaseBase {
  private:
   static constexpr int kReadOkStatus = 0;
   void load(const char* trafficPath, const char* taxiPathPath);
+  void buildIndices();
 };
 
 }  // namespace velmor

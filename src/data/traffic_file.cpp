@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "data/ascii_case.h"
 #include "data/file_cursor.h"
 #include "data/record_list.h"
 #include "host_interface/host_services.h"
@@ -37,21 +38,12 @@ void copyPadded(char* out, const unsigned char* field, std::size_t width) {
   for (std::size_t i = 0; i < width && field[i] != 0; ++i) out[i] = static_cast<char>(field[i]);
 }
 
-int lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
 // Raw airport records compared as case-insensitive texts from their first
 // byte. A 4-character code has no NUL, so the comparison goes on into the
 // coordinates; it never goes past the 16 bytes of the record.
 int compareRawAirports(const void* a, const void* b) {
-  const auto* left = static_cast<const unsigned char*>(a);
-  const auto* right = static_cast<const unsigned char*>(b);
-  for (std::size_t i = 0; i < kAirportBytes; ++i) {
-    const int l = lowerAscii(left[i]);
-    const int r = lowerAscii(right[i]);
-    if (l != r) return l - r;
-    if (l == 0) return 0;
-  }
-  return 0;
+  return compareIgnoringAsciiCase(static_cast<const unsigned char*>(a), static_cast<const unsigned char*>(b),
+                                  kAirportBytes);
 }
 
 }  // namespace
@@ -208,24 +200,29 @@ int readTileSchedules(std::FILE* file, const SectionDirectory& directory, TileSc
   return kReadOk;
 }
 
+int readTrafficStream(std::FILE* file, AirportRecord** airports, AircraftTypeRecord** aircraftTypes,
+                      FlightPlanRecord** flightPlans, TileSchedule** tileSchedules) {
+  SectionDirectory directory{};
+  int status = readFileHeader(file, &directory);
+  if (status == kReadOk) status = readAirports(file, directory, airports);
+  if (status == kReadOk) status = readAircraftTypes(file, directory, aircraftTypes);
+  if (status == kReadOk) status = readFlightPlans(file, directory, flightPlans);
+  if (status == kReadOk) status = readTileSchedules(file, directory, tileSchedules);
+  if (status != kReadOk) HostShowMessage(kTrafficFileMessage, kMessageKind);
+  return status;
+}
+
 int readTrafficFile(const char* path, AirportRecord** airports, AircraftTypeRecord** aircraftTypes,
                     FlightPlanRecord** flightPlans, TileSchedule** tileSchedules) {
-  int status = kReadOk;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
-    status = kReadNotOpened;
+    // The same text for every failure; a file not opened is thus reported twice.
     HostShowMessage(kTrafficFileMessage, kMessageKind);
-  } else {
-    SectionDirectory directory{};
-    status = readFileHeader(file, &directory);
-    if (status == kReadOk) status = readAirports(file, directory, airports);
-    if (status == kReadOk) status = readAircraftTypes(file, directory, aircraftTypes);
-    if (status == kReadOk) status = readFlightPlans(file, directory, flightPlans);
-    if (status == kReadOk) status = readTileSchedules(file, directory, tileSchedules);
-    std::fclose(file);
+    HostShowMessage(kTrafficFileMessage, kMessageKind);
+    return kReadNotOpened;
   }
-  // The same text for every failure; a file not opened is thus reported twice.
-  if (status != kReadOk) HostShowMessage(kTrafficFileMessage, kMessageKind);
+  const int status = readTrafficStream(file, airports, aircraftTypes, flightPlans, tileSchedules);
+  std::fclose(file);
   return status;
 }
 

@@ -15,6 +15,10 @@ namespace velmor {
 // opened). Whatever was read whole before a failure is kept.
 int readTrafficFile(const char* path, AirportRecord** airports, AircraftTypeRecord** aircraftTypes,
                     FlightPlanRecord** flightPlans, TileSchedule** tileSchedules);
+// The same from a stream open for reading at its start (the fuzz targets read
+// from memory); a failure is reported once. The stream stays open.
+int readTrafficStream(std::FILE* file, AirportRecord** airports, AircraftTypeRecord** aircraftTypes,
+                      FlightPlanRecord** flightPlans, TileSchedule** tileSchedules);
 
 int readAirports(std::FILE* file, const SectionDirectory& directory, AirportRecord** airports);
 int readAircraftTypes(std::FILE* file, const SectionDirectory& directory, AircraftTypeRecord** aircraftTypes);

@@ -13,10 +13,19 @@ double distanceFlown(const EnRouteLeg& leg, std::int64_t t) {
 
 EnRoutePlacement placeEnRoute(const EnRouteLeg& leg, std::int64_t t) {
   double distance = distanceFlown(leg, t);
-  if (distance > leg.routeDistance) distance = 0.0;
-  const GeoPoint point =
-      distance > 0.0 ? pointAlongCourse(leg.departurePoint, distance, leg.routeCourse) : leg.departurePoint;
-  return EnRoutePlacement{point, leg.routeCourse};
+  if (distance <= 0.0) return EnRoutePlacement{leg.departurePoint, leg.routeCourse};
+  if (t > leg.arrival) return EnRoutePlacement{leg.departurePoint, leg.routeCourse};
+  const bool atArrival = distance >= leg.routeDistance;
+  if (atArrival) distance = leg.routeDistance;
+  const GeoPoint point = pointAlongCourse(leg.departurePoint, distance, leg.routeCourse);
+  if (atArrival) {
+    // Over the arrival airport the course to it is undefined: the circle's
+    // heading there is the course back to the departure airport, reversed.
+    const double back = computeDistanceAndCourse(point, leg.departurePoint).course;
+    return EnRoutePlacement{point, back >= kPi ? back - kPi : back + kPi};
+  }
+  const GeoPoint arrival = pointAlongCourse(leg.departurePoint, leg.routeDistance, leg.routeCourse);
+  return EnRoutePlacement{point, computeDistanceAndCourse(point, arrival).course};
 }
 
 }  // namespace velmor

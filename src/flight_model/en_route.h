@@ -15,6 +15,7 @@ struct EnRouteLeg {
   double routeCourse;       // radians, the initial course
   float cruiseSpeed;        // feet per second, as the host is given it
   std::int64_t departure;   // seconds, on the leg's forward line
+  std::int64_t arrival;     // seconds, on the same line
 };
 
 struct EnRoutePlacement {
@@ -26,9 +27,13 @@ struct EnRoutePlacement {
 // departure phase is over.
 double distanceFlown(const EnRouteLeg& leg, std::int64_t t);
 
-// The placement at `t`. A distance past the arrival airport belongs to a
-// flight that has not departed yet (its clock taken one period later) or
-// that waits for its next leg: both wait at the departure airport.
+// The placement at `t`, with the heading of the great circle where it
+// places the flight (the course from there to the arrival airport). A
+// flight between its departure and its arrival time whose distance flown
+// would pass the arrival airport stands over it (at routeDistance) until
+// its pattern starts. Past the arrival time the clock belongs to a flight
+// that has not departed yet (taken one period later) or that waits for its
+// next leg: both wait at the departure airport, on the route's course.
 EnRoutePlacement placeEnRoute(const EnRouteLeg& leg, std::int64_t t);
 
 }  // namespace velmor

@@ -4,11 +4,10 @@
 // them, so each is written here once.
 #include <cstdint>
 
+#include "data/angles.h"
+
 namespace velmor {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kArcsecondsPerRadian = 180.0 / kPi * 3600.0;
 constexpr double kArcsecondsHalfCircle = 648000.0;
 constexpr double kArcsecondsFullCircle = 1296000.0;

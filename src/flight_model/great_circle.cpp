@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "data/angles.h"
 #include "flight_model/flight_constants.h"
 
 namespace velmor {

@@ -5,6 +5,7 @@
 // are outside the grid and find no tile.
 #include <cstdint>
 
+#include "data/angles.h"
 #include "data/traffic_records.h"
 #include "flight_model/flight_constants.h"
 #include "host_interface/host_types.h"
@@ -12,8 +13,6 @@
 namespace velmor {
 
 namespace tile_detail {
-
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Truncated toward zero and cut to 16 bits. A value no integer can hold (not
 // a number, or a position far outside the earth) gives 65535, a key no tile

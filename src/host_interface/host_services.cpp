@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host_interface/host_function_table.h"
+#include "os/code_address.h"
 
 namespace velmor {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // in which case the wrapper does nothing rather than call through null.
 template <typename Fn>
 Fn entry(int index) {
-  return reinterpret_cast<Fn>(hostEntry(index));
+  return functionAt<Fn>(hostEntry(index));
 }
 
 constexpr int kMaxHeldMessages = 16;

@@ -18,6 +18,9 @@ void HostGetUserObject(HostObjectRef* ref);
 void HostGetPosition(HostObjectRef* ref, HostPosition* out);
 void HostSetPosition(HostObjectRef* ref, const HostPosition* position);
 void HostSetOrientation(HostObjectRef* ref, const HostOrientation* orientation);
+// The host reads the float during the call and keeps no pointer to it: the
+// address of a record's field and of a local serve alike, and a later change
+// to the float does not reach the host.
 void HostSetSpeed(HostObjectRef* ref, const float* feetPerSecond);
 void HostShowPart(HostObjectRef* ref, const char* part);
 void HostHidePart(HostObjectRef* ref, const char* part);

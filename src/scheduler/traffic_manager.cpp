@@ -11,6 +11,9 @@ TrafficManager::TrafficManager() = default;
 TrafficManager::TrafficManager(const char* trafficPath, const char* taxiPathPath)
     : TrafficDatabase(trafficPath, taxiPathPath) {}
 
+TrafficManager::TrafficManager(std::FILE* trafficFile, std::FILE* taxiPathFile)
+    : TrafficDatabase(trafficFile, taxiPathFile) {}
+
 TrafficManager::~TrafficManager() {
   // The sequence states first, then the host objects, then the table.
   releaseBlock(sequences);

@@ -2,6 +2,7 @@
 // The single object the host drives every frame: the database, the active
 // flights of the 3 x 3 tiles around the user and their sequence states.
 #include <cstdint>
+#include <cstdio>
 
 #include "data/traffic_database.h"
 #include "flights/active_flight_table.h"
@@ -31,6 +32,7 @@ class TrafficManager : public TrafficDatabase {
  public:
   TrafficManager();
   TrafficManager(const char* trafficPath, const char* taxiPathPath);
+  TrafficManager(std::FILE* trafficFile, std::FILE* taxiPathFile);
   ~TrafficManager() override;
 
   // Part of every frame, in this order.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host_interface/host_function_table.h"
+#include "os/code_address.h"
 #include "shell/frame_callback.h"
 #include "shell/plugin_blocks.h"
 
@@ -11,14 +12,6 @@ namespace {
 // Copies the text and its NUL, nothing else of the 128-byte field.
 void writeInfoText(char* infoBlock, std::size_t offset, const char* text) {
   std::memcpy(infoBlock + offset, text, std::strlen(text) + 1);
-}
-
-template <typename Fn>
-void* codeAddress(Fn fn) {
-  void* address = nullptr;
-  static_assert(sizeof(fn) == sizeof(address), "code and data pointers have one size");
-  std::memcpy(&address, &fn, sizeof(address));
-  return address;
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(ArrivalTest, StartPlacesTheFlightOnThePatternLegOfItsSecond) {
       // until the first step of the same frame.
       {450, 0.0, 0.0, 10.0, kHeadingDegrees, 0.0, 0.0f},
   };
-  const double h = kHeadingDegrees * kDegree;
+  const double h = kHeadingDegrees * kRadiansPerDegree;
   for (const PatternCase& c : cases) {
     SCOPED_TRACE(c.e);
     state = freshSequenceState();
@@ -93,7 +93,7 @@ TEST_F(ArrivalTest, StartPlacesTheFlightOnThePatternLegOfItsSecond) {
     const host::HostCall orientation = lastCall("HostSetOrientation");
     EXPECT_DOUBLE_EQ(orientation.values[0], c.pitch);
     // Headings are given as computed, h - pi and h - pi/2 not brought into range.
-    EXPECT_NEAR(orientation.values[1], c.headingDegrees * kDegree, 1e-12);
+    EXPECT_NEAR(orientation.values[1], c.headingDegrees * kRadiansPerDegree, 1e-12);
     EXPECT_EQ(orientation.values[2], 0.0);
     EXPECT_EQ(static_cast<float>(lastCall("HostSetSpeed").values[0]), c.speed);
   }
@@ -111,7 +111,7 @@ TEST_F(ArrivalTest, TurnsActOnTheirExactSecondOnly) {
   EXPECT_EQ(callNames(), (std::vector<std::string>{"HostSetOrientation", "HostSetSpeed"}));
   const host::HostCall base = lastCall("HostSetOrientation");
   EXPECT_DOUBLE_EQ(base.values[0], 0.09841397);
-  EXPECT_NEAR(base.values[1], (kHeadingDegrees - 90.0) * kDegree, 1e-12);
+  EXPECT_NEAR(base.values[1], (kHeadingDegrees - 90.0) * kRadiansPerDegree, 1e-12);
   EXPECT_EQ(static_cast<float>(lastCall("HostSetSpeed").values[0]), kPatternHostSpeed);
 
   // A second frame within the same second repeats the turn.
@@ -149,7 +149,7 @@ TEST_F(ArrivalTest, TouchdownInItsOwnSecondIsOnTheOriginLaterWhereTheHostHasTheF
     EXPECT_DOUBLE_EQ(landed.altitude, kBaseAltitude + 10.0);
     EXPECT_EQ(countCalls("HostGetPosition"), e == 450 ? 0 : 1);
     EXPECT_EQ(lastCall("HostSetSpeed").values[0], 40.0);
-    EXPECT_NEAR(lastCall("HostSetOrientation").values[1], kHeadingDegrees * kDegree, 1e-12);
+    EXPECT_NEAR(lastCall("HostSetOrientation").values[1], kHeadingDegrees * kRadiansPerDegree, 1e-12);
     EXPECT_DOUBLE_EQ(state.segmentDuration, 400.0 / 40.0 + 0.5);
     EXPECT_EQ(state.arrivalFirstStep, 0);
   }
@@ -184,7 +184,7 @@ TEST_F(ArrivalTest, SegmentSwitchesStrictlyAfterItsSwitchTime) {
     if (c.switches) {
       EXPECT_EQ(state.segmentIndex, 1);
       EXPECT_EQ(lastCall("HostSetSpeed").values[0], 20.0);
-      EXPECT_NEAR(lastCall("HostSetOrientation").values[1], 90.0 * kDegree, 1e-12);
+      EXPECT_NEAR(lastCall("HostSetOrientation").values[1], 90.0 * kRadiansPerDegree, 1e-12);
       EXPECT_DOUBLE_EQ(state.segmentDuration, 300.0 / 20.0 + 0.5);
       EXPECT_DOUBLE_EQ(state.accumulatedTime, c.rollOutFeet / 40.0 + 0.5);
     }
@@ -241,7 +241,7 @@ TEST_F(ArrivalTest, RestartOnTheTaxiPathResumesTheNodeOfItsSecond) {
     // The host offsets at the flight's altitude, which shortens ground distances by 5e-5.
     EXPECT_NEAR(distanceFeet(nodeStart, placed), c.feetAlong, 0.05);
     EXPECT_DOUBLE_EQ(placed.altitude, kBaseAltitude + 10.0);
-    EXPECT_NEAR(lastCall("HostSetOrientation").values[1], c.headingDegrees * kDegree, 1e-12);
+    EXPECT_NEAR(lastCall("HostSetOrientation").values[1], c.headingDegrees * kRadiansPerDegree, 1e-12);
     EXPECT_EQ(lastCall("HostSetSpeed").values[0], 0.0);  // the reset speed, until the first step
 
     // The first step, on the same frame, resumes that node with the earlier nodes' time.

@@ -14,15 +14,15 @@
 
 #include "behaviour/behaviour_world.h"
 #include "behaviour/local_geometry.h"
+#include "data/angles.h"
 #include "emulated_host.h"
+#include "plugin_session.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"
 
 namespace velmor::test {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegree = kPi / 180.0;
 constexpr std::int32_t kReferenceNumber = 2024;
 constexpr double kPatternSpeed = 168.805556;  // feet per second
 constexpr float kHundredKnots = 168.80556f;
@@ -169,7 +169,7 @@ TEST_F(BehaviourEndToEnd, ArrivingFlightFromPatternToClimbOut) {
     const host::HostCall& call = switches[node - 1];
     EXPECT_LT(distanceFeet(positionOf(call), nodeStart(arrivalPath, node)), allowance) << "node " << node;
     const auto moving = snapshotAt(call.clock + 0.5);
-    EXPECT_NEAR(moving.orientation.heading, kArrivalNodes[node].headingDegrees * kDegree, 1e-9);
+    EXPECT_NEAR(moving.orientation.heading, kArrivalNodes[node].headingDegrees * kRadiansPerDegree, 1e-9);
     EXPECT_EQ(moving.speed, 20.0f);
   }
   // Stopped at the end of the path.
@@ -193,7 +193,7 @@ TEST_F(BehaviourEndToEnd, ArrivingFlightFromPatternToClimbOut) {
     const host::HostCall& call = taxiOut[node + 1];
     EXPECT_LT(distanceFeet(positionOf(call), nodeStart(departurePath, node)), allowance) << "node " << node;
     const auto moving = snapshotAt(call.clock + 0.5);
-    EXPECT_NEAR(moving.orientation.heading, kDepartureNodes[node].headingDegrees * kDegree, 1e-9);
+    EXPECT_NEAR(moving.orientation.heading, kDepartureNodes[node].headingDegrees * kRadiansPerDegree, 1e-9);
     EXPECT_EQ(moving.speed, static_cast<float>(departureSpeeds[node]));
   }
 

@@ -46,7 +46,7 @@ TEST_F(DepartureTest, StartAtTheStandThenSegmentByKindSpeed) {
   EXPECT_DOUBLE_EQ(placed.latitude, testOrigin().latitude);
   EXPECT_DOUBLE_EQ(placed.longitude, testOrigin().longitude);
   EXPECT_DOUBLE_EQ(placed.altitude, kBaseAltitude + 10.0);
-  EXPECT_NEAR(lastCall("HostSetOrientation").values[1], 45.0 * kDegree, 1e-12);
+  EXPECT_NEAR(lastCall("HostSetOrientation").values[1], 45.0 * kRadiansPerDegree, 1e-12);
   EXPECT_EQ(lastCall("HostSetSpeed").values[0], 0.0);
 
   step(0);  // the first step follows the start in the same frame
@@ -57,7 +57,7 @@ TEST_F(DepartureTest, StartAtTheStandThenSegmentByKindSpeed) {
   step(11);  // strictly past 10.5
   EXPECT_EQ(state.segmentIndex, 1);
   EXPECT_EQ(lastCall("HostSetSpeed").values[0], 40.0);
-  EXPECT_NEAR(lastCall("HostSetOrientation").values[1], 135.0 * kDegree, 1e-12);
+  EXPECT_NEAR(lastCall("HostSetOrientation").values[1], 135.0 * kRadiansPerDegree, 1e-12);
   // The position comes back from the host, at model height.
   EXPECT_DOUBLE_EQ(positionOf(lastCall("HostSetPosition")).altitude, kBaseAltitude + 10.0);
   EXPECT_EQ(countCalls("HostGetPosition"), 1);
@@ -91,7 +91,7 @@ TEST_F(DepartureTest, RestartMidNodeIsPlacedAtTheNodesOwnSpeed) {
   const HostPosition placed = positionOf(lastCall("HostSetPosition"));
   EXPECT_NEAR(distanceFeet(endOfNode(paths.path(0), 0), placed), 5 * 40.0, 0.01);
   EXPECT_DOUBLE_EQ(placed.altitude, kBaseAltitude + 10.0);
-  EXPECT_NEAR(lastCall("HostSetOrientation").values[1], 135.0 * kDegree, 1e-12);
+  EXPECT_NEAR(lastCall("HostSetOrientation").values[1], 135.0 * kRadiansPerDegree, 1e-12);
   EXPECT_EQ(state.segmentIndex, 1);
   EXPECT_EQ(state.nodeKind, 22);
   step(15);
@@ -131,12 +131,12 @@ TEST_F(DepartureTest, StartAfterThePathIsPlacedOnTheClimbOut) {
     EXPECT_NEAR(distanceFeet(pathEnd, placed), c.feetBeyondEnd, 1.0);
     if (c.feetBeyondEnd > 0.0) {
       const LocalFeet local = localFeet(pathEnd, placed);
-      EXPECT_NEAR(std::atan2(local.east, local.north), 80.0 * kDegree, 1e-4);
+      EXPECT_NEAR(std::atan2(local.east, local.north), 80.0 * kRadiansPerDegree, 1e-4);
     }
     EXPECT_NEAR(placed.altitude, kBaseAltitude + c.heightAboveBase, 1e-3);
     const host::HostCall orientation = lastCall("HostSetOrientation");
     EXPECT_DOUBLE_EQ(orientation.values[0], c.pitch);
-    EXPECT_NEAR(orientation.values[1], 80.0 * kDegree, 1e-12);
+    EXPECT_NEAR(orientation.values[1], 80.0 * kRadiansPerDegree, 1e-12);
     EXPECT_EQ(static_cast<float>(lastCall("HostSetSpeed").values[0]), kHundredKnots);
   }
 }
@@ -159,7 +159,7 @@ TEST_F(DepartureTest, SteppedToTheEndStopsThenClimbsOut) {
   EXPECT_EQ(callNames(), (std::vector<std::string>{"HostSetOrientation", "HostSetSpeed"}));
   const host::HostCall climb = lastCall("HostSetOrientation");
   EXPECT_DOUBLE_EQ(climb.values[0], -0.14703065);
-  EXPECT_NEAR(climb.values[1], 100.0 * kDegree, 1e-12);  // the last node's heading
+  EXPECT_NEAR(climb.values[1], 100.0 * kRadiansPerDegree, 1e-12);  // the last node's heading
   EXPECT_EQ(static_cast<float>(lastCall("HostSetSpeed").values[0]), kHundredKnots);
   EXPECT_EQ(flight.departureRunning, 0);
   EXPECT_EQ(state.departureFinished, 0);

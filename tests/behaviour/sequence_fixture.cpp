@@ -25,7 +25,7 @@ const TaxiPath& TaxiPathList::add(const PathShape& shape, const HostPosition& or
     TaxiPathNode& node = nodes_.emplace_back();
     node = TaxiPathNode{};
     node.kind = nodeShape.kind;
-    node.heading = nodeShape.headingDegrees * kDegree;
+    node.heading = nodeShape.headingDegrees * kRadiansPerDegree;
     node.length = nodeShape.lengthFeet;
     const HostVector along{node.length * std::sin(node.heading), 0.0, node.length * std::cos(node.heading)};
     at = host.offsetPosition(at, along);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "behaviour/local_geometry.h"
+#include "data/angles.h"
 #include "data/taxi_path_records.h"
 #include "flights/active_flight.h"
 #include "flights/ground_sequence_state.h"
@@ -21,8 +22,6 @@
 
 namespace velmor::test {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegree = kPi / 180.0;
 constexpr double kFullCircleArcseconds = 1296000.0;
 
 // The touchdown point / taxi-out start of the test paths: 0.5 deg N, 10 deg E,

@@ -10,6 +10,7 @@
 #include "emulated_host.h"
 #include "gtest/gtest.h"
 #include "library_loader.h"
+#include "plugin_session.h"
 #include "support/temp_directory.h"
 #include "writer/bgl_writer.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "data/angles.h"
 #include "emulated_host.h"
 #include "gtest/gtest.h"
 
 namespace velmor::host {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kWgs84A = 6378137.0;  // metres
 constexpr double kFoot = 0.3048;       // metres
 

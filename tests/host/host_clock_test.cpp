@@ -1,12 +1,12 @@
 // The host's clock and its user aircraft.
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "emulated_host.h"
 #include "geodesy.h"
 #include "gtest/gtest.h"
 #include "host_interface/host_function_table.h"
+#include "os/code_address.h"
 
 namespace velmor::host {
 namespace {
@@ -15,19 +15,12 @@ constexpr double kMetresPerNauticalMile = 1852.0;
 constexpr double kWgs84A = 6378137.0;
 
 HostTimeOfDay timeOfDay(EmulatedHost& host) {
-  HostGetTimeOfDayFn fn = nullptr;
-  void* address = host.functionTable()[kHostGetTimeOfDay];
-  std::memcpy(&fn, &address, sizeof(fn));
-  return fn();
+  return functionAt<HostGetTimeOfDayFn>(host.functionTable()[kHostGetTimeOfDay])();
 }
 
 HostPosition userThroughTable(EmulatedHost& host) {
-  HostRefFn getUser = nullptr;
-  HostGetPositionFn getPosition = nullptr;
-  void* a = host.functionTable()[kHostGetUserObject];
-  void* b = host.functionTable()[kHostGetPosition];
-  std::memcpy(&getUser, &a, sizeof(a));
-  std::memcpy(&getPosition, &b, sizeof(b));
+  const auto getUser = functionAt<HostRefFn>(host.functionTable()[kHostGetUserObject]);
+  const auto getPosition = functionAt<HostGetPositionFn>(host.functionTable()[kHostGetPosition]);
   HostObjectRef ref{};
   getUser(&ref);
   HostPosition p{};

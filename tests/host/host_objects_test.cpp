@@ -11,16 +11,14 @@
 #include "geodesy.h"
 #include "gtest/gtest.h"
 #include "host_interface/host_function_table.h"
+#include "os/code_address.h"
 
 namespace velmor::host {
 namespace {
 
 template <typename Fn>
 Fn entry(EmulatedHost& host, int index) {
-  Fn fn = nullptr;
-  void* address = host.functionTable()[index];
-  std::memcpy(&fn, &address, sizeof(fn));
-  return fn;
+  return functionAt<Fn>(host.functionTable()[index]);
 }
 
 // Calls the table the way the plug-in's wrappers do.

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "data/angles.h"
 #include "emulated_host.h"
 #include "host_interface/host_function_table.h"
 #include "scheduler/traffic_manager.h"
@@ -14,7 +15,6 @@
 namespace velmor::reliability {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr std::int32_t kReferenceNumber = 606;
 constexpr double kDay = 86400.0;
 

@@ -8,11 +8,11 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
 
+#include "data/angles.h"
+
 namespace velmor {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kRadiansPerDegree = kPi / 180.0;
 // A sphere whose minute of arc is one nautical mile, in nautical miles.
 constexpr double kSphereRadiusNm = 10800.0 / kPi;
 

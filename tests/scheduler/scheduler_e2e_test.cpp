@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "data/angles.h"
 #include "emulated_host.h"
+#include "plugin_session.h"
 #include "scheduler_world.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"
@@ -26,7 +28,6 @@ using test::seconds;
 using test::tile;
 
 constexpr std::int32_t kReferenceNumber = 31337;
-constexpr double kPi = 3.141592653589793;
 constexpr double kSphereRadiusNm = 10800.0 / kPi;
 
 struct Airport {
@@ -102,9 +103,10 @@ class SchedulerEndToEnd : public ::testing::Test {
     sphere.Inverse(e.from.latitude, e.from.longitude, e.to.latitude, e.to.longitude, routeNm, azimuth,
                    azimuthAtEnd);
     const float feetPerSecond = static_cast<float>(e.knots * 6077.0 / 3600.0);
-    double latitude = 0.0, longitude = 0.0;
+    // The heading pushed is the great circle's where the flight is placed.
+    double latitude = 0.0, longitude = 0.0, heading = 0.0;
     sphere.Direct(e.from.latitude, e.from.longitude, azimuth, e.cruiseSeconds * feetPerSecond / 6077.0,
-                  latitude, longitude);
+                  latitude, longitude, heading);
 
     const host::HostCall* position = lastCall(id, "HostSetPosition");
     ASSERT_NE(position, nullptr);
@@ -115,7 +117,7 @@ class SchedulerEndToEnd : public ::testing::Test {
     const host::HostCall* orientation = lastCall(id, "HostSetOrientation");
     ASSERT_NE(orientation, nullptr);
     EXPECT_EQ(orientation->values[0], 0.0);
-    EXPECT_NEAR(orientation->values[1], std::fmod(azimuth + 360.0, 360.0) * kPi / 180.0, 1e-5);
+    EXPECT_NEAR(orientation->values[1], std::fmod(heading + 360.0, 360.0) * kPi / 180.0, 1e-5);
     EXPECT_EQ(orientation->values[2], 0.0);
 
     const host::HostCall* speed = lastCall(id, "HostSetSpeed");

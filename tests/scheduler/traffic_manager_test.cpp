@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "behaviour/flight_route.h"
+#include "data/angles.h"
 #include "emulated_host.h"
 #include "flight_model/great_circle.h"
 #include "flights/schedule_clock.h"
@@ -31,7 +33,6 @@ using test::seconds;
 using test::tile;
 
 constexpr std::int32_t kReferenceNumber = 4711;
-constexpr double kPi = 3.141592653589793;
 // 250 knots in feet per second, as a 32-bit float.
 constexpr float k250Knots = static_cast<float>(250.0 * 6077.0 / 3600.0);
 
@@ -410,7 +411,10 @@ TEST_F(ManagerTest, PlacesAnEnRouteFlightAlongItsGreatCircle) {
   const DistanceAndCourse flown = computeDistanceAndCourse(from, placed);
   EXPECT_NEAR(flown.distance, 600.0 * k250Knots / 6077.0, 1e-6);
   EXPECT_NEAR(flown.course, route.course, 1e-6);
-  EXPECT_DOUBLE_EQ(object.orientation.heading, route.course);
+  // The heading of the great circle where the flight is placed, not the
+  // route's initial course: the host flies the object straight on from there.
+  EXPECT_NEAR(object.orientation.heading, computeDistanceAndCourse(placed, airportAt("BBBB")).course, 1e-6);
+  EXPECT_GT(std::fabs(object.orientation.heading - route.course), 1e-3);
   EXPECT_DOUBLE_EQ(object.orientation.pitch, 0.0);
   EXPECT_DOUBLE_EQ(object.orientation.bank, 0.0);
 
@@ -450,8 +454,13 @@ TEST_F(ManagerTest, FlightWhoseLegHasEndedIsShownOnItsFollowingLeg) {
     const GeoPoint placed{object.position.latitude / 3600.0 * kPi / 180.0,
                           (object.position.longitude - 1296000.0) / 3600.0 * kPi / 180.0};
     EXPECT_NEAR(computeDistanceAndCourse(airportAt("BBBB"), placed).distance, c.distanceFromBbbb, 1e-6);
-    EXPECT_DOUBLE_EQ(object.orientation.heading,
-                     computeDistanceAndCourse(airportAt("BBBB"), airportAt("AAAA")).course);
+    if (c.distanceFromBbbb > 0.0) {
+      EXPECT_NEAR(object.orientation.heading, computeDistanceAndCourse(placed, airportAt("AAAA")).course,
+                  1e-6);
+    } else {
+      EXPECT_DOUBLE_EQ(object.orientation.heading,
+                       computeDistanceAndCourse(airportAt("BBBB"), airportAt("AAAA")).course);
+    }
     EXPECT_DOUBLE_EQ(object.position.altitude, 33000.0);
 
     // The record reads its current leg again; the route stays the following one.
@@ -560,6 +569,7 @@ struct EnRouteCase {
   const char* name;
   double clock;
   std::uint32_t legDeparture;
+  std::uint32_t legArrival;
   std::uint8_t periodHours;
   float cruiseSpeed;          // ft/s
   double routeDistance;       // nm
@@ -569,21 +579,25 @@ struct EnRouteCase {
 
 TEST_F(ManagerTest, EnRoutePositionFollowsTheClock) {
   const EnRouteCase cases[] = {
-      {"AtDeparture", 36000, 36000, 24, k250Knots, 1000, -10, 0},
-      {"StillAtDeparture900sLater", 36900, 36000, 24, k250Knots, 1000, -10, 0},
-      {"FirstSecondOfCruise", 36901, 36000, 24, k250Knots, 1000, -10, k250Knots / 6077.0},
-      {"250KnotsForAnHourIs250Nm", 36000 + 900 + 3600, 36000, 24, k250Knots, 1000, -10, 250},
-      {"PeriodWrap6300s", 3600, 82800, 24, k250Knots, 1000, -10, 6300.0 * k250Knots / 6077.0},
-      {"NotYetDepartedTakenAPeriodLater", 35500, 36000, 24, k250Knots, 1000, -10, 0},
-      {"FlownPastArrivalWaitsAtDeparture", 36000 + 900 + 3600, 36000, 24, k250Knots, 200, -10, 0},
-      {"NoSpeedNoDistance", 40000, 36000, 24, 0.0f, 1000, -10, 0},
-      {"EastOfGreenwich", 36000, 36000, 24, k250Knots, 1000, 10, 0},
-      {"HourlyPeriod", 3000, 1000, 1, k250Knots, 1000, -10, 1100.0 * k250Knots / 6077.0},
+      {"AtDeparture", 36000, 36000, 52000, 24, k250Knots, 1000, -10, 0},
+      {"StillAtDeparture900sLater", 36900, 36000, 52000, 24, k250Knots, 1000, -10, 0},
+      {"FirstSecondOfCruise", 36901, 36000, 52000, 24, k250Knots, 1000, -10, k250Knots / 6077.0},
+      {"250KnotsForAnHourIs250Nm", 36000 + 900 + 3600, 36000, 52000, 24, k250Knots, 1000, -10, 250},
+      {"PeriodWrap6300s", 3600, 82800, 10000, 24, k250Knots, 1000, -10, 6300.0 * k250Knots / 6077.0},
+      {"NotYetDepartedTakenAPeriodLater", 35500, 36000, 52000, 24, k250Knots, 1000, -10, 0},
+      // A leg longer than its flight: over the arrival airport until the pattern starts.
+      {"FlownPastArrivalStandsOverIt", 36000 + 900 + 3600, 36000, 52000, 24, k250Knots, 200, -10, 200},
+      {"StandsOverItUntilTheArrivalTime", 52000, 36000, 52000, 24, k250Knots, 200, -10, 200},
+      {"PastTheArrivalTimeWaitsAtDeparture", 52001, 36000, 52000, 24, k250Knots, 1000, -10, 0},
+      {"NoSpeedNoDistance", 40000, 36000, 52000, 24, 0.0f, 1000, -10, 0},
+      {"EastOfGreenwich", 36000, 36000, 52000, 24, k250Knots, 1000, 10, 0},
+      {"HourlyPeriod", 3000, 1000, 3500, 1, k250Knots, 1000, -10, 1100.0 * k250Knots / 6077.0},
   };
   for (const EnRouteCase& c : cases) {
     SCOPED_TRACE(c.name);
     ActiveFlight flight{};
     flight.legDeparture = c.legDeparture;
+    flight.legArrival = c.legArrival;
     flight.periodHours = c.periodHours;
     flight.cruiseSpeed = c.cruiseSpeed;
     flight.routeDistance = c.routeDistance;
@@ -597,6 +611,9 @@ TEST_F(ManagerTest, EnRoutePositionFollowsTheClock) {
     EXPECT_NEAR(flight.position.longitude, 1296000.0 + (c.departureLongitude + c.distance / 60.0) * 3600.0,
                 1e-3);
     EXPECT_DOUBLE_EQ(flight.position.altitude, 24000.0);
+    // East along the equator the great circle's heading is east everywhere,
+    // over the arrival airport too.
+    EXPECT_NEAR(flight.orientation.heading, kPi / 2, 1e-9);
   }
 }
 
@@ -637,24 +654,27 @@ TEST_F(ManagerTest, ListWalksAndLookupsAgreeOnModelAndSpeed) {
 
 // --- the speed the host is given ----------------------------------------------
 
-const float* gLastSpeedPointer = nullptr;
-HostSetSpeedFn gHostSetSpeed = nullptr;
-
-void recordSpeedPointer(HostObjectRef* ref, const float* feetPerSecond) {
-  gLastSpeedPointer = feetPerSecond;
-  gHostSetSpeed(ref, feetPerSecond);
-}
-
-TEST_F(ManagerTest, HostIsGivenTheAddressOfTheCruiseSpeed) {
+// The host reads the speed during HostSetSpeed and keeps no pointer to it, so
+// what the plug-in must get right is the value each call carries; the host
+// then moves the object at it without further calls.
+TEST_F(ManagerTest, HostMovesAPlacedFlightAtTheCruiseSpeedItWasGiven) {
   load(placementWorld());
-  void** table = host.functionTable();
-  std::vector<void*> patched(table, table + kHostFunctionCount);
-  gHostSetSpeed = reinterpret_cast<HostSetSpeedFn>(patched[kHostSetSpeed]);
-  patched[kHostSetSpeed] = reinterpret_cast<void*>(&recordSpeedPointer);
-  installHostTable(patched.data(), kReferenceNumber);
-  checkAt(seconds(kOutbound) + 1000);
-  ASSERT_NE(manager->activeFlights[0].hostHandle, nullptr);
-  EXPECT_EQ(gLastSpeedPointer, &manager->activeFlights[0].cruiseSpeed);
+  checkAt(seconds(kOutbound) + 900 + 600);
+  const std::vector<const host::HostCall*> speeds = callsNamed("HostSetSpeed");
+  ASSERT_EQ(speeds.size(), 1u);
+  EXPECT_EQ(speeds[0]->values[0], static_cast<double>(k250Knots));
+  ASSERT_EQ(host.liveObjects().size(), 1u);
+  const host::HostObject placed = *host.liveObjects().front();
+  EXPECT_EQ(placed.speed, k250Knots);
+
+  host.clearCalls();
+  host.advance(60.0);
+  EXPECT_TRUE(host.calls().empty());
+  const HostPosition expected = host.rhumbMove(placed.position, placed.orientation.heading, 60.0 * k250Knots);
+  const host::HostObject& moved = *host.liveObjects().front();
+  EXPECT_DOUBLE_EQ(moved.position.latitude, expected.latitude);
+  EXPECT_DOUBLE_EQ(moved.position.longitude, expected.longitude);
+  EXPECT_DOUBLE_EQ(moved.position.altitude, placed.position.altitude);
 }
 
 // --- unload -------------------------------------------------------------------

@@ -7,11 +7,12 @@
 
 #include <cmath>
 
+#include "data/angles.h"
+
 namespace velmor::sim {
 namespace {
 
 using P = ObservedPhase;
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kLanding = 4.71238898;  // heading of the runway, west
 constexpr float kPattern = 168.80556f;
 constexpr float kCruise = 422.01389f;  // 250 knots

@@ -368,6 +368,21 @@ TEST(SimCommandLine, AnOutputFolderOfOtherFilesIsRefusedAndAPreviousRunReplacedW
   EXPECT_EQ(Json::parse(readText(previous / "summary.json")).at("interrupted"), false);
 }
 
+TEST(SimCommandLine, AWorldSourceIsCompiledIntoTheOutputsAndReplacedWithThem) {
+  TempDirectory dir;
+  writeText(dir.path() / "source.json", std::string(R"({"world": ")") + VELMOR_SMALL_WORLD_SOURCE +
+                                            R"(", "start": "00:00", "duration": 30,
+    "route": {"type": "parked", "airport": "edfe"}})");
+  for (int run = 0; run < 2; ++run) {
+    const Result result = runSim({"run", dir.file("source.json"), "-o", dir.file("out")}, dir);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "out" / "world" / "database" / "traffic.bgl"));
+    for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
+      EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+    }
+  }
+}
+
 // Every line of a CSV file has the header's number of fields and the file
 // ends with a line end: nothing was cut.
 void expectWholeCsv(const fs::path& path) {

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "data/angles.h"
 #include "support/world_files.h"
 
 namespace velmor::test {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kFeetPerDegreeLatitude = 364567.2;
 constexpr std::uint8_t kDaily = 6;  // period code of 24 hours
 

@@ -185,6 +185,25 @@ TEST(BglBadInput, EachEndsWithItsStatusAndAMessageNamingTheFault) {
   }
 }
 
+// The second file cannot be put in place (a folder stands where it goes):
+// the first, already renamed, must be the old one again.
+TEST(BglBadInput, AFailedRenameLeavesThePreviousWorldWhole) {
+  test::TempDirectory dir;
+  compiledWorld(dir, "world");
+  const fs::path database = dir.path() / "world" / "database";
+  const std::string traffic = contentsOf(database / "traffic.bgl");
+  fs::remove(database / "taxipark.bgl");
+  fs::create_directories(database / "taxipark.bgl" / "held");
+  writeText(dir.path() / "w.json", replaced("\"D-EVAB\"", "\"D-EVAX\""));
+  const BglRun run = runBgl(dir, {"compile", "-q", "w.json", "-o", "world"});
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("taxipark.bgl: cannot be put in place"), std::string::npos) << run.output;
+  EXPECT_EQ(contentsOf(database / "traffic.bgl"), traffic);
+  for (const auto& entry : fs::directory_iterator(database)) {
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+  }
+}
+
 TEST(BglBadInput, VersionIsTheProjectVersion) {
   test::TempDirectory dir;
   const BglRun run = runBgl(dir, {"--version"});

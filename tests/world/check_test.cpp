@@ -158,6 +158,21 @@ const FindingCase kCases[] = {
        b.traffic.tiles[0].entries.push_back({2, packed12(leg.departure + 1000), packed12(leg.arrival + 600)});
      },
      Severity::Error, "(plan 2)", "the flight only flies through"},
+    {"window_ends_inside_a_departure",
+     [](Broken& b) {
+       // From the outbound flight to 300 s into the return's departure phase at BBBB.
+       const ResolvedPlan& plan = *b.resolved.findPlan(1);
+       b.traffic.tiles[0].entries.push_back(
+           {1, packed24(plan.legs[0].departure + 1200), packed24(plan.legs[1].departure + 300)});
+     },
+     Severity::Warning, "(plan 1) window", "ends inside the departure of leg 1 at BBBB"},
+    {"window_ends_inside_a_pattern",
+     [](Broken& b) {
+       const ResolvedPlan& plan = *b.resolved.findPlan(1);
+       b.traffic.tiles[0].entries.push_back(
+           {1, packed24(plan.legs[0].departure + 1200), packed24(plan.legs[0].arrival + 200)});
+     },
+     Severity::Warning, "(plan 1) window", "ends inside the pattern of leg 0 at BBBB"},
     {"window_over_most_of_the_period",
      [](Broken& b) {
        const ResolvedPlan& plan = *b.resolved.findPlan(1);
@@ -225,6 +240,27 @@ TEST(WorldCheck, AFileCutShortIsAnError) {
                           &findings));
   ASSERT_FALSE(findings.empty());
   EXPECT_NE(findings[0].message.find("ends inside a record"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmor::world
+
+namespace velmor::world {
+namespace {
+
+TEST(WorldCheck, AnAircraftStandingInOneTileMostOfTheDayIsNoFinding) {
+  // One round trip a day to the next column: the aircraft stands at EDFE
+  // for some 23 hours, and that tile's window spans them.
+  WorldSource s;
+  s.airports = {test::airport("EDFE", 49.9608, 8.6436), test::airport("EDFZ", 49.9686, 8.1472)};
+  for (const AirportDef& a : s.airports) {
+    for (TaxiPathDef& p : test::runwayPaths(a, 250.0, 2500.0)) s.taxiPaths.push_back(p);
+  }
+  s.aircraft = {test::aircraft(1, 110, "Light")};
+  s.flightPlans = {test::loopPlan(s, 1, "D-EDAY", 1, 110, 24, "EDFE", {"EDFZ"}, "06:00", 20)};
+  test::TempDirectory directory;
+  const std::vector<Diagnostic> findings = test::compileAndCheck(s, directory.path().string());
+  EXPECT_TRUE(findings.empty()) << test::describe(findings);
 }
 
 }  // namespace

@@ -146,6 +146,22 @@ TEST(WorldCompile, DoubtfulSourcesCompileWithAWarningNamingTheItem) {
   }
 }
 
+TEST(WorldCompile, ATitleMapReplacesTitlesAsTheWorldIsCompiled) {
+  const std::string text = replaced(
+      "{\n  \"airports\"",
+      "{\n  \"titleMap\": {\"Cessna 172 Skyhawk\": \"C172 Local\", \"Unused\": \"X\"},\n  \"airports\"");
+  WorldSource source;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(parseWorldJson(text, &source, &diagnostics)) << test::describe(diagnostics);
+  CompiledWorld compiled;
+  ASSERT_TRUE(compileWorld(source, &compiled, &diagnostics)) << test::describe(diagnostics);
+  ASSERT_EQ(compiled.traffic.aircraft.size(), 1u);
+  EXPECT_EQ(compiled.traffic.aircraft[0].title, "C172 Local");
+  ASSERT_FALSE(diagnostics.empty());
+  EXPECT_EQ(diagnostics[0].where, "titleMap.Unused");
+  EXPECT_EQ(diagnostics[0].severity, Severity::Warning);
+}
+
 TEST(WorldCompile, TheValidExampleCompilesWithoutErrors) {
   WorldSource source;
   std::vector<Diagnostic> diagnostics;

@@ -97,7 +97,7 @@ const IndexCase kCases[] = {
     {"leg_that_stays_in_one_tile",
      [] {
        // Both fields in tile (201, 56): every arrival needs a window of its own.
-       WorldSource s = withPaths({test::airport("EDFE", 49.96, 8.64), test::airport("EDFX", 49.80, 8.90)});
+       WorldSource s = withPaths({test::airport("EDFE", 49.96, 8.64), test::airport("EDFX", 50.10, 8.90)});
        s.flightPlans = {
            test::loopPlan(s, 3, "D-EONE", 2, 110, 6, "EDFE", {"EDFX", "EDFE", "EDFX"}, "00:20", 15)};
        return s;

@@ -10,6 +10,7 @@
 #include "data/traffic_file.h"
 #include "emulated_host.h"
 #include "flight_model/tile_key.h"
+#include "plugin_session.h"
 #include "support/temp_directory.h"
 #include "world/flight_track.h"
 #include "world/tile_index.h"

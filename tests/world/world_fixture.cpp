@@ -4,13 +4,12 @@
 
 #include <cmath>
 
+#include "data/angles.h"
 #include "flight_model/great_circle.h"
 #include "world/schedule_time.h"
 
 namespace velmor::test {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 const world::AirportDef& find(const world::WorldSource& source, const std::string& icao) {
   for (const world::AirportDef& a : source.airports) {

@@ -71,7 +71,7 @@ class LoopBuilder {
       if (leg.arrival < earliestOnLine) {
         diagnostics_->push_back(
             {world::Severity::Warning, flight.where,
-             "arrival " + timeOfLine(leg.arrival) + " is before the earliest the flight allows (" +
+             "arrival " + timeOfLine(*flight.arrivalSeconds) + " is before the earliest the flight allows (" +
                  timeOfLine(earliestOnLine) +
                  "): the aircraft will jump ahead to its pattern; leave arrival empty to have it timed"});
       }
@@ -86,6 +86,7 @@ class LoopBuilder {
     std::vector<DailyLoop> chains;
     for (const ScheduledAircraft* a : aircraft) chains.push_back({a, {}});
     for (const ScheduledFlight* flight : flights) {
+      // The aircraft of one key are of one type: the first one times them.
       const std::optional<LoopLeg> leg = timed(*flight, *aircraft.front());
       if (!leg) continue;
       DailyLoop* chosen = nullptr;
@@ -93,8 +94,12 @@ class LoopBuilder {
       for (DailyLoop& chain : chains) {
         if (chain.legs.empty()) {
           // An aircraft with no flight yet begins its day here, unless one
-          // already here can fly it.
-          if (chosen == nullptr) chosen = &chain;
+          // already here can fly it; one based here first.
+          const bool based = chain.aircraft->homePort == flight->from;
+          if (chosen == nullptr ||
+              (based && chosen->legs.empty() && chosen->aircraft->homePort != flight->from)) {
+            chosen = &chain;
+          }
           continue;
         }
         const LoopLeg& last = chain.legs.back();

@@ -74,6 +74,8 @@ std::optional<ScheduleTime> parseFlightGearTime(const std::string& text) {
     time.day = day[0] - '0';
     clock = text.substr(slash + 1);
   }
+  // Some files write the hour with one digit.
+  if (clock.size() == 7 && clock[1] == ':') clock = "0" + clock;
   const std::optional<std::uint32_t> seconds = parseTimeOfDay(clock);
   if (!seconds) return std::nullopt;
   time.seconds = *seconds;
@@ -128,6 +130,7 @@ class FileReader {
     a.where = where;
     a.chainKey = textOf(node, "required-aircraft");
     a.registration = textOf(node, "registration");
+    a.homePort = textOf(node, "home-port");
     const std::string type = textOf(node, "actype");
     if (a.chainKey.empty()) {
       warning(where, "aircraft without <required-aircraft> is flown by no flight; left out");

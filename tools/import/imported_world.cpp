@@ -14,6 +14,9 @@ constexpr std::size_t kIcaoCharacters = 4;
 constexpr std::uint32_t kDailyPeriodHours = 24;
 // An aircraft leaves its stand this long after its departure time at most.
 constexpr std::int64_t kStandLeftSeconds = 120;
+// Stands laid out at an airport however few aircraft use it, so that a
+// world edited by hand has numbers to give more legs.
+constexpr std::size_t kFewestStands = 4;
 
 // One aircraft's time at one stand, on the circle of the day.
 struct Stay {
@@ -120,7 +123,9 @@ class WorldBuilder {
       for (std::size_t i = 0; i < stays.size(); ++i) {
         stays[i].leg = &world_.flightPlans[legs[i].first].legs[legs[i].second];
       }
-      const std::size_t stands = assignStands(def.icao, stays, standCapacity(*runway));
+      const std::size_t capacity = standCapacity(*runway);
+      const std::size_t stands =
+          std::min(std::max(assignStands(def.icao, stays, capacity), kFewestStands), capacity);
       for (world::TaxiPathDef& path : generateTaxiPaths(def.icao, *runway, stands)) {
         world_.taxiPaths.push_back(std::move(path));
       }

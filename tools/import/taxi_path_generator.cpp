@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "behaviour/departure_sequence.h"
+#include "flight_model/flight_constants.h"
 
 namespace velmor::import {
 namespace {

@@ -19,6 +19,10 @@ struct ScheduledAircraft {
   std::string registration;
   std::string title;  // the model title the host creates objects by
   std::uint16_t cruiseKnots = 0;
+  // Where the aircraft is based, when the timetable says: of several
+  // aircraft of one key, one based where a flight leaves starts its day
+  // there first.
+  std::string homePort;
 };
 
 struct ScheduledFlight {

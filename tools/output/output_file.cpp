@@ -91,9 +91,41 @@ bool commitAll(std::vector<OutputFile>& files, std::string* error) {
       return false;
     }
   }
-  for (OutputFile& file : files) {
-    if (!file.commit(error)) return false;
+  // Each old target stays reachable under a second name (a hard link) until
+  // every new file is in place, so that a rename failing half-way through
+  // the set can put the old ones back.
+  struct Kept {
+    fs::path target;
+    fs::path previous;  // empty: there was none, or it could not be kept
+  };
+  std::vector<Kept> kept;
+  for (const OutputFile& file : files) {
+    Kept k{file.target(), {}};
+    if (fs::is_regular_file(file.target(), code)) {
+      const fs::path previous = temporaryNameFor(file.target());
+      fs::create_hard_link(file.target(), previous, code);
+      if (!code) k.previous = previous;
+    }
+    kept.push_back(k);
   }
+  const auto dropKept = [&]() {
+    for (const Kept& k : kept) {
+      if (!k.previous.empty()) fs::remove(k.previous, code);
+    }
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].commit(error)) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kept[j].previous.empty()) {
+        fs::remove(kept[j].target, code);
+      } else {
+        fs::rename(kept[j].previous, kept[j].target, code);
+      }
+    }
+    dropKept();
+    return false;
+  }
+  dropKept();
   return true;
 }
 

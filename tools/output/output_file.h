@@ -41,10 +41,9 @@ class OutputFile {
   bool committed_ = false;
 };
 
-// Renames every file of `files` into place, or none when one of them has
-// no whole temporary file. (Each rename is atomic; the set is committed
-// only after every member was written, so a failure to write any of them
-// keeps every old target.)
+// Renames every file of `files` into place, or none: nothing moves unless
+// each has a whole temporary file, and when a rename fails the files
+// already renamed are replaced by the old ones again.
 bool commitAll(std::vector<OutputFile>& files, std::string* error);
 
 // Writes `bytes` to `path` whole or not at all.

@@ -1,8 +1,10 @@
 // The import commands: a timetable (our CSV, or the FlightGear schedule
 // files) and the open airport tables into a JSON world source, with daily
 // loops per aircraft and generated taxi paths.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "import/imported_world.h"
 #include "import/open_airports.h"
 #include "import/timetable_csv.h"
+#include "output/output_file.h"
 #include "world/world_json.h"
 
 namespace velmor::tools {
@@ -35,33 +38,16 @@ struct ImportCommandOptions {
   bool noTaxiPaths = false;
 };
 
-void printDiagnostics(const std::vector<Diagnostic>& diagnostics) {
+// In the order of the files and their lines, whichever step found them.
+void printDiagnostics(std::vector<Diagnostic> diagnostics) {
+  const auto key = [](const Diagnostic& d) {
+    const std::size_t at = d.where.rfind(": line ");
+    if (at == std::string::npos) return std::make_pair(d.where, 0L);
+    return std::make_pair(d.where.substr(0, at), std::strtol(d.where.c_str() + at + 7, nullptr, 10));
+  };
+  std::stable_sort(diagnostics.begin(), diagnostics.end(),
+                   [&](const Diagnostic& a, const Diagnostic& b) { return key(a) < key(b); });
   for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
-}
-
-// Writes the whole text or nothing: into a file beside the target, renamed
-// over it when complete.
-bool writeWhole(const std::string& path, const std::string& text, std::string* error) {
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      *error = path + ": cannot be written";
-      return false;
-    }
-  }
-  std::error_code code;
-  std::filesystem::rename(partial, path, code);
-  if (code) {
-    std::filesystem::remove(partial, code);
-    *error = path + ": cannot be written";
-    return false;
-  }
-  return true;
 }
 
 enum class Source { kTimetable, kFlightGear };
@@ -100,11 +86,6 @@ int runImport(Source source, const ImportCommandOptions& options) {
   import::ImportSummary summary;
   const world::WorldSource world =
       import::buildImportedWorld(timetable, airports, importOptions, &summary, &diagnostics);
-  if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
-  if (!writeWhole(options.output, world::worldToJson(world), &error)) return fail(error);
-  printDiagnostics(diagnostics);
-
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (source == Source::kFlightGear) {
     std::printf("read %zu schedule files (%zu left out): %zu aircraft, %zu flights\n", files.files,
                 files.filesLeftOut, timetable.aircraft.size(), timetable.flights.size());
@@ -116,6 +97,11 @@ int runImport(Source source, const ImportCommandOptions& options) {
       "week, so every day shows this one\n",
       import::dayName(summary.day), summary.busiestDay ? "the busiest day" : "as asked", summary.flightsOfDay,
       summary.flightsLeftOut);
+  std::fflush(stdout);
+  if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
+  if (!output::writeWholeFile(options.output, world::worldToJson(world), &error)) return fail(error);
+  printDiagnostics(diagnostics);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
       "wrote %s: %zu airports, %zu aircraft, %zu flight plans (%zu legs), %zu taxi paths at %zu airports "
       "(%zu stands) in %.2f s\n",

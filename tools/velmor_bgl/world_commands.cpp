@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "data/traffic_records.h"
 #include "output/output_file.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
@@ -195,6 +198,43 @@ int runCheck(const FileOptions& options) {
   return exitCodeOf(diagnostics);
 }
 
+int runTitles(const FileOptions& options) {
+  std::string traffic;
+  std::string taxi;
+  const bool trafficFileAlone =
+      options.inputs.size() == 1 && world::dataFileKind(options.inputs[0]) == world::DataFileKind::Traffic;
+  if (trafficFileAlone) {
+    traffic = options.inputs[0];
+  } else if (auto reason = notAWorldFolder(options, "titles")) {
+    std::fprintf(stderr, "%s\n", reason->c_str());
+    return kExitErrors;
+  } else {
+    filesOf(options, &traffic, &taxi);
+  }
+  std::vector<Diagnostic> diagnostics;
+  world::LoadedFiles files;
+  files.load(traffic, taxi, &diagnostics);
+  if (files.aircraftTypes == nullptr) {
+    printDiagnostics(diagnostics);
+    return kExitErrors;
+  }
+  std::map<std::uint32_t, std::size_t> plansOfType;
+  for (const FlightPlanRecord* p = files.flightPlans; p != nullptr; p = p->next)
+    ++plansOfType[p->aircraftTypeId];
+  std::printf(
+      "The model titles the flights of %s are created from.\n"
+      "A flight whose model the simulator does not have is not shown. To use other models,\n"
+      "map each title to one you have in the world source's \"titleMap\" and compile it again.\n\n",
+      traffic.c_str());
+  for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
+    const std::size_t plans = plansOfType[t->typeId];
+    std::printf("  %s  (aircraft %u, %zu flight plan%s)\n",
+                std::string(t->title, strnlen(t->title, 103)).c_str(), static_cast<unsigned>(t->typeId - 1),
+                plans, plans == 1 ? "" : "s");
+  }
+  return kExitClean;
+}
+
 }  // namespace
 
 void registerWorldCommands(CLI::App& app, int& exitCode) {
@@ -242,6 +282,16 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       ->expected(1, 2);
   check->add_flag("--json", checkOptions->json, "Report as JSON: counts and a list of findings");
   check->callback([checkOptions, &exitCode]() { exitCode = runCheck(*checkOptions); });
+
+  auto titlesOptions = std::make_shared<FileOptions>();
+  CLI::App* titles = app.add_subcommand("titles", "List the model titles a compiled world's flights need");
+  titles->footer(
+      "One line per aircraft: its title, its id and how many flight plans fly it. Exit status 0 "
+      "when listed, 2 when the traffic file cannot be read.");
+  titles->add_option("input", titlesOptions->inputs, "A world folder holding database/, or its traffic file")
+      ->required()
+      ->expected(1, 2);
+  titles->callback([titlesOptions, &exitCode]() { exitCode = runTitles(*titlesOptions); });
 }
 
 }  // namespace velmor::tools

@@ -1,68 +1,42 @@
 #include "flight_track.h"
 
-#include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/LocalCartesian.hpp>
 #include <cmath>
 #include <limits>
 
 #include "behaviour/flight_route.h"
+#include "data/angles.h"
+#include "flight_model/approach_pattern.h"
+#include "flight_model/en_route.h"
+#include "flight_model/flight_constants.h"
 #include "flight_model/great_circle.h"
+#include "flight_model/ground_walk.h"
+#include "flight_model/schedule_line.h"
 #include "flight_model/tile_key.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kArcsecondsPerRadian = 180.0 / kPi * 3600.0;
-constexpr double kFeetPerNauticalMile = 6077.0;
-constexpr double kFeetPerMetre = 3.280839895;
-constexpr std::int64_t kEnRouteDelaySeconds = 900;
-constexpr std::int64_t kPatternSeconds = 450;
-constexpr double kPatternFeetPerSecond = 168.805556;
-constexpr double kHalfLegFeet = 15192.5;
-constexpr double kFullLegFeet = 30385.0;
-constexpr float kHundredKnots = 168.80556f;
-
 double signedLongitude(double arcseconds) {
-  return arcseconds > 648000.0 ? arcseconds - 1296000.0 : arcseconds;
+  return arcseconds > kArcsecondsHalfCircle ? arcseconds - kArcsecondsFullCircle : arcseconds;
 }
 
-ArcsecondPosition ofPoint(GeoPoint point) {
-  return {point.latitude * kArcsecondsPerRadian, 1296000.0 + point.longitude * kArcsecondsPerRadian};
+HostPosition ofPoint(GeoPoint point, double altitude) {
+  return {point.latitude * kArcsecondsPerRadian,
+          kArcsecondsFullCircle + point.longitude * kArcsecondsPerRadian, altitude};
 }
 
-// The point `eastFeet`, `northFeet` away from `origin` in its local level frame.
-ArcsecondPosition offset(const ArcsecondPosition& origin, double eastFeet, double northFeet) {
+// The host's offset call as the emulated host answers it on the WGS84
+// ellipsoid.
+HostPosition offsetOnEllipsoid(const HostPosition& origin, double eastFeet, double northFeet) {
   const GeographicLib::LocalCartesian frame(origin.latitude / 3600.0,
                                             signedLongitude(origin.longitude) / 3600.0, 0.0);
   double lat = 0.0;
   double lon = 0.0;
   double h = 0.0;
   frame.Reverse(eastFeet / kFeetPerMetre, northFeet / kFeetPerMetre, 0.0, lat, lon, h);
-  return {lat * 3600.0, lon * 3600.0};
-}
-
-ArcsecondPosition along(const ArcsecondPosition& from, double headingRadians, double feet) {
-  double lat = 0.0;
-  double lon = 0.0;
-  GeographicLib::Geodesic::WGS84().Direct(from.latitude / 3600.0, signedLongitude(from.longitude) / 3600.0,
-                                          headingRadians * 180.0 / kPi, feet / kFeetPerMetre, lat, lon);
-  return {lat * 3600.0, lon * 3600.0};
-}
-
-ArcsecondPosition between(const ArcsecondPosition& a, const ArcsecondPosition& b, double fraction) {
-  const double la = signedLongitude(a.longitude);
-  double lb = signedLongitude(b.longitude);
-  if (lb - la > 648000.0) lb -= 1296000.0;
-  if (la - lb > 648000.0) lb += 1296000.0;
-  return {a.latitude + (b.latitude - a.latitude) * fraction, la + (lb - la) * fraction};
-}
-
-float departureSpeed(std::uint16_t kind) {
-  if (kind == 22) return 40.0f;
-  if (kind == 30) return kHundredKnots;
-  return 15.0f;
+  return {lat * 3600.0, lon * 3600.0, origin.altitude};
 }
 
 }  // namespace
@@ -83,20 +57,14 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
   const std::uint16_t cruiseKnots = knots == world.cruiseKnotsByType.end() ? 0 : knots->second;
   cruiseSpeed_ = knotsToFeetPerSecond(cruiseKnots);
 
-  // The forward time line of schedule resolution: a departure before the
-  // previous arrival, or an arrival before its departure, one period later.
-  const std::int64_t period = period_;
   std::int64_t previousArrival = 0;
   for (std::size_t i = 0; i < plan.legs.size(); ++i) {
     const ResolvedLeg& leg = plan.legs[i];
-    std::int64_t d = leg.departure;
-    std::int64_t a = leg.arrival;
-    if (previousArrival != 0 && d < previousArrival) d += period;
-    if (a < d) a += period;
-    previousArrival = a;
+    const LegOnLine onLine = layLegOnLine(leg.departure, leg.arrival, previousArrival, period_);
+    previousArrival = onLine.arrival;
     TimedLeg timed;
-    timed.departure = d;
-    timed.arrival = a;
+    timed.departure = onLine.departure;
+    timed.arrival = onLine.arrival;
     timed.leg = &leg;
     const ResolvedLeg& before = plan.legs[i == 0 ? plan.legs.size() - 1 : i - 1];
     timed.from = world.findAirport(before.destination);
@@ -111,16 +79,12 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
     timed.routeDistance = route.distance;
     timed.routeCourse = route.course;
     if (timed.arrivalPath != nullptr && !timed.arrivalPath->nodes.empty()) {
-      // The same sums as `arriving`, so that both agree to the last bit; a
-      // length that is negative or not a number leaves the walk to it.
-      double pathTime = static_cast<double>(kPatternSeconds);
-      double v = 40.0;
+      timed.taxiInEnd = pathTime(timed.arrivalPath->nodes, kTouchdownTime, UINT32_MAX, &arrivalNodeSpeed);
+      // A length that is negative or not a number can bring the walk back
+      // onto the path after its end: leave every second to the walk.
       for (const ResolvedNode& node : timed.arrivalPath->nodes) {
-        if (!(node.length >= 0.0)) pathTime = std::numeric_limits<double>::infinity();
-        pathTime += node.length / v;
-        v = 20.0;
+        if (!(node.length >= 0.0)) timed.taxiInEnd = std::numeric_limits<double>::infinity();
       }
-      timed.taxiInEnd = pathTime;
       timed.standLatitude = timed.arrivalPath->nodes.back().endLatitude;
       timed.standLongitude = timed.arrivalPath->nodes.back().endLongitude;
     }
@@ -137,10 +101,10 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
       return false;
     }
   }
-  if (legs_.back().arrival > legs_.front().departure + period) {
+  if (legs_.back().arrival > legs_.front().departure + period_) {
     // Most often one leg's arrival was written before its departure, which
     // reads as an arrival in the next period: name that leg.
-    const std::uint32_t hours = static_cast<std::uint32_t>(period / 3600);
+    const std::uint32_t hours = period_ / 3600;
     for (std::size_t i = 0; i < plan.legs.size(); ++i) {
       const ResolvedLeg& leg = plan.legs[i];
       if (leg.arrival >= leg.departure) continue;
@@ -159,118 +123,92 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
 int PlanTrack::legInFlight(std::int64_t seconds) const {
   int found = -1;
   for (std::size_t i = 0; i < legs_.size(); ++i) {
-    const TimedLeg& leg = legs_[i];
-    const std::int64_t later = seconds + period_;
-    if ((leg.departure < seconds && seconds < leg.arrival) ||
-        (leg.departure < later && later < leg.arrival)) {
-      found = static_cast<int>(i);
-    }
+    if (legInFlightAt({legs_[i].departure, legs_[i].arrival}, seconds, period_)) found = static_cast<int>(i);
   }
   return found;
 }
 
-ArcsecondPosition PlanTrack::enRoute(const TimedLeg& leg, std::int64_t t) const {
-  const std::int64_t elapsed = t - kEnRouteDelaySeconds - leg.departure;
-  double distance = 0.0;
-  if (elapsed > 0)
-    distance = static_cast<double>(elapsed) * static_cast<double>(cruiseSpeed_) / kFeetPerNauticalMile;
-  if (distance > leg.routeDistance) distance = 0.0;
-  const GeoPoint point =
-      distance > 0.0 ? pointAlongCourse(leg.from->point, distance, leg.routeCourse) : leg.from->point;
-  return ofPoint(point);
+HostPosition PlanTrack::enRoute(const TimedLeg& leg, std::int64_t t) const {
+  const EnRouteLeg onRoute{leg.from->point, leg.routeDistance, leg.routeCourse,
+                           cruiseSpeed_,    leg.departure,     leg.arrival};
+  return ofPoint(placeEnRoute(onRoute, t).point, leg.leg->altitudeHundreds * 100.0);
 }
 
-ArcsecondPosition PlanTrack::departing(std::size_t legIndex, std::int64_t t) const {
+HostPosition PlanTrack::departing(std::size_t legIndex, std::int64_t t) const {
   // The departure runs on the path of the leg that arrived here.
   const TimedLeg& leg = legs_[legIndex];
   const TimedLeg& previous = legs_[legIndex == 0 ? legs_.size() - 1 : legIndex - 1];
   const ResolvedPath* path = previous.departurePath;
-  if (path == nullptr || path->nodes.empty()) return ofPoint(leg.from->point);
+  if (path == nullptr || path->nodes.empty()) return ofPoint(leg.from->point, 0.0);
   const double e = static_cast<double>(t - leg.departure);
-  ArcsecondPosition start{path->originLatitude, path->originLongitude};
-  double pathTime = 0.0;
-  for (const ResolvedNode& node : path->nodes) {
-    const double v = departureSpeed(node.kind);
-    const double nodeTime = node.length / v;
-    const ArcsecondPosition end{node.endLatitude, node.endLongitude};
-    if (e < pathTime + nodeTime) {
-      return between(start, end, nodeTime > 0.0 ? (e - pathTime) / nodeTime : 1.0);
-    }
-    pathTime += nodeTime;
-    start = end;
-  }
-  return along(start, path->nodes.back().heading, (e - pathTime) * kPatternFeetPerSecond);
+  const HostPosition origin{path->originLatitude, path->originLongitude, 0.0};
+  const GroundWalk walk =
+      walkGroundPath(origin, path->nodes, e, 0.0, &departureNodeSpeed, &offsetOnEllipsoid);
+  if (walk.onPath) return walk.position;
+  const double pathEnd = pathTime(path->nodes, 0.0, UINT32_MAX, &departureNodeSpeed);
+  return climbOutPoint(walk.position, path->nodes.back().heading, e - pathEnd, &offsetOnEllipsoid);
 }
 
-ArcsecondPosition PlanTrack::arriving(const TimedLeg& leg, std::int64_t t) const {
+HostPosition PlanTrack::arriving(const TimedLeg& leg, std::int64_t t) const {
   const ResolvedPath* path = leg.arrivalPath;
   if (path == nullptr || path->nodes.empty()) return enRoute(leg, leg.arrival);
   const std::int64_t e = t - leg.arrival;
-  if (static_cast<double>(e) >= leg.taxiInEnd) return {leg.standLatitude, leg.standLongitude};
-  const ArcsecondPosition origin{path->originLatitude, path->originLongitude};
-  const double h = path->nodes.front().heading;
-  const double sinH = std::sin(h);
-  const double cosH = std::cos(h);
-  if (e < kPatternSeconds) {
-    // Downwind abeam to the right, base toward the landing line, final.
-    double east = kHalfLegFeet * cosH;
-    double north = -kHalfLegFeet * sinH;
-    if (e < 180) {
-      const double d = e * kPatternFeetPerSecond;
-      return offset(origin, east - d * sinH, north - d * cosH);
-    }
-    east -= kFullLegFeet * sinH;
-    north -= kFullLegFeet * cosH;
-    if (e < 270) {
-      const double d = (e - 180) * kPatternFeetPerSecond;
-      return offset(origin, east - d * cosH, north + d * sinH);
-    }
-    east -= kHalfLegFeet * cosH;
-    north += kHalfLegFeet * sinH;
-    const double d = (e - 270) * kPatternFeetPerSecond;
-    return offset(origin, east + d * sinH, north + d * cosH);
+  if (static_cast<double>(e) >= leg.taxiInEnd) return {leg.standLatitude, leg.standLongitude, 0.0};
+  const HostPosition touchdown{path->originLatitude, path->originLongitude, 0.0};
+  if (e < kTouchdownSeconds) {
+    const std::uint32_t pattern = static_cast<std::uint32_t>(e);
+    return patternPointAt(touchdown, path->nodes.front().heading, approachLegAt(pattern), pattern, 0.0f,
+                          &offsetOnEllipsoid)
+        .position;
   }
-  double pathTime = static_cast<double>(kPatternSeconds);
-  double v = 40.0;
-  ArcsecondPosition start = origin;
-  for (const ResolvedNode& node : path->nodes) {
-    const double nodeTime = node.length / v;
-    const ArcsecondPosition end{node.endLatitude, node.endLongitude};
-    if (static_cast<double>(e) < pathTime + nodeTime) {
-      return between(start, end, nodeTime > 0.0 ? (e - pathTime) / nodeTime : 1.0);
-    }
-    pathTime += nodeTime;
-    v = 20.0;
-    start = end;
-  }
-  return start;
+  return walkGroundPath(touchdown, path->nodes, static_cast<double>(e), kTouchdownTime, &arrivalNodeSpeed,
+                        &offsetOnEllipsoid)
+      .position;
 }
 
-ArcsecondPosition PlanTrack::positionAt(std::int64_t t) const {
+std::size_t PlanTrack::legAt(std::int64_t* t) const {
   // The leg whose departure is the last one at or before t.
+  if (*t < legs_.front().departure) *t += period_;
   std::size_t i = legs_.size() - 1;
-  std::int64_t shifted = t;
-  if (shifted < legs_.front().departure) shifted += period_;
   for (std::size_t k = 0; k < legs_.size(); ++k) {
-    if (legs_[k].departure <= shifted) i = k;
+    if (legs_[k].departure <= *t) i = k;
   }
-  return positionOnLeg(i, shifted);
+  return i;
 }
 
-ArcsecondPosition PlanTrack::positionOnLeg(std::size_t i, std::int64_t t) const {
+TrackPoint PlanTrack::pointAt(std::int64_t t) const {
+  std::int64_t shifted = t;
+  const std::size_t i = legAt(&shifted);
+  return pointOnLeg(i, shifted);
+}
+
+TrackPoint PlanTrack::pointOnLeg(std::size_t i, std::int64_t t) const {
   const TimedLeg& leg = legs_[i];
-  if (t >= leg.arrival) return arriving(leg, t);
-  if (t < leg.departure + kEnRouteDelaySeconds) return departing(i, t);
-  return enRoute(leg, t);
+  const FlightPhase phase = phaseOnLeg(t, leg.departure, leg.arrival, leg.taxiInEnd);
+  const int index = static_cast<int>(i);
+  switch (phase) {
+    case FlightPhase::kDeparture:
+      return {departing(i, t), phase, index};
+    case FlightPhase::kEnRoute:
+      return {enRoute(leg, t), phase, index};
+    default:
+      return {arriving(leg, t), phase, index};
+  }
 }
 
-namespace {
-TileKey tileOf(const ArcsecondPosition& p) {
-  return tileOfHostPosition(HostPosition{p.latitude, p.longitude, 0.0});
+TileKey PlanTrack::tileOnLeg(std::size_t i, std::int64_t t) const {
+  const TimedLeg& leg = legs_[i];
+  if (t >= leg.departure && t < leg.departure + kDeparturePhaseSeconds && t < leg.arrival) {
+    return tileOfHostPosition(departing(i, leg.departure));
+  }
+  return tileOfHostPosition(pointOnLeg(i, t).position);
 }
-}  // namespace
 
-TileKey PlanTrack::tileAt(std::int64_t t) const { return tileOf(positionAt(t)); }
+TileKey PlanTrack::tileAt(std::int64_t t) const {
+  std::int64_t shifted = t;
+  const std::size_t i = legAt(&shifted);
+  return tileOnLeg(i, shifted);
+}
 
 std::vector<TileKey> PlanTrack::tilesOfCycle() const {
   std::vector<TileKey> tiles(period_);
@@ -278,7 +216,7 @@ std::vector<TileKey> PlanTrack::tilesOfCycle() const {
   for (std::int64_t k = 0; k < period_; ++k) {
     const std::int64_t t = cycleStart() + k;
     while (i + 1 < legs_.size() && legs_[i + 1].departure <= t) ++i;
-    tiles[static_cast<std::size_t>(k)] = tileOf(positionOnLeg(i, t));
+    tiles[static_cast<std::size_t>(k)] = tileOnLeg(i, t);
   }
   return tiles;
 }

@@ -1,27 +1,26 @@
 #pragma once
 // Where the plug-in shows the aircraft of one flight plan at every second of
-// its period, so that the tile index can name every tile it is in.
-//
-// Model, leg by leg on one forward time line (departure D, arrival A, next
-// departure N):
-// - from D for 900 s: the departure sequence of the previous leg's taxi path
-//   number at the departure airport (taxi-out at the speed of each node's
-//   kind, then the climb-out straight ahead at 100 knots); without a path,
-//   the departure airport;
-// - then en route as placement computes it: along the great circle at cruise
-//   speed (6077 ft per nautical mile), and back at the departure airport once
-//   the distance flown passes the arrival airport;
-// - from A: the visual pattern around the arrival path's touchdown point
-//   (450 s), then the roll-out and taxi-in; standing at the path's end until
-//   N. Without a path the aircraft stays where it was at A.
-// Ground geometry (the pattern's offsets, the climb-out) is taken on the
-// WGS84 ellipsoid, as the host works it out; the en-route great circle is the
-// plug-in's own sphere.
+// its period, and in what phase, so that the tile index can name every tile
+// it is in and tools can show it. The plan's legs are laid out once; every
+// position comes from the flight model the plug-in itself flies by:
+// - from the departure time for the departure phase: the departure
+//   sequence of the previous leg's taxi path number (taxi-out, then the
+//   climb-out); without a path, the departure airport;
+// - then en route as placement computes it;
+// - from the arrival time: the pattern around the arrival path's touchdown
+//   point, then the roll-out and taxi-in; standing at the path's end until
+//   the next departure. Without a path the aircraft stays where it was at
+//   the arrival time.
+// Ground geometry is taken on the WGS84 ellipsoid, as the emulated host
+// works out the plug-in's offset calls; the great circle is the plug-in's
+// own sphere.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "data/traffic_records.h"
+#include "flight_model/flight_phase.h"
+#include "host_interface/host_types.h"
 #include "resolved_world.h"
 
 namespace velmor::world {
@@ -44,9 +43,14 @@ struct TimedLeg {
   double standLongitude = 0.0;
 };
 
-struct ArcsecondPosition {
-  double latitude = 0.0;   // arcseconds
-  double longitude = 0.0;  // arcseconds, either form the host accepts
+// Where the aircraft is at one second, and in what phase of which leg.
+struct TrackPoint {
+  // Arcseconds, longitude in either form the host accepts; the altitude is
+  // the leg's en route, the height above the arrival's ground reference in
+  // the pattern and 0 elsewhere.
+  HostPosition position;
+  FlightPhase phase;
+  int leg;  // index into legs()
 };
 
 class PlanTrack {
@@ -69,17 +73,26 @@ class PlanTrack {
   // later; -1 when none.
   int legInFlight(std::int64_t seconds) const;
 
-  ArcsecondPosition positionAt(std::int64_t t) const;  // t on the forward time line
+  // At `t`, any second on the forward time line (wrapped into the cycle).
+  TrackPoint pointAt(std::int64_t t) const;
+  HostPosition positionAt(std::int64_t t) const { return pointAt(t).position; }
+  // The tile whose window must show the aircraft at `t`: the tile it is in,
+  // but for the departure phase, which belongs to the tile of the departure
+  // (the plug-in runs the departure sequence only there) wherever the
+  // climb-out takes it.
   TileKey tileAt(std::int64_t t) const;
   // The tile of every second from cycleStart() on, one period long: the same
   // as tileAt, in one walk.
   std::vector<TileKey> tilesOfCycle() const;
 
  private:
-  ArcsecondPosition positionOnLeg(std::size_t legIndex, std::int64_t t) const;
-  ArcsecondPosition enRoute(const TimedLeg& leg, std::int64_t t) const;
-  ArcsecondPosition departing(std::size_t legIndex, std::int64_t t) const;
-  ArcsecondPosition arriving(const TimedLeg& leg, std::int64_t t) const;
+  // The leg flown at `*t`, which is moved into the cycle.
+  std::size_t legAt(std::int64_t* t) const;
+  TrackPoint pointOnLeg(std::size_t legIndex, std::int64_t t) const;
+  TileKey tileOnLeg(std::size_t legIndex, std::int64_t t) const;
+  HostPosition enRoute(const TimedLeg& leg, std::int64_t t) const;
+  HostPosition departing(std::size_t legIndex, std::int64_t t) const;
+  HostPosition arriving(const TimedLeg& leg, std::int64_t t) const;
 
   const ResolvedPlan* plan_ = nullptr;
   std::uint32_t period_ = 0;

@@ -32,10 +32,6 @@ std::optional<std::uint8_t> periodCodeOfHours(std::uint32_t hours) {
   return std::nullopt;
 }
 
-std::uint32_t periodSecondsOfCode(std::uint8_t code) {
-  return code < 8 ? RepeatPeriodHours[code] * 3600u : 0u;
-}
-
 std::int64_t decodeUnrolled(std::int64_t index, std::uint32_t periodSeconds) {
   const std::int64_t k = floorDiv(index, kPackedSteps);
   return k * periodSeconds + decodeFraction(index - k * kPackedSteps, periodSeconds);

@@ -8,13 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "flight_model/schedule_line.h"
+
 namespace velmor::world {
 
 constexpr std::int64_t kPackedSteps = 8192;
 
 // The period code of a repeat period in hours, or nothing for another value.
 std::optional<std::uint8_t> periodCodeOfHours(std::uint32_t hours);
-std::uint32_t periodSecondsOfCode(std::uint8_t code);  // 0 for codes 8-15
 
 // Seconds an unrolled packed index stands for, decoded as the plug-in does.
 std::int64_t decodeUnrolled(std::int64_t index, std::uint32_t periodSeconds);

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "data/traffic_file.h"
+#include "flight_model/flight_constants.h"
+#include "flight_model/tile_key.h"
 #include "schedule_time.h"
 #include "scheduler/traffic_manager.h"
 
@@ -78,6 +80,12 @@ class PlanIndexer {
     std::int64_t g = floorPacked(entry - 1, period_);
     ShiftedLeg leg = legContaining(track_, seconds(g));
     if (leg.index >= 0) {
+      // Not in the departure phase: the window that holds the departure
+      // keeps the flight until the leg advance, or the aircraft stops there.
+      if (seconds(g) < leg.departure + kDeparturePhaseSeconds + 1) {
+        const std::int64_t advanced = ceilPacked(leg.departure + kDeparturePhaseSeconds + 1, period_);
+        if (seconds(advanced) + 1 < leg.arrival) return advanced;
+      }
       // The start must also lie before the arrival by two seconds, or the
       // window would not hold the arrival it covers.
       if (seconds(g) + 1 < leg.arrival) return g;
@@ -164,9 +172,10 @@ class PlanIndexer {
     }
     for (const Window& w : merged) {
       if (seconds(w.end) - seconds(w.start) >= period_) {
-        // Around the whole period: one window, its end one step before its
-        // start (an end equal to the start would be read as the whole period).
-        merged = {{w.start, w.start + kPackedSteps - 1}};
+        // Around the whole period: one window, its end the last value a
+        // second before its start (an end that decodes to the start would be
+        // read as the whole period).
+        merged = {{w.start, floorPacked(seconds(w.start) + period_ - 1, period_)}};
         break;
       }
     }
@@ -181,7 +190,8 @@ class PlanIndexer {
   // its arrival, so that the window holds the arrival it covers.
   bool validStart(std::int64_t index) const {
     const ShiftedLeg leg = legContaining(track_, seconds(index));
-    return leg.index >= 0 && seconds(index) + 1 < leg.arrival;
+    return leg.index >= 0 && seconds(index) + 1 < leg.arrival &&
+           seconds(index) >= leg.departure + kDeparturePhaseSeconds + 1;
   }
 
   // Whether a window holds at least one second (start + 1 <= t < end).
@@ -209,7 +219,7 @@ class PlanIndexer {
       // Split while the leg is flown, after the departure has run and the
       // flight has moved on to it.
       const ShiftedLeg& leg = held[m];
-      std::int64_t g = ceilPacked(leg.departure + 901, period_);
+      std::int64_t g = ceilPacked(leg.departure + kDeparturePhaseSeconds + 1, period_);
       if (!(seconds(g) + 1 < leg.arrival)) g = floorPacked(leg.arrival - 2, period_);
       if (!(seconds(g) > leg.departure && seconds(g) + 1 < leg.arrival && g > start)) {
         *failed = true;
@@ -250,6 +260,32 @@ class PlanIndexer {
   std::string where_;
 };
 
+// The first departure phase or pattern that the window holds the start of
+// (start + 1 <= phase start) and that goes on past its last second.
+void findCutPhase(const PlanTrack& track, WindowFacts* facts) {
+  const std::int64_t period = track.period();
+  for (int k = -2; k <= 2; ++k) {
+    for (std::size_t i = 0; i < track.legs().size(); ++i) {
+      const TimedLeg& leg = track.legs()[i];
+      const std::int64_t d = leg.departure + k * period;
+      const std::int64_t a = leg.arrival + k * period;
+      const auto cuts = [&](std::int64_t from, std::int64_t length) {
+        return facts->start + 1 <= from && from < facts->end && facts->end <= from + length;
+      };
+      if (cuts(d, std::min<std::int64_t>(kDeparturePhaseSeconds, leg.arrival - leg.departure))) {
+        facts->cutLeg = static_cast<int>(i);
+        facts->cutInDeparture = true;
+        return;
+      }
+      if (leg.arrivalPath != nullptr && !leg.arrivalPath->nodes.empty() && cuts(a, kTouchdownSeconds)) {
+        facts->cutLeg = static_cast<int>(i);
+        facts->cutInDeparture = false;
+        return;
+      }
+    }
+  }
+}
+
 bool sameKey(TileKey a, TileKey b) { return a.column == b.column && a.row == b.row; }
 
 }  // namespace
@@ -272,6 +308,7 @@ WindowFacts analyseWindow(const PlanTrack& track, std::uint16_t packedStart, std
   for (const ShiftedLeg& leg : held) {
     if (facts.wraps && leg.arrival >= period) facts.arrivalAfterWrap = true;
   }
+  if (!facts.empty) findCutPhase(track, &facts);
   if (facts.currentLeg >= 0) {
     const auto& legs = track.plan().legs;
     const std::size_t n = legs.size();
@@ -333,7 +370,7 @@ std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<D
     }
     for (auto& [value, tile] : byTile) {
       (void)value;
-      if (tile.first.column >= 384 || tile.first.row >= 256) continue;  // off the grid: no user ever sees it
+      if (!onTileGrid(tile.first)) continue;  // off the grid: no user ever sees it
       bool failed = false;
       for (const auto& w : indexer.windowsFor(tile.second, &failed)) {
         index.push_back(

@@ -46,6 +46,11 @@ struct WindowFacts {
   int arrivalsHeld = 0;  // arrivals strictly inside (start + 1, end)
   bool arrivalAfterWrap = false;
   bool nextLegReturns = false;  // the current leg's next leg flies back to its departure airport
+  // A departure phase or a pattern the window holds the start of but ends
+  // inside of: the aircraft jumps where the next window takes it over. The
+  // leg departing or arriving, -1 when none.
+  int cutLeg = -1;
+  bool cutInDeparture = false;  // else in the pattern
 };
 
 WindowFacts analyseWindow(const PlanTrack& track, std::uint16_t packedStart, std::uint16_t packedEnd);

@@ -7,8 +7,9 @@
 #include <map>
 #include <set>
 
-#include "flight_model/great_circle.h"
 #include "data/traffic_file.h"
+#include "flight_model/flight_constants.h"
+#include "flight_model/tile_key.h"
 #include "flight_track.h"
 #include "leg_timing.h"
 #include "schedule_time.h"
@@ -16,12 +17,13 @@
 namespace velmor::world {
 namespace {
 
-constexpr double kFeetPerNauticalMile = 6077.0;
-constexpr std::int64_t kEnRouteDelaySeconds = 900;
 // A leg may hold this much more time than its flight before the aircraft is
 // seen waiting at its departure airport again.
 constexpr double kSlackSeconds = 120.0;
 constexpr double kMostOfPeriod = 0.9;
+// Packed steps of a window over most of the period in which its aircraft
+// may be in another tile without the window being reported.
+constexpr std::int64_t kStraySteps = 3;
 
 std::string planName(const ResolvedPlan& plan) {
   return "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
@@ -109,6 +111,26 @@ class Checker {
   }
 
  private:
+  // Whether the aircraft is in `key` at the seconds the window holds but a
+  // few packed steps' worth (a crossing is rounded to the grid, and in the
+  // last step before an arrival the aircraft waits at its departure
+  // airport): an aircraft that stands there most of the period is shown by
+  // such a window rightly, however long it is.
+  bool staysInTile(const PlanTrack& track, TileKey key, const WindowFacts& facts) {
+    auto cached = cycleTiles_.find(track.plan().id);
+    if (cached == cycleTiles_.end())
+      cached = cycleTiles_.emplace(track.plan().id, track.tilesOfCycle()).first;
+    const std::vector<TileKey>& tiles = cached->second;
+    const std::int64_t period = track.period();
+    std::int64_t elsewhere = kStraySteps * (period / kPackedSteps + 1);
+    for (std::int64_t t = facts.start + 1; t < facts.end; ++t) {
+      const std::int64_t k = ((t - track.cycleStart()) % period + period) % period;
+      const TileKey at = tiles[static_cast<std::size_t>(k)];
+      if ((at.column != key.column || at.row != key.row) && --elsewhere < 0) return false;
+    }
+    return true;
+  }
+
   void error(const std::string& where, const std::string& message) {
     findings_.push_back({Severity::Error, where, message});
   }
@@ -248,8 +270,7 @@ class Checker {
         warning(name, "is in the index more than once; the plug-in uses only the first");
         continue;
       }
-      if (tile.key.column >= 384 || tile.key.row >= 256)
-        warning(name, "is outside the grid; no user sees it");
+      if (!onTileGrid(tile.key)) warning(name, "is outside the grid; no user sees it");
       if (tile.announcedEntries != tile.entries.size()) {
         error(name, "announces " + std::to_string(tile.announcedEntries) + " entries but holds " +
                         std::to_string(tile.entries.size()));
@@ -278,7 +299,8 @@ class Checker {
         } else if (facts.empty) {
           error(windowName, "holds no second");
         } else if (static_cast<double>(facts.end - facts.start) >
-                   kMostOfPeriod * static_cast<double>(period)) {
+                       kMostOfPeriod * static_cast<double>(period) &&
+                   !staysInTile(track->second, tile.key, facts)) {
           warning(windowName, "spans " + std::to_string((facts.end - facts.start) * 100 / period) +
                                   "% of the period; an end below the start wraps the period's end");
         }
@@ -299,6 +321,14 @@ class Checker {
                   "wraps the period's end with an arrival after it, and the next leg does not return: "
                   "the flight only flies through");
           }
+        }
+        if (facts.cutLeg >= 0) {
+          const TimedLeg& leg = track->second.legs()[static_cast<std::size_t>(facts.cutLeg)];
+          warning(windowName, std::string("ends inside the ") +
+                                  (facts.cutInDeparture ? "departure" : "pattern") + " of leg " +
+                                  std::to_string(facts.cutLeg) + " at " +
+                                  (facts.cutInDeparture ? leg.from->icao : leg.to->icao) +
+                                  ": the aircraft jumps where another window takes it over");
         }
         byPlan[plan->id].emplace_back(i, facts);
       }
@@ -351,113 +381,164 @@ class Checker {
     }
   }
 
+  // Every second the aircraft is in a tile of the grid, a window of that
+  // tile must hold it (but near the crossings the index may move, below).
   void coverage() {
-    for (const auto& planTrack : tracks_) {
-      // Named, not a structured binding: the lambda below captures it.
-      const auto& planId = planTrack.first;
-      const auto& track = planTrack.second;
-      const std::int64_t period = track.period();
-      const std::int64_t tolerance = (period + kPackedSteps - 1) / kPackedSteps + 1;
-      const std::uint32_t hours = track.period() / 3600;
-      // Per tile and second within the period: whether a window of the tile
-      // holds it, and whether it lies within `tolerance` of a window's start
-      // or end; and how many tiles hold each second.
-      constexpr std::uint8_t kHeld = 1;
-      constexpr std::uint8_t kNearEdge = 2;
-      const std::size_t seconds = static_cast<std::size_t>(period);
-      std::map<std::uint32_t, std::vector<std::uint8_t>> marks;
-      std::vector<std::uint8_t> tilesHolding(seconds, 0);
-      for (const auto& [keyValue, windows] : windowsByPlanTile_[planId]) {
-        std::vector<std::uint8_t>& mark = marks[keyValue];
-        mark.assign(seconds, 0);
-        const auto markRange = [&](std::int64_t from, std::int64_t to, std::uint8_t bit) {
-          for (std::int64_t t = from; t <= to; ++t)
-            mark[static_cast<std::size_t>(((t % period) + period) % period)] |= bit;
-        };
-        for (const auto& window : windows) {
-          const WindowFacts& f = window.second;
-          // As placement reads it: start + 1 <= t < end, or, wrapped, t >= start + 1 or t <= end.
-          const std::int64_t from = f.start + 1;
-          const std::int64_t end = f.wraps ? f.end % period : f.end;
-          if (end < from) {
-            markRange(from, period, kHeld);
-            markRange(0, end, kHeld);
-          } else {
-            markRange(from, end - 1, kHeld);
-          }
-          markRange(f.start - tolerance, f.start + tolerance, kNearEdge);
-          markRange(f.end % period - tolerance, f.end % period + tolerance, kNearEdge);
+    for (const auto& [planId, track] : tracks_) {
+      const CoverageMarks marks = markWindows(windowsByPlanTile_[planId], track.period());
+      reportGaps(track, marks);
+    }
+  }
+
+  // Per tile and second within the period: whether a window of the tile
+  // holds it, and whether it lies within `tolerance` of a window's start or
+  // end; and how many tiles hold each second.
+  static constexpr std::uint8_t kHeld = 1;
+  static constexpr std::uint8_t kNearEdge = 2;
+  struct CoverageMarks {
+    std::int64_t tolerance = 0;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> byTile;
+    std::vector<std::uint8_t> tilesHolding;
+  };
+
+  static std::int64_t packedTolerance(std::int64_t period) {
+    return (period + kPackedSteps - 1) / kPackedSteps + 1;
+  }
+
+  static void markRange(std::vector<std::uint8_t>& mark, std::int64_t period, std::int64_t from,
+                        std::int64_t to, std::uint8_t bit) {
+    for (std::int64_t t = from; t <= to; ++t)
+      mark[static_cast<std::size_t>(((t % period) + period) % period)] |= bit;
+  }
+
+  static CoverageMarks markWindows(
+      const std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>>& windowsByTile,
+      std::int64_t period) {
+    CoverageMarks marks;
+    marks.tolerance = packedTolerance(period);
+    const std::size_t seconds = static_cast<std::size_t>(period);
+    marks.tilesHolding.assign(seconds, 0);
+    for (const auto& [keyValue, windows] : windowsByTile) {
+      std::vector<std::uint8_t>& mark = marks.byTile[keyValue];
+      mark.assign(seconds, 0);
+      for (const auto& window : windows) {
+        const WindowFacts& f = window.second;
+        // As placement reads it: start + 1 <= t < end, or, wrapped, t >= start + 1 or t <= end.
+        const std::int64_t from = f.start + 1;
+        const std::int64_t end = f.wraps ? f.end % period : f.end;
+        if (end < from) {
+          markRange(mark, period, from, period, kHeld);
+          markRange(mark, period, 0, end, kHeld);
+        } else {
+          markRange(mark, period, from, end - 1, kHeld);
         }
-        for (std::size_t t = 0; t < seconds; ++t) tilesHolding[t] += mark[t] & kHeld;
+        markRange(mark, period, f.start - marks.tolerance, f.start + marks.tolerance, kNearEdge);
+        markRange(mark, period, f.end % period - marks.tolerance, f.end % period + marks.tolerance,
+                  kNearEdge);
       }
-      // Uncovered stretches per tile, reported once each.
-      TileKey gapKey{0, 0};
-      std::int64_t gapFrom = -1;
-      std::int64_t gapTo = -1;
-      auto flush = [&]() {
-        if (gapFrom < 0) return;
-        error(planName(track.plan()), "is in " + tileName(gapKey) + " from " +
-                                          formatScheduleTime(static_cast<double>(gapFrom % period), hours) +
-                                          " to " +
-                                          formatScheduleTime(static_cast<double>(gapTo % period), hours) +
-                                          " but in none of its windows there: users nearby do not see it");
-        gapFrom = -1;
-      };
-      // The tile of every second, and the seconds at which the aircraft
-      // passes into another tile.
-      const std::int64_t first = track.cycleStart();
-      const std::vector<TileKey> keys = track.tilesOfCycle();
-      std::vector<std::int64_t> crossings;
-      for (std::int64_t i = 0; i < period; ++i) {
-        const TileKey a = keys[static_cast<std::size_t>(i)];
-        const TileKey b = keys[static_cast<std::size_t>((i + period - 1) % period)];
-        if (a.column != b.column || a.row != b.row) crossings.push_back(i);
+      for (std::size_t t = 0; t < seconds; ++t) marks.tilesHolding[t] += mark[t] & kHeld;
+    }
+    return marks;
+  }
+
+  // The seconds of the cycle (from its start) at which the aircraft passes
+  // into another tile.
+  static std::vector<std::int64_t> tileCrossings(const std::vector<TileKey>& keys) {
+    const std::int64_t period = static_cast<std::int64_t>(keys.size());
+    std::vector<std::int64_t> crossings;
+    for (std::int64_t i = 0; i < period; ++i) {
+      const TileKey a = keys[static_cast<std::size_t>(i)];
+      const TileKey b = keys[static_cast<std::size_t>((i + period - 1) % period)];
+      if (a.column != b.column || a.row != b.row) crossings.push_back(i);
+    }
+    return crossings;
+  }
+
+  static bool nearACrossing(const std::vector<std::int64_t>& crossings, std::int64_t period, std::int64_t i,
+                            std::int64_t tolerance) {
+    // A flight that never leaves its tile (parked all period, for want of
+    // taxi paths for one) has no crossing to be near.
+    if (crossings.empty()) return false;
+    const auto next = std::lower_bound(crossings.begin(), crossings.end(), i);
+    const std::int64_t after = next == crossings.end() ? crossings.front() + period : *next;
+    const std::int64_t before = next == crossings.begin() ? crossings.back() - period : *std::prev(next);
+    return after - i <= tolerance || i - before <= tolerance;
+  }
+
+  // Uncovered stretches of one plan, one finding per stretch in one tile.
+  class GapReport {
+   public:
+    GapReport(Checker& checker, const PlanTrack& track) : checker_(checker), track_(track) {}
+    ~GapReport() { flush(); }
+    GapReport(const GapReport&) = delete;
+    GapReport& operator=(const GapReport&) = delete;
+
+    void add(TileKey key, std::int64_t t) {
+      if (from_ >= 0 && (key_.column != key.column || key_.row != key.row || to_ != t - 1)) flush();
+      if (from_ < 0) {
+        from_ = t;
+        key_ = key;
       }
-      const auto nearACrossing = [&](std::int64_t i) {
-        // A flight that never leaves its tile (parked all period, for want
-        // of taxi paths for one) has no crossing to be near.
-        if (crossings.empty()) return false;
-        const auto next = std::lower_bound(crossings.begin(), crossings.end(), i);
-        const std::int64_t after = next == crossings.end() ? crossings.front() + period : *next;
-        const std::int64_t before = next == crossings.begin() ? crossings.back() - period : *std::prev(next);
-        return after - i <= tolerance || i - before <= tolerance;
-      };
-      const std::vector<std::uint8_t> none(seconds, 0);
-      const std::vector<std::uint8_t>* mark = &none;  // the marks of the tile of the last second
-      std::uint32_t markKey = 0xFFFFFFFFu;
-      for (std::int64_t t = first; t < first + period; ++t) {
-        const TileKey key = keys[static_cast<std::size_t>(t - first)];
-        if (key.column >= 384 || key.row >= 256) continue;
-        const std::uint32_t keyValue = (std::uint32_t{key.column} << 16) | key.row;
-        const std::size_t tau = static_cast<std::size_t>(t % period);
-        if (keyValue != markKey) {
-          const auto found = marks.find(keyValue);
-          mark = found == marks.end() ? &none : &found->second;
-          markKey = keyValue;
-        }
-        if ((*mark)[tau] != 0) continue;
-        if (nearACrossing(t - first) || onTheGround(track, t, 2 * tolerance)) {
-          // Where the aircraft passes into another tile, the two tiles' windows
-          // meet on one packed value, up to a step from the crossing. No
-          // window may start in a leg's last seconds, on the ground or in the
-          // packed steps after a departure, so a crossing there waits for the
-          // nearest start; where the aircraft reaches another tile in its
-          // pattern (or, in a leg a little longer than its flight, back at
-          // its departure airport), the window of the tile it reaches begins
-          // before the arrival. Either way the aircraft is still shown, once,
-          // by another tile (but for the second of the value two windows
-          // share). This tile holds neither second.
-          const std::size_t after = (tau + 1) % seconds;
-          if (tilesHolding[tau] > 0 || tilesHolding[after] > ((*mark)[after] & kHeld)) continue;
-        }
-        if (gapFrom >= 0 && (gapKey.column != key.column || gapKey.row != key.row || gapTo != t - 1)) flush();
-        if (gapFrom < 0) {
-          gapFrom = t;
-          gapKey = key;
-        }
-        gapTo = t;
+      to_ = t;
+    }
+
+   private:
+    void flush() {
+      if (from_ < 0) return;
+      const std::int64_t period = track_.period();
+      const std::uint32_t hours = track_.period() / 3600;
+      checker_.error(planName(track_.plan()),
+                     "is in " + tileName(key_) + " from " +
+                         formatScheduleTime(static_cast<double>(from_ % period), hours) + " to " +
+                         formatScheduleTime(static_cast<double>(to_ % period), hours) +
+                         " but in none of its windows there: users nearby do not see it");
+      from_ = -1;
+    }
+
+    Checker& checker_;
+    const PlanTrack& track_;
+    TileKey key_{0, 0};
+    std::int64_t from_ = -1;
+    std::int64_t to_ = -1;
+  };
+
+  void reportGaps(const PlanTrack& track, const CoverageMarks& marks) {
+    const std::int64_t period = track.period();
+    const std::size_t seconds = static_cast<std::size_t>(period);
+    const std::int64_t first = track.cycleStart();
+    const std::vector<TileKey> keys = track.tilesOfCycle();
+    const std::vector<std::int64_t> crossings = tileCrossings(keys);
+    const std::vector<std::uint8_t> none(seconds, 0);
+    const std::vector<std::uint8_t>* mark = &none;  // the marks of the tile of the last second
+    std::uint32_t markKey = 0xFFFFFFFFu;
+    GapReport gaps(*this, track);
+    for (std::int64_t t = first; t < first + period; ++t) {
+      const TileKey key = keys[static_cast<std::size_t>(t - first)];
+      if (!onTileGrid(key)) continue;
+      const std::uint32_t keyValue = (std::uint32_t{key.column} << 16) | key.row;
+      const std::size_t tau = static_cast<std::size_t>(t % period);
+      if (keyValue != markKey) {
+        const auto found = marks.byTile.find(keyValue);
+        mark = found == marks.byTile.end() ? &none : &found->second;
+        markKey = keyValue;
       }
-      flush();
+      if ((*mark)[tau] != 0) continue;
+      if (nearACrossing(crossings, period, t - first, marks.tolerance) ||
+          onTheGround(track, t, 2 * marks.tolerance)) {
+        // Where the aircraft passes into another tile, the two tiles' windows
+        // meet on one packed value, up to a step from the crossing. No
+        // window may start in a leg's last seconds, on the ground or in the
+        // packed steps after a departure, so a crossing there waits for the
+        // nearest start; where the aircraft reaches another tile in its
+        // pattern (or, in a leg a little longer than its flight, back at
+        // its departure airport), the window of the tile it reaches begins
+        // before the arrival. Either way the aircraft is still shown, once,
+        // by another tile (but for the second of the value two windows
+        // share). This tile holds neither second.
+        const std::size_t after = (tau + 1) % seconds;
+        if (marks.tilesHolding[tau] > 0 || marks.tilesHolding[after] > ((*mark)[after] & kHeld)) continue;
+      }
+      gaps.add(key, t);
     }
   }
 
@@ -478,6 +559,7 @@ class Checker {
   const CheckInput& input_;
   const ResolvedWorld& world_;
   std::map<std::uint32_t, PlanTrack> tracks_;
+  std::map<std::uint32_t, std::vector<TileKey>> cycleTiles_;  // by plan, from its track's cycle start
   std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>>>
       windowsByPlanTile_;
   std::vector<Diagnostic> findings_;

@@ -6,7 +6,9 @@
 #include <set>
 
 #include "data/airport_index.h"
+#include "data/angles.h"
 #include "data/traffic_file.h"
+#include "flight_model/flight_constants.h"
 #include "leg_timing.h"
 #include "output/output_file.h"
 #include "schedule_time.h"
@@ -15,8 +17,6 @@
 namespace velmor::world {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kFeetPerMetre = 3.280839895;
 constexpr std::size_t kTitleCharacters = 103;       // bytes: the reader's title holds 103 and a NUL
 constexpr std::size_t kModelTitleCharacters = 100;  // what the plug-in hands to the host
 constexpr std::size_t kRegistrationBytes = 8;
@@ -72,9 +72,15 @@ class Compiler {
   }
 
   void aircraft() {
+    std::set<std::string> mapped;
     for (std::size_t i = 0; i < source_.aircraft.size(); ++i) {
-      const AircraftDef& a = source_.aircraft[i];
+      AircraftDef a = source_.aircraft[i];
       const std::string where = at("aircraft", i);
+      const auto replacement = source_.titleMap.find(a.title);
+      if (replacement != source_.titleMap.end()) {
+        mapped.insert(a.title);
+        a.title = replacement->second;
+      }
       if (a.title.empty()) error(where + ".title", "must not be empty");
       if (a.title.size() > kTitleCharacters) {
         error(where + ".title", "has " + std::to_string(a.title.size()) + " bytes; at most " +
@@ -95,6 +101,11 @@ class Compiler {
       }
       aircraftIds_.insert(a.id);
       out_->traffic.aircraft.push_back({a.id, a.cruiseKnots, a.title, std::nullopt});
+    }
+    for (const auto& [from, to] : source_.titleMap) {
+      (void)to;
+      if (mapped.count(from) == 0)
+        warning("titleMap." + from, "no aircraft has this title; nothing replaced");
     }
   }
 
@@ -313,7 +324,7 @@ SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to
   SegmentGeometry geometry;
   geometry.lengthFeet = metres * kFeetPerMetre;
   double heading = azimuth * kPi / 180.0;
-  if (heading < 0.0) heading += 2.0 * kPi;
+  if (heading < 0.0) heading += kTwoPi;
   geometry.heading = metres > 0.0 ? heading : 0.0;
   return geometry;
 }

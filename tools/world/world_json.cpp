@@ -217,6 +217,19 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
     return false;
   }
   *world = WorldSource{};
+  if (const json* map = reader.field(root, "", "titleMap", false)) {
+    if (!map->is_object()) {
+      reader.error("titleMap", "must be an object of titles: {\"title in the world\": \"title to use\"}");
+    } else {
+      for (const auto& item : map->items()) {
+        if (!item.value().is_string()) {
+          reader.error("titleMap." + item.key(), "must be a text: the title to use");
+          continue;
+        }
+        world->titleMap[item.key()] = item.value().get<std::string>();
+      }
+    }
+  }
   if (const json* airports = reader.array(root, "", "airports")) {
     for (std::size_t i = 0; i < airports->size(); ++i) {
       const json& item = (*airports)[i];

@@ -4,6 +4,7 @@
 // degrees (north and east positive), times seconds within the plan's repeat
 // period, altitudes hundreds of feet.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ struct TaxiPathDef {
 };
 
 struct WorldSource {
+  // Model titles replaced as the compiler writes the aircraft: the titles a
+  // world was written for mapped to those installed in one simulator.
+  std::map<std::string, std::string> titleMap;
   std::vector<AirportDef> airports;
   std::vector<AircraftDef> aircraft;
   std::vector<FlightPlanDef> flightPlans;

@@ -1,0 +1,85 @@
+#include "picture_canvas.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include "outputs.h"
+
+namespace velmor::sim {
+
+Surface::Surface(int width, int height)
+    : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)), cr(cairo_create(surface)) {
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+}
+
+Surface::~Surface() {
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+bool Surface::save(const std::filesystem::path& path, std::string* error) {
+  cairo_surface_flush(surface);
+  if (cairo_surface_write_to_png(surface, path.string().c_str()) != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = path.string() + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+void setColour(cairo_t* cr, const PhaseColour& c, double alpha) {
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, alpha);
+}
+
+void text(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold) {
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_move_to(cr, x, y);
+  cairo_show_text(cr, s.c_str());
+}
+
+double textWidth(cairo_t* cr, const std::string& s, double size) {
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, s.c_str(), &extents);
+  return extents.x_advance;
+}
+
+void haloText(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold) {
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_move_to(cr, x, y);
+  cairo_text_path(cr, s.c_str());
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+  cairo_set_line_width(cr, 3.0);
+  cairo_stroke_preserve(cr);
+  cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+  cairo_fill(cr);
+}
+
+void drawLegend(cairo_t* cr, double x, double y, int columns, double columnWidth) {
+  const ObservedPhase shown[] = {
+      ObservedPhase::EnRoute,     ObservedPhase::Downwind, ObservedPhase::Base,       ObservedPhase::Final,
+      ObservedPhase::RollOut,     ObservedPhase::TaxiIn,   ObservedPhase::Parked,     ObservedPhase::TaxiOut,
+      ObservedPhase::TakeOffRoll, ObservedPhase::ClimbOut, ObservedPhase::OutOfSight, ObservedPhase::Stopped};
+  int i = 0;
+  for (const ObservedPhase phase : shown) {
+    const double cx = x + (i % columns) * columnWidth;
+    const double cy = y + (i / columns) * 20;
+    cairo_rectangle(cr, cx, cy - 10, 22, 10);
+    setColour(cr, phaseColour(phase));
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    text(cr, cx + 28, cy, phaseName(phase), 12);
+    ++i;
+  }
+}
+
+void releaseDrawingCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
+}  // namespace velmor::sim

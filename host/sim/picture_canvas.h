@@ -1,0 +1,35 @@
+#pragma once
+// What both pictures draw with: a white Cairo image that is saved as PNG,
+// texts (plain and with a halo readable over tracks), phase colours and the
+// legend of the phases.
+#include <cairo.h>
+
+#include <filesystem>
+#include <string>
+
+#include "observed_phase.h"
+
+namespace velmor::sim {
+
+struct Surface {
+  cairo_surface_t* surface;
+  cairo_t* cr;
+  Surface(int width, int height);
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  // False with `error` naming the file when it cannot be written.
+  bool save(const std::filesystem::path& path, std::string* error);
+};
+
+void setColour(cairo_t* cr, const PhaseColour& c, double alpha = 1.0);
+void text(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold = false);
+double textWidth(cairo_t* cr, const std::string& s, double size);
+// Text with a white halo, readable over tracks.
+void haloText(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold = false);
+
+// The phases in their colours, `columns` to a row.
+void drawLegend(cairo_t* cr, double x, double y, int columns, double columnWidth);
+
+}  // namespace velmor::sim

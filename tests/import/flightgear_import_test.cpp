@@ -1,0 +1,110 @@
+// The FlightGear schedule reader on schedule files of our own: aircraft and
+// flights of a traffic list, weekly and daily repeats, aircraft sharing one
+// key, and files or flights it cannot take reported by line.
+#include <gtest/gtest.h>
+
+#include "import/flightgear_schedule.h"
+#include "import_fixture.h"
+#include "world/schedule_time.h"
+#include "world_fixture.h"
+
+namespace velmor::import {
+namespace {
+
+struct FlightGearWorld {
+  Timetable timetable;
+  FlightGearReadSummary files;
+  ImportSummary summary;
+  world::WorldSource world;
+  std::vector<world::Diagnostic> diagnostics;
+};
+
+FlightGearWorld importFixture(std::optional<int> day = std::nullopt) {
+  FlightGearWorld out;
+  std::string error;
+  EXPECT_TRUE(readFlightGearSchedules(test::importData("flightgear"), AircraftTypeTable{}, &out.timetable,
+                                      &out.files, &error, &out.diagnostics))
+      << error;
+  ImportOptions options;
+  options.day = day;
+  out.world =
+      buildImportedWorld(out.timetable, test::fixtureAirports(), options, &out.summary, &out.diagnostics);
+  return out;
+}
+
+std::string route(const world::FlightPlanDef& plan) {
+  std::string text = plan.registration + ":";
+  for (const world::LegDef& leg : plan.legs) {
+    text += " " + world::formatScheduleTime(leg.departureSeconds, 24) + ">" + leg.destination;
+  }
+  return text;
+}
+
+TEST(FlightGearImport, ReadsTheTrafficListAndChainsTheFlightsOfTheDay) {
+  const FlightGearWorld monday = importFixture();
+  EXPECT_EQ(monday.files.files, 2u);
+  EXPECT_EQ(monday.files.filesLeftOut, 1u);
+  EXPECT_EQ(monday.timetable.aircraft.size(), 3u);
+  EXPECT_EQ(monday.timetable.flights.size(), 7u);
+  EXPECT_EQ(monday.summary.day, 0);
+  EXPECT_EQ(monday.summary.flightsOfDay, 6u);
+  std::vector<std::string> routes;
+  for (const world::FlightPlanDef& plan : monday.world.flightPlans) routes.push_back(route(plan));
+  // The two turboprops of one key each take the flights that leave from
+  // where they stand.
+  EXPECT_EQ(routes,
+            (std::vector<std::string>{"HB-JVA: 07:05>LSZR 07:55>LSZH", "HB-FVA: 06:30>LSZR 07:30>LSME",
+                                      "HB-FVB: 06:40>LSME 07:40>LSZH"}));
+  for (const world::FlightPlanDef& plan : monday.world.flightPlans) {
+    for (const world::LegDef& leg : plan.legs) EXPECT_TRUE(leg.arrivalAuto) << plan.registration;
+  }
+  EXPECT_EQ(monday.world.flightPlans[0].legs[1].altitudeHundreds, 160);
+  EXPECT_EQ(monday.world.aircraft.size(), 2u);
+  EXPECT_EQ(monday.world.aircraft[0].title, "E190");
+  EXPECT_EQ(monday.world.aircraft[0].cruiseKnots, 450);  // jet_transport
+  EXPECT_EQ(monday.world.aircraft[1].cruiseKnots, 270);  // turboprop_transport
+
+  const struct {
+    const char* where;
+    const char* message;
+  } reported[] = {
+      {"L/LSZ.xml: line 91", "repeat \"8Hr\" is neither WEEK nor 24Hr; the flight is left out"},
+      {"broken.xml: line 6", "is not well-formed XML"},
+  };
+  for (const auto& r : reported) {
+    const world::Diagnostic* d = test::findingAt(monday.diagnostics, r.where);
+    ASSERT_NE(d, nullptr) << r.where << "\n" << test::describe(monday.diagnostics);
+    EXPECT_NE(d->message.find(r.message), std::string::npos) << d->message;
+  }
+  EXPECT_EQ(monday.diagnostics.size(), 2u) << test::describe(monday.diagnostics);
+
+  test::TempDirectory directory;
+  // Aircraft that fly two flights a day stand in one tile most of it,
+  // which the checker points out; nothing else.
+  for (const world::Diagnostic& d : test::compileAndCheck(monday.world, directory.path().string())) {
+    EXPECT_NE(d.message.find("% of the period"), std::string::npos) << world::formatDiagnostic(d);
+  }
+}
+
+TEST(FlightGearImport, AnotherDayTakesItsWeeklyFlights) {
+  const FlightGearWorld tuesday = importFixture(1);
+  EXPECT_EQ(tuesday.summary.flightsOfDay, 5u);
+  const world::Diagnostic* open = test::findingAt(tuesday.diagnostics, "L/LSZ.xml: line 50");
+  ASSERT_NE(open, nullptr) << test::describe(tuesday.diagnostics);
+  EXPECT_NE(open->message.find("after it HB-JVA is at LSME and does not return to LSZH"), std::string::npos)
+      << open->message;
+  EXPECT_EQ(tuesday.world.flightPlans.size(), 2u);
+}
+
+TEST(FlightGearImport, CruiseSpeedsFollowThePerformanceClass) {
+  const struct {
+    const char* performanceClass;
+    std::uint16_t knots;
+  } cases[] = {{"jet_transport", 450}, {"heavy_jet", 480}, {"turboprop_transport", 270}, {"ga", 120},
+               {"light", 120},         {"", 400}};
+  for (const auto& c : cases)
+    EXPECT_EQ(cruiseKnotsOfClass(c.performanceClass), c.knots) << c.performanceClass;
+}
+
+}  // namespace
+}  // namespace velmor::import

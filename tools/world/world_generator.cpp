@@ -1,0 +1,511 @@
+// A generated world source for benchmarks and soak runs, realistic enough
+// that the plug-in's costs are those of real data.
+//
+// Model of the generated world:
+// - Hubs sit in the busy regions of the world; every other airport is a spoke
+//   of one hub, 60 to 700 nautical miles from it. Hub sizes fall off like a
+//   power law, so one hub is much busier than the rest (the region the
+//   benchmarks rebuild).
+// - A plan is a closed loop flown by one aircraft: out-and-back rotations
+//   between its hub and spokes (or another hub for long haul). Airliners fly
+//   daily or weekly plans, light aircraft and shuttles shorter periods.
+// - A leg lasts what the plug-in needs to fly it: 900 s at the departure
+//   airport and the great circle at cruise speed, so the aircraft reaches its
+//   pattern at the arrival time; turnarounds of 35 minutes or more hold the
+//   pattern, the taxiing and the stand.
+// - Every airport has taxi paths for the leg numbers flown to it: hubs four
+//   airliner stands and a light-aircraft stand, spokes one of each.
+//
+// Randomness comes only from std::mt19937_64 with the given seed, turned into
+// numbers by the helpers below (not by the standard distributions, whose
+// results differ between standard libraries), so a seed gives the same file
+// everywhere.
+#include "world_generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "flight_model/flight_constants.h"
+#include "flight_model/great_circle.h"
+
+namespace velmor::world {
+namespace {
+
+constexpr double kDegreesToRadians = kPi / 180.0;
+constexpr double kFeetPerDegreeLatitude = 60.0 * kFeetPerNauticalMile;
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : engine_(seed) {}
+  // Uniform in [0, 1), 53 bits.
+  double unit() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+  double between(double low, double high) { return low + (high - low) * unit(); }
+  // Uniform integer in [low, high].
+  int integer(int low, int high) {
+    const auto span = static_cast<std::uint64_t>(high - low) + 1;
+    return low + static_cast<int>(engine_() % span);
+  }
+  bool chance(double probability) { return unit() < probability; }
+  // Index drawn with the given cumulative weights (last element = total).
+  std::size_t weighted(const std::vector<double>& cumulative) {
+    const double x = unit() * cumulative.back();
+    return static_cast<std::size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), x) -
+                                    cumulative.begin());
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// Regions where hubs are placed, with the first letter of their codes.
+struct Region {
+  char letter;
+  double south, north, west, east;  // degrees
+  double weight;
+};
+constexpr Region kRegions[] = {
+    {'E', 40.0, 60.0, -9.0, 28.0, 3.0},    {'K', 27.0, 47.0, -122.0, -72.0, 3.0},
+    {'R', 22.0, 43.0, 104.0, 140.0, 2.0},  {'V', 9.0, 30.0, 70.0, 90.0, 1.0},
+    {'O', 21.0, 38.0, 36.0, 58.0, 1.0},    {'S', -34.0, -4.0, -72.0, -38.0, 1.0},
+    {'F', -33.0, 14.0, -10.0, 38.0, 1.0},  {'Y', -37.0, -17.0, 116.0, 152.0, 0.6},
+    {'C', 43.0, 54.0, -123.0, -64.0, 0.6}, {'M', 15.0, 30.0, -110.0, -87.0, 0.8},
+};
+
+enum class AircraftClass { Widebody, Narrowbody, Regional, Turboprop, Light };
+
+struct AircraftModel {
+  const char* title;
+  int cruiseKnots;
+  AircraftClass kind;
+};
+// Invented models; each is written once per livery.
+constexpr AircraftModel kModels[] = {
+    {"Corvin C-350 Widebody", 485, AircraftClass::Widebody},
+    {"Corvin C-321 Narrowbody", 450, AircraftClass::Narrowbody},
+    {"Aurel A-19 Narrowbody", 440, AircraftClass::Narrowbody},
+    {"Halden H-90 Regional Jet", 420, AircraftClass::Regional},
+    {"Halden H-72 Turboprop", 275, AircraftClass::Turboprop},
+    {"Strix S-8 Commuter", 230, AircraftClass::Turboprop},
+    {"Pica P-6 Light Twin", 165, AircraftClass::Light},
+    {"Pica P-4 Light Single", 120, AircraftClass::Light},
+};
+constexpr int kModelCount = static_cast<int>(sizeof(kModels) / sizeof(kModels[0]));
+constexpr const char* kLiveries[] = {"Velmor Blue", "Northwind", "Sunline", "Coastal"};
+constexpr int kLiveryCount = static_cast<int>(sizeof(kLiveries) / sizeof(kLiveries[0]));
+
+// Taxi path numbers: airliners arriving at a hub use stands 1-4, at a spoke
+// stand 0; light aircraft use 5 everywhere (the low "a"/"d" paths).
+constexpr int kHubStands = 4;
+constexpr int kLightAircraftPath = 5;
+
+struct Airport {
+  std::string icao;
+  double latitude, longitude;  // degrees
+  int elevationMetres;
+  int hub;  // index of its hub; itself for a hub
+  bool isHub;
+  double runwayHeading;  // radians
+  double runwayFeet;
+};
+
+struct Leg {
+  int departureSeconds, arrivalSeconds;  // from the start of the period, may exceed it
+  int destination;                       // airport index
+  int altitudeFeet;
+  int taxiPath;
+};
+
+struct Plan {
+  int id;
+  std::string registration;
+  int aircraft;  // aircraft id
+  int periodHours;
+  std::vector<Leg> legs;
+};
+
+GeoPoint pointOf(double latitude, double longitude) {
+  return GeoPoint{latitude * kDegreesToRadians, longitude * kDegreesToRadians};
+}
+
+double distanceNauticalMiles(const Airport& a, const Airport& b) {
+  return computeDistanceAndCourse(pointOf(a.latitude, a.longitude), pointOf(b.latitude, b.longitude))
+      .distance;
+}
+
+// The point `distance` nautical miles from (latitude, longitude) on `course`.
+void destinationPoint(double latitude, double longitude, double distance, double course, double& outLat,
+                      double& outLon) {
+  const GeoPoint to = pointAlongCourse(pointOf(latitude, longitude), distance, course);
+  outLat = to.latitude / kDegreesToRadians;
+  outLon = to.longitude / kDegreesToRadians;
+}
+
+}  // namespace
+
+class WorldGenerator::Impl {
+ public:
+  Impl(int airportCount, int planCount, std::uint64_t seed)
+      : airportCount_(airportCount), planCount_(planCount), random_(seed) {}
+
+  WorldSource generate() {
+    makeAirports();
+    makePlans();
+    return source();
+  }
+
+ private:
+  std::string uniqueCode(char first) {
+    for (;;) {
+      std::string code(1, first);
+      for (int i = 0; i < 3; ++i) code += static_cast<char>('A' + random_.integer(0, 25));
+      if (codes_.insert(code).second) return code;
+    }
+  }
+
+  void makeAirports() {
+    const int hubCount = std::max(1, (airportCount_ + 12) / 25);
+    std::vector<double> regionWeights;
+    for (const Region& r : kRegions)
+      regionWeights.push_back((regionWeights.empty() ? 0 : regionWeights.back()) + r.weight);
+    std::vector<char> hubLetter;
+    for (int h = 0; h < hubCount; ++h) {
+      const Region& region = kRegions[random_.weighted(regionWeights)];
+      Airport hub;
+      hub.latitude = random_.between(region.south, region.north);
+      hub.longitude = random_.between(region.west, region.east);
+      hub.icao = uniqueCode(region.letter);
+      hub.elevationMetres =
+          random_.integer(0, 12) == 0 ? random_.integer(500, 1700) : random_.integer(2, 180);
+      hub.hub = h;
+      hub.isHub = true;
+      hub.runwayHeading = random_.integer(1, 36) * 10.0 * kDegreesToRadians;
+      hub.runwayFeet = random_.between(9000.0, 12500.0);
+      airports_.push_back(hub);
+      hubLetter.push_back(region.letter);
+    }
+    // Hub sizes fall off as one over the square root of their rank: hub 0 is
+    // the busiest, with thousands of flights around it in the large world.
+    for (int h = 0; h < hubCount; ++h) {
+      hubWeights_.push_back((hubWeights_.empty() ? 0.0 : hubWeights_.back()) + 1.0 / std::sqrt(h + 1.0));
+    }
+    spokesOfHub_.assign(static_cast<std::size_t>(hubCount), {});
+    while (static_cast<int>(airports_.size()) < airportCount_) {
+      const int h = static_cast<int>(random_.weighted(hubWeights_));
+      const Airport& hub = airports_[static_cast<std::size_t>(h)];
+      Airport spoke;
+      destinationPoint(hub.latitude, hub.longitude, random_.between(60.0, 700.0),
+                       random_.between(0.0, 2 * kPi), spoke.latitude, spoke.longitude);
+      if (std::fabs(spoke.latitude) > 72.0) continue;
+      spoke.icao = uniqueCode(hubLetter[static_cast<std::size_t>(h)]);
+      spoke.elevationMetres =
+          random_.integer(0, 8) == 0 ? random_.integer(400, 2200) : random_.integer(0, 350);
+      spoke.hub = h;
+      spoke.isHub = false;
+      spoke.runwayHeading = random_.integer(1, 36) * 10.0 * kDegreesToRadians;
+      spoke.runwayFeet = random_.between(4500.0, 8000.0);
+      spokesOfHub_[static_cast<std::size_t>(h)].push_back(static_cast<int>(airports_.size()));
+      airports_.push_back(spoke);
+    }
+  }
+
+  // A model of `kind` in a random livery: its aircraft id.
+  int aircraftOf(AircraftClass kind) {
+    std::vector<int> candidates;
+    for (int m = 0; m < kModelCount; ++m) {
+      if (kModels[m].kind == kind) candidates.push_back(m);
+    }
+    const int model =
+        candidates[static_cast<std::size_t>(random_.integer(0, static_cast<int>(candidates.size()) - 1))];
+    return model * kLiveryCount + random_.integer(0, kLiveryCount - 1) + 1;
+  }
+  static const AircraftModel& modelOf(int aircraftId) { return kModels[(aircraftId - 1) / kLiveryCount]; }
+
+  std::string uniqueRegistration() {
+    static constexpr const char* kPrefixes[] = {"VT-", "VH-", "ZK-", "OY-", "EI-", "N", "C-", "PH-"};
+    for (;;) {
+      std::string r = kPrefixes[random_.integer(0, 7)];
+      while (r.size() < 7) r += static_cast<char>('A' + random_.integer(0, 25));
+      if (registrations_.insert(r).second) return r;
+    }
+  }
+
+  int altitudeFor(AircraftClass kind, double distance) {
+    switch (kind) {
+      case AircraftClass::Light:
+        return random_.integer(2, 9) * 1000 + 500;
+      case AircraftClass::Turboprop:
+        return random_.integer(14, 25) * 1000;
+      default:
+        return distance < 200.0 ? random_.integer(20, 28) * 1000 : random_.integer(31, 39) * 1000;
+    }
+  }
+
+  // Seconds from a leg's departure time to its arrival time as the plug-in
+  // flies it: 900 s at the departure airport, then the great circle at
+  // cruise speed; the arrival time is the start of the pattern. Twenty
+  // seconds of margin, after the times are put on the packed grid below.
+  static int legSeconds(double distance, int knots) {
+    return kDeparturePhaseSeconds + static_cast<int>(std::ceil(distance / knots * 3600.0)) + 20;
+  }
+
+  // The first time at or after `seconds` that the file can hold exactly:
+  // packed times count 1/8192 of the period, decoded to whole seconds.
+  static int onPackedGrid(int seconds, int periodHours) {
+    const std::int64_t period = periodHours * 3600LL;
+    const std::int64_t cycle = seconds / period * period, within = seconds - cycle;
+    for (std::int64_t f = within * 8192 / period;; ++f) {
+      const std::int64_t decoded = (period * f + 4096) / 8192;
+      if (decoded >= within) return static_cast<int>(cycle + decoded);
+    }
+  }
+
+  // Puts every time on the packed grid, keeping each leg at least as long as
+  // laid out (so the aircraft never reaches its pattern late) and each
+  // departure after the arrival before it. False when the loop then no
+  // longer fits its period with half an hour on the ground.
+  static bool snapToPackedGrid(Plan& plan) {
+    int previousArrival = -1;
+    for (Leg& leg : plan.legs) {
+      const int length = leg.arrivalSeconds - leg.departureSeconds;
+      leg.departureSeconds =
+          onPackedGrid(std::max(leg.departureSeconds, previousArrival + 1), plan.periodHours);
+      leg.arrivalSeconds = onPackedGrid(leg.departureSeconds + length, plan.periodHours);
+      previousArrival = leg.arrivalSeconds;
+    }
+    return plan.legs.empty() ||
+           previousArrival + 1800 <= plan.legs.front().departureSeconds + plan.periodHours * 3600;
+  }
+
+  int taxiPathFor(int destination, AircraftClass kind) {
+    if (kind == AircraftClass::Light) return kLightAircraftPath;
+    return airports_[static_cast<std::size_t>(destination)].isHub ? random_.integer(1, kHubStands) : 0;
+  }
+
+  // The smallest period of the table that holds `loopSeconds`.
+  static int periodFor(int loopSeconds) {
+    for (int hours : {2, 4, 6, 8, 12, 24}) {
+      if (loopSeconds <= hours * 3600) return hours;
+    }
+    return 24;
+  }
+
+  void makePlans() {
+    const int hubCount = static_cast<int>(spokesOfHub_.size());
+    for (int id = 1; static_cast<int>(plans_.size()) < planCount_; ++id) {
+      const int h = static_cast<int>(random_.weighted(hubWeights_));
+      const std::vector<int>& spokes = spokesOfHub_[static_cast<std::size_t>(h)];
+      const double roll = random_.unit();
+      Plan plan;
+      plan.id = id;
+      plan.registration = uniqueRegistration();
+      if (roll < 0.12 && hubCount > 1) {
+        longHaul(plan, h);
+      } else if (roll < 0.25 && !spokes.empty()) {
+        lightOrShuttle(plan, h, spokes);
+      } else if (!spokes.empty()) {
+        rotations(plan, h, spokes);
+      } else {
+        continue;
+      }
+      if (!plan.legs.empty() && snapToPackedGrid(plan)) plans_.push_back(std::move(plan));
+    }
+  }
+
+  // Daily or weekly hub-to-hub round trip on a widebody or narrowbody.
+  void longHaul(Plan& plan, int hub) {
+    int other = hub;
+    while (other == hub) other = static_cast<int>(random_.weighted(hubWeights_));
+    const Airport& a = airports_[static_cast<std::size_t>(hub)];
+    const Airport& b = airports_[static_cast<std::size_t>(other)];
+    const double distance = distanceNauticalMiles(a, b);
+    const AircraftClass kind = distance > 1800.0 ? AircraftClass::Widebody : AircraftClass::Narrowbody;
+    plan.aircraft = aircraftOf(kind);
+    const int knots = modelOf(plan.aircraft).cruiseKnots;
+    const int turn = random_.integer(12, 24) * 300;
+    const bool fitsADay = 2 * legSeconds(distance, knots) + turn + 3600 <= 86400;
+    const bool weekly = random_.chance(0.35) || !fitsADay;
+    plan.periodHours = weekly ? 168 : 24;
+    const int out = legSeconds(distance, knots), back = out;
+    if (out + turn + back + 3600 > plan.periodHours * 3600) return;
+    const int day = weekly ? random_.integer(0, 6) * 86400 : 0;
+    const int start = day + random_.integer(6 * 12, 23 * 12) * 300;
+    plan.legs.push_back({start, start + out, other, altitudeFor(kind, distance), taxiPathFor(other, kind)});
+    const int back0 = start + out + turn;
+    plan.legs.push_back({back0, back0 + back, hub, altitudeFor(kind, distance), taxiPathFor(hub, kind)});
+  }
+
+  // A light aircraft or a commuter shuttle on a short period.
+  void lightOrShuttle(Plan& plan, int hub, const std::vector<int>& spokes) {
+    const AircraftClass kind = random_.chance(0.6) ? AircraftClass::Light : AircraftClass::Turboprop;
+    plan.aircraft = aircraftOf(kind);
+    const int knots = modelOf(plan.aircraft).cruiseKnots;
+    // The nearest of a few spokes keeps the loop short.
+    int spoke = spokes[static_cast<std::size_t>(random_.integer(0, static_cast<int>(spokes.size()) - 1))];
+    for (int tries = 0; tries < 3; ++tries) {
+      const int other =
+          spokes[static_cast<std::size_t>(random_.integer(0, static_cast<int>(spokes.size()) - 1))];
+      if (distanceNauticalMiles(airports_[static_cast<std::size_t>(hub)],
+                                airports_[static_cast<std::size_t>(other)]) <
+          distanceNauticalMiles(airports_[static_cast<std::size_t>(hub)],
+                                airports_[static_cast<std::size_t>(spoke)])) {
+        spoke = other;
+      }
+    }
+    const double distance = distanceNauticalMiles(airports_[static_cast<std::size_t>(hub)],
+                                                  airports_[static_cast<std::size_t>(spoke)]);
+    const int out = legSeconds(distance, knots), back = out;
+    const int turnOut = random_.integer(7, 12) * 300, turnHome = random_.integer(7, 18) * 300;
+    const int loop = out + turnOut + back + turnHome;
+    plan.periodHours = periodFor(loop);
+    if (loop > plan.periodHours * 3600) return;
+    const int slack = plan.periodHours * 3600 - loop;
+    const int start = random_.integer(0, slack / 300) * 300;
+    plan.legs.push_back({start, start + out, spoke, altitudeFor(kind, distance), taxiPathFor(spoke, kind)});
+    const int back0 = start + out + turnOut;
+    plan.legs.push_back({back0, back0 + back, hub, altitudeFor(kind, distance), taxiPathFor(hub, kind)});
+  }
+
+  // An airliner's day (or week) of out-and-back rotations from its hub.
+  void rotations(Plan& plan, int hub, const std::vector<int>& spokes) {
+    const double roll = random_.unit();
+    const AircraftClass kind = roll < 0.5 ? AircraftClass::Narrowbody
+                                          : (roll < 0.8 ? AircraftClass::Regional : AircraftClass::Turboprop);
+    plan.aircraft = aircraftOf(kind);
+    const int knots = modelOf(plan.aircraft).cruiseKnots;
+    const bool weekly = random_.chance(0.15);
+    plan.periodHours = weekly ? 168 : 24;
+    const int rotationCount = random_.integer(1, 4);
+    const int dayCount = weekly ? random_.integer(1, 3) : 1;
+    for (int dayIndex = 0; dayIndex < dayCount; ++dayIndex) {
+      const int day = weekly ? (dayIndex * 2 + random_.integer(0, 1)) * 86400 : 0;
+      int t = day + random_.integer(5 * 12 + 6, 9 * 12) * 300;  // first departure 05:30-09:00
+      for (int r = 0; r < rotationCount; ++r) {
+        const int spoke =
+            spokes[static_cast<std::size_t>(random_.integer(0, static_cast<int>(spokes.size()) - 1))];
+        const double distance = distanceNauticalMiles(airports_[static_cast<std::size_t>(hub)],
+                                                      airports_[static_cast<std::size_t>(spoke)]);
+        const int out = legSeconds(distance, knots), back = out;
+        const int turnOut = random_.integer(7, 14) * 300;
+        const int turnHome = random_.integer(9, 24) * 300;
+        // The day's last arrival home stays before 23:30.
+        if (t + out + turnOut + back > day + 23 * 3600 + 1800) break;
+        plan.legs.push_back({t, t + out, spoke, altitudeFor(kind, distance), taxiPathFor(spoke, kind)});
+        const int back0 = t + out + turnOut;
+        plan.legs.push_back({back0, back0 + back, hub, altitudeFor(kind, distance), taxiPathFor(hub, kind)});
+        t = back0 + back + turnHome;
+      }
+    }
+  }
+
+  // Degrees to seven decimals (about a centimetre), for a readable source.
+  static double rounded(double degrees) { return std::round(degrees * 1e7) / 1e7; }
+
+  // A point `east` and `north` feet from the airport's reference point.
+  static TaxiPointDef offsetPoint(const Airport& a, double east, double north) {
+    return {
+        rounded(a.latitude + north / kFeetPerDegreeLatitude),
+        rounded(a.longitude + east / (kFeetPerDegreeLatitude * std::cos(a.latitude * kDegreesToRadians)))};
+  }
+
+  // Arrival and departure paths for one stand, laid out from the runway:
+  // `x` along the landing direction, `y` to its right, in feet.
+  static void addTaxiPaths(std::vector<TaxiPathDef>& paths, const Airport& a, int number, char arrivalLetter,
+                           double standOffset) {
+    const double h = a.runwayHeading, half = a.runwayFeet / 2.0;
+    auto at = [&](double x, double y) {
+      return offsetPoint(a, x * std::sin(h) + y * std::cos(h), x * std::cos(h) - y * std::sin(h));
+    };
+    constexpr std::uint16_t kTaxi = 0, kRunwayExit = 2, kLineUp = 22, kTakeOffRoll = 30;
+    const double taxiway = 600.0, apron = 1400.0;
+    // Arrival: touchdown 1000 ft past the threshold, roll-out, exit to the
+    // parallel taxiway, taxi back to the stand.
+    TaxiPathDef arrival;
+    arrival.airport = a.icao;
+    arrival.letter = arrivalLetter;
+    arrival.number = static_cast<std::uint16_t>(number);
+    arrival.origin = at(-half + 1000.0, 0.0);
+    arrival.segments = {{at(half * 0.45, 0.0), kTaxi, 0, {}, {}},
+                        {at(half * 0.45 + 300.0, taxiway), kRunwayExit, 0, {}, {}},
+                        {at(standOffset, taxiway), kTaxi, 0, {}, {}},
+                        {at(standOffset, apron), kTaxi, 0, {}, {}}};
+    paths.push_back(arrival);
+    // Departure: from the stand to the taxiway, down to the threshold, line
+    // up and take-off roll.
+    TaxiPathDef departure;
+    departure.airport = a.icao;
+    departure.letter = arrivalLetter == 'A' ? 'D' : 'd';
+    departure.number = static_cast<std::uint16_t>(number);
+    departure.origin = at(standOffset, apron);
+    departure.segments = {{at(standOffset, taxiway), kTaxi, 0, {}, {}},
+                          {at(-half + 200.0, taxiway), kTaxi, 0, {}, {}},
+                          {at(-half, 0.0), kLineUp, 0, {}, {}},
+                          {at(-half + a.runwayFeet * 0.6, 0.0), kTakeOffRoll, 0, {}, {}}};
+    paths.push_back(departure);
+  }
+
+  WorldSource source() const {
+    WorldSource out;
+    for (const Airport& a : airports_) {
+      out.airports.push_back({a.icao, rounded(a.latitude), rounded(a.longitude), a.elevationMetres});
+    }
+    for (int m = 0; m < kModelCount; ++m) {
+      for (int l = 0; l < kLiveryCount; ++l) {
+        out.aircraft.push_back({static_cast<std::uint16_t>(m * kLiveryCount + l + 1),
+                                std::string(kModels[m].title) + " " + kLiveries[l],
+                                static_cast<std::uint16_t>(kModels[m].cruiseKnots)});
+      }
+    }
+    for (const Plan& p : plans_) {
+      FlightPlanDef plan;
+      plan.id = static_cast<std::uint32_t>(p.id);
+      plan.registration = p.registration;
+      plan.aircraftId = static_cast<std::uint16_t>(p.aircraft);
+      plan.periodHours = static_cast<std::uint32_t>(p.periodHours);
+      const int period = p.periodHours * 3600;
+      for (const Leg& leg : p.legs) {
+        LegDef def;
+        def.departureSeconds = leg.departureSeconds % period;
+        def.arrivalSeconds = leg.arrivalSeconds % period;
+        def.destination = airports_[static_cast<std::size_t>(leg.destination)].icao;
+        def.altitudeHundreds = static_cast<std::uint16_t>(leg.altitudeFeet / 100);
+        def.taxiPathNumber = static_cast<std::uint16_t>(leg.taxiPath);
+        plan.legs.push_back(def);
+      }
+      out.flightPlans.push_back(plan);
+    }
+    for (const Airport& a : airports_) {
+      if (a.isHub) {
+        for (int stand = 1; stand <= kHubStands; ++stand) {
+          addTaxiPaths(out.taxiPaths, a, stand, 'A', -a.runwayFeet * 0.3 + stand * 350.0);
+        }
+      } else {
+        addTaxiPaths(out.taxiPaths, a, 0, 'A', 0.0);
+      }
+      addTaxiPaths(out.taxiPaths, a, kLightAircraftPath, 'a', -a.runwayFeet * 0.35);
+    }
+    return out;
+  }
+
+  int airportCount_;
+  int planCount_;
+  Random random_;
+  std::vector<Airport> airports_;
+  std::vector<double> hubWeights_;  // cumulative
+  std::vector<std::vector<int>> spokesOfHub_;
+  std::vector<Plan> plans_;
+  std::unordered_set<std::string> codes_;
+  std::unordered_set<std::string> registrations_;
+};
+
+WorldGenerator::WorldGenerator(int airportCount, int planCount, std::uint64_t seed)
+    : impl_(std::make_unique<Impl>(airportCount, planCount, seed)) {}
+WorldGenerator::~WorldGenerator() = default;
+
+WorldSource WorldGenerator::generate() { return impl_->generate(); }
+
+}  // namespace velmor::world
