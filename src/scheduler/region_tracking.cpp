@@ -3,6 +3,7 @@
 // seconds of simulator clock. The new table is computed as if from nothing;
 // a flight plan it places that the old table showed keeps its host object, so
 // the host sees no flight vanish and reappear.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -116,6 +117,56 @@ CarriedFlight handOver(const ActiveFlight& shown, const GroundSequenceState* sta
   return carryHostObject(shown);
 }
 
+// The flights of a table that have a host object, ordered by flight plan
+// (table order within a plan), so that each new record finds its plan's
+// shown flight without walking the whole old table: a busy region holds
+// thousands of records, a few hundred of them shown.
+class ShownIndex {
+ public:
+  ShownIndex() = default;
+  ShownIndex(const ShownIndex&) = delete;
+  ShownIndex& operator=(const ShownIndex&) = delete;
+  ~ShownIndex() { releaseBlock(entries_); }
+
+  // False when the heap cannot hold the index.
+  bool build(const ActiveFlightTable& table) {
+    std::int32_t shown = 0;
+    for (std::int32_t i = 0; i < table.count; ++i) shown += table[i].hostHandle != nullptr ? 1 : 0;
+    if (shown == 0) return true;
+    entries_ = static_cast<Entry*>(tryAllocateZeroed(static_cast<std::size_t>(shown) * sizeof(Entry)));
+    if (entries_ == nullptr) return false;
+    for (std::int32_t i = 0; i < table.count; ++i) {
+      if (table[i].hostHandle != nullptr) entries_[count_++] = Entry{table[i].flightPlanId, i};
+    }
+    std::sort(entries_, entries_ + count_, [](const Entry& a, const Entry& b) {
+      return a.planId != b.planId ? a.planId < b.planId : a.index < b.index;
+    });
+    return true;
+  }
+
+  // The table index of the first shown flight of the plan not yet taken, and
+  // takes it; -1 when there is none.
+  std::int32_t takeFirst(std::uint32_t planId) {
+    const Entry* found = std::lower_bound(entries_, entries_ + count_, planId,
+                                          [](const Entry& e, std::uint32_t id) { return e.planId < id; });
+    for (Entry* e = entries_ + (found - entries_); e != entries_ + count_ && e->planId == planId; ++e) {
+      if (e->index < 0) continue;
+      const std::int32_t index = e->index;
+      e->index = -1;
+      return index;
+    }
+    return -1;
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t planId;
+    std::int32_t index;  // -1 once taken
+  };
+  Entry* entries_ = nullptr;
+  std::int32_t count_ = 0;
+};
+
 void destroyAll(ActiveFlightTable& table) {
   for (std::int32_t i = 0; i < table.count; ++i) destroyHostObject(table[i]);
 }
@@ -173,6 +224,11 @@ void TrafficManager::rebuildActiveFlights() {
   RebuildSlot* slots = count > 0 ? static_cast<RebuildSlot*>(tryAllocateZeroed(
                                        static_cast<std::size_t>(count) * sizeof(RebuildSlot)))
                                  : nullptr;
+  ShownIndex shownIndex;
+  if (slots != nullptr && !shownIndex.build(shown)) {
+    releaseBlock(slots);
+    slots = nullptr;
+  }
   if (slots == nullptr) {
     // Without room to match the tables (or nothing to place): placed afresh.
     destroyAll(shown);
@@ -183,15 +239,13 @@ void TrafficManager::rebuildActiveFlights() {
       slots[i].placed = computePlacement(flight, lookup, airportIndex);
       if (!slots[i].placed) continue;
       // The first flight of the same plan the old table shows, each handed on once.
-      for (std::int32_t j = 0; j < shown.count; ++j) {
-        ActiveFlight& before = shown[j];
-        if (before.hostHandle == nullptr || before.flightPlanId != flight.flightPlanId) continue;
-        const GroundSequenceState* state = j < shownSequenceCount ? &shownSequences[j] : nullptr;
-        slots[i].carried = handOver(before, state, flight);
-        before.hostHandle = nullptr;
-        before.hostRef = nullptr;
-        break;
-      }
+      const std::int32_t j = shownIndex.takeFirst(flight.flightPlanId);
+      if (j < 0) continue;
+      ActiveFlight& before = shown[j];
+      const GroundSequenceState* state = j < shownSequenceCount ? &shownSequences[j] : nullptr;
+      slots[i].carried = handOver(before, state, flight);
+      before.hostHandle = nullptr;
+      before.hostRef = nullptr;
     }
     // Flights no longer shown go before any is created.
     destroyAll(shown);
