@@ -171,6 +171,48 @@ void destroyAll(ActiveFlightTable& table) {
   for (std::int32_t i = 0; i < table.count; ++i) destroyHostObject(table[i]);
 }
 
+// The table and sequence states shown until a rebuild.
+struct ShownTable {
+  ActiveFlightTable flights;
+  GroundSequenceState* sequences;  // one per flight while sequenceCount says so
+  std::int32_t sequenceCount;
+};
+
+// Computes every new record's placement and takes over, for each one placed,
+// what the first shown flight of its plan hands on (each shown flight once).
+void placeAndHandOver(ActiveFlightTable& flights, RebuildSlot* slots, ShownTable& shown,
+                      ShownIndex& shownIndex, const ScheduleLookup& lookup,
+                      const AirportIndex& airportIndex) {
+  for (std::int32_t i = 0; i < flights.count; ++i) {
+    ActiveFlight& flight = flights[i];
+    slots[i].placed = computePlacement(flight, lookup, airportIndex);
+    if (!slots[i].placed) continue;
+    const std::int32_t j = shownIndex.takeFirst(flight.flightPlanId);
+    if (j < 0) continue;
+    ActiveFlight& before = shown.flights[j];
+    const GroundSequenceState* state = j < shown.sequenceCount ? &shown.sequences[j] : nullptr;
+    slots[i].carried = handOver(before, state, flight);
+    before.hostHandle = nullptr;
+    before.hostRef = nullptr;
+  }
+}
+
+// Gives the host the new table, in table order: a flight new to the region
+// gets its object; one handed on takes the object it had, placed again from
+// the clock unless its sequence goes on.
+void showPlacedFlights(ActiveFlightTable& flights, const RebuildSlot* slots) {
+  for (std::int32_t i = 0; i < flights.count; ++i) {
+    if (!slots[i].placed) continue;
+    ActiveFlight& flight = flights[i];
+    if (slots[i].carried.hostHandle == nullptr) {
+      createHostObject(flight);
+      continue;
+    }
+    takeCarriedFlight(flight, slots[i].carried);
+    if (slots[i].carried.progress != CarriedProgress::kSequence) repositionHostObject(flight);
+  }
+}
+
 }  // namespace
 
 void TrafficManager::checkForRebuild() {
@@ -209,15 +251,13 @@ void TrafficManager::tileOfPosition() {
 void TrafficManager::rebuildActiveFlights() {
   // The table shown until now is taken aside; its objects are handed on or
   // destroyed once the new table is computed.
-  ActiveFlightTable shown = activeFlights;
+  ShownTable shown{activeFlights, sequences, sequenceCount};
   activeFlights = ActiveFlightTable{};
-  GroundSequenceState* shownSequences = sequences;
-  const std::int32_t shownSequenceCount = sequenceCount;
   sequences = nullptr;
   sequenceCount = 0;
   // After a clock jump nothing is handed on: every object goes first, as
   // the written rebuild has it, and every flight is placed afresh.
-  if (clockJumpedSinceRebuild) destroyAll(shown);
+  if (clockJumpedSinceRebuild) destroyAll(shown.flights);
 
   loadSurroundingTiles(TileKey{userTileColumn, userTileRow});
   const std::int32_t count = activeFlights.count;
@@ -225,44 +265,22 @@ void TrafficManager::rebuildActiveFlights() {
                                        static_cast<std::size_t>(count) * sizeof(RebuildSlot)))
                                  : nullptr;
   ShownIndex shownIndex;
-  if (slots != nullptr && !shownIndex.build(shown)) {
+  if (slots != nullptr && !shownIndex.build(shown.flights)) {
     releaseBlock(slots);
     slots = nullptr;
   }
   if (slots == nullptr) {
     // Without room to match the tables (or nothing to place): placed afresh.
-    destroyAll(shown);
+    destroyAll(shown.flights);
     placeActiveFlights();
   } else {
-    for (std::int32_t i = 0; i < count; ++i) {
-      ActiveFlight& flight = activeFlights[i];
-      slots[i].placed = computePlacement(flight, lookup, airportIndex);
-      if (!slots[i].placed) continue;
-      // The first flight of the same plan the old table shows, each handed on once.
-      const std::int32_t j = shownIndex.takeFirst(flight.flightPlanId);
-      if (j < 0) continue;
-      ActiveFlight& before = shown[j];
-      const GroundSequenceState* state = j < shownSequenceCount ? &shownSequences[j] : nullptr;
-      slots[i].carried = handOver(before, state, flight);
-      before.hostHandle = nullptr;
-      before.hostRef = nullptr;
-    }
+    placeAndHandOver(activeFlights, slots, shown, shownIndex, lookup, airportIndex);
     // Flights no longer shown go before any is created.
-    destroyAll(shown);
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (!slots[i].placed) continue;
-      ActiveFlight& flight = activeFlights[i];
-      if (slots[i].carried.hostHandle == nullptr) {
-        createHostObject(flight);
-        continue;
-      }
-      takeCarriedFlight(flight, slots[i].carried);
-      // An en-route flight is placed again where the clock puts it.
-      if (slots[i].carried.progress != CarriedProgress::kSequence) repositionHostObject(flight);
-    }
+    destroyAll(shown.flights);
+    showPlacedFlights(activeFlights, slots);
   }
-  releaseActiveFlightTable(shown);
-  releaseBlock(shownSequences);
+  releaseActiveFlightTable(shown.flights);
+  releaseBlock(shown.sequences);
 
   resetSequenceStates();
   if (slots != nullptr) {
