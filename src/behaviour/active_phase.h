@@ -1,6 +1,6 @@
 #pragma once
 // What an active flight is doing, read from its stored flags and sequence
-// state, by name: for tests, tools and the rebuild's carry-over. The flags
+// state, by name: for tests, tools and the rebuild's hand-over. The flags
 // stay as the records define them; this is the one place that reads them as
 // a phase. (The phase a schedule gives a leg at a time, before any record
 // exists, is the flight model's phaseOnLeg.)

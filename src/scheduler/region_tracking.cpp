@@ -255,8 +255,8 @@ void TrafficManager::rebuildActiveFlights() {
   activeFlights = ActiveFlightTable{};
   sequences = nullptr;
   sequenceCount = 0;
-  // After a clock jump nothing is handed on: every object goes first, as
-  // the written rebuild has it, and every flight is placed afresh.
+  // After a clock jump nothing is handed on: every object goes first and
+  // every flight is placed afresh, as at a fresh start.
   if (clockJumpedSinceRebuild) destroyAll(shown.flights);
 
   loadSurroundingTiles(TileKey{userTileColumn, userTileRow});

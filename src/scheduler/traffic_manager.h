@@ -41,7 +41,7 @@ class TrafficManager : public TrafficDatabase {
 
   void readUserState();
   void tileOfPosition();
-  // Builds the new table as written and hands each flight shown before to
+  // Builds the new table from the nine tiles and hands each flight shown before to
   // its plan's new record, unless the clock jumped since the last rebuild;
   // then resets the sequence states, keeping those handed on.
   void rebuildActiveFlights();

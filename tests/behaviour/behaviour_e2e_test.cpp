@@ -261,7 +261,7 @@ TEST_F(BehaviourEndToEnd, RebuildInEachPhaseKeepsTheObjectAndItsSequence) {
 }
 
 // After the clock was set (here two seconds back), a rebuild carries nothing
-// over: the flight is placed afresh, and the written restart puts it where
+// over: the flight is placed afresh, and its sequence's restart puts it where
 // the host had it when that second began.
 struct RestartCase {
   const char* phase;

@@ -192,7 +192,7 @@ TEST_F(SchedulerEndToEnd, RebuildsKeepEveryFlightThatStaysInTheRegion) {
   expectPlaced(liner, {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, 600, 35000});
   for (int i = 0; i < 95; ++i) session.frame();  // past the rebuild 900 s on
   EXPECT_EQ(host.objects().size(), 1u);
-  // The rebuild pushed the position, orientation and speed of the written
+  // The rebuild pushed the position, orientation and speed of its
   // placement, and nothing else: no naming, no init.
   std::size_t names = 0, positions = 0;
   for (const host::HostCall& call : host.calls()) {
