@@ -47,6 +47,7 @@ soak: setup
 # the compiled default world with its list of model titles and its source, in
 # build/dist/velmor-traffic-VERSION.zip (one folder velmor-traffic-VERSION/).
 dist: build-release
+	@JOBS=$(JOBS) scripts/windows-tool-deps
 	@cmake --preset windows-x86 >/dev/null
 	@cmake --build --preset windows-x86 -j $(JOBS)
 	@scripts/dist

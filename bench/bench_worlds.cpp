@@ -40,7 +40,7 @@ WorldSize measureWorld(const TrafficDatabase& database) {
   for (const FlightPlanRecord* p = database.flightPlans; p != nullptr; p = p->next) ++size.plans;
   for (const TileSchedule* t = database.tileSchedules; t != nullptr; t = t->next) {
     ++size.tiles;
-    for (const TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) ++size.tileEntries;
+    size.tileEntries += t->entriesRead;
   }
   return size;
 }

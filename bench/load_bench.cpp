@@ -2,6 +2,8 @@
 // same bytes raw; and the heap the loaded database holds against the files'
 // size.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -49,6 +51,42 @@ void rawRead(benchmark::State& state, const BenchWorld& world) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * world.fileBytes));
 }
 
+// Resident bytes of this process (pages the kernel holds for it).
+std::uint64_t residentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  unsigned long long size = 0, resident = 0;
+  const int read = std::fscanf(statm, "%llu %llu", &size, &resident);
+  std::fclose(statm);
+  return read == 2 ? resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// What the load adds to the resident memory of a fresh process, as the host
+// would see it: the allocator's headers, rounding and slack included. A child
+// process loads, so nothing this process freed before is reused.
+std::uint64_t residentBytesOfLoad(const BenchWorld& world) {
+  int channel[2];
+  if (pipe(channel) != 0) return 0;
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    QuietStandardOutput quiet;
+    const std::uint64_t before = residentBytes();
+    auto database = std::make_unique<TrafficDatabase>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
+    const std::uint64_t added = residentBytes() - before;
+    benchmark::DoNotOptimize(database->airportIndex.count);
+    const ssize_t written = write(channel[1], &added, sizeof added);
+    _exit(written == sizeof added ? 0 : 1);
+  }
+  close(channel[1]);
+  std::uint64_t added = 0;
+  if (child < 0 || read(channel[0], &added, sizeof added) != sizeof added) added = 0;
+  close(channel[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return added;
+}
+
 void memoryAfterLoad(benchmark::State& state, const BenchWorld& world) {
   installNoopHost();
   QuietStandardOutput quiet;
@@ -62,6 +100,10 @@ void memoryAfterLoad(benchmark::State& state, const BenchWorld& world) {
     state.counters["file_bytes"] = static_cast<double>(world.fileBytes);
     state.counters["heap_per_file_byte"] =
         static_cast<double>(after.bytes - before.bytes) / static_cast<double>(world.fileBytes);
+    const std::uint64_t resident = residentBytesOfLoad(world);
+    state.counters["resident_bytes"] = static_cast<double>(resident);
+    state.counters["resident_per_file_byte"] =
+        static_cast<double>(resident) / static_cast<double>(world.fileBytes);
     state.counters["plans"] = static_cast<double>(size.plans);
     state.counters["tile_entries"] = static_cast<double>(size.tileEntries);
     setFigure("size/" + world.name + ":plans", static_cast<double>(size.plans));

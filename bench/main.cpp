@@ -34,23 +34,81 @@ const char* verdict(bool holds) { return holds ? "holds" : "DOES NOT HOLD"; }
 
 void printSummary() {
   std::printf("\nGoals (one run, ratios of the figures above)\n");
-  const double linear = figure("rebuild_linear/large"), indexed = figure("rebuild/large");
-  if (linear > 0 && indexed > 0) {
-    const double speedup = linear / indexed;
-    std::printf(
-        "  rebuild of the busiest region, large world: %.0f times faster than the linear walks "
-        "(goal >= 100): %s\n",
-        speedup, verdict(speedup >= 100.0));
+  const double perCall = figure("host_call");
+
+  // Load against the raw read of the same bytes.
+  for (const BenchWorld& world : benchWorlds()) {
+    const double load = figure("load/" + world.name), raw = figure("raw_read/" + world.name);
+    if (load <= 0 || raw <= 0) continue;
+    const bool goal = world.name != "small";
+    std::printf("  load of the %s world: %.1f ms, %.1f times the raw read of %.1f MB%s%s\n",
+                world.name.c_str(), load / 1e6, load / raw, static_cast<double>(world.fileBytes) / 1e6,
+                goal ? " (goal <= 10): " : " (no goal on the small world)",
+                goal ? verdict(load / raw <= 10.0) : "");
   }
+  // Memory the load adds to a fresh process, and the heap blocks it takes.
+  for (const BenchWorld& world : benchWorlds()) {
+    const double resident = figure("memory/" + world.name + ":resident_bytes");
+    const double heap = figure("memory/" + world.name + ":heap_bytes");
+    const double blocks = figure("memory/" + world.name + ":heap_blocks");
+    const double entries = figure("size/" + world.name + ":tile_entries");
+    if (resident <= 0) continue;
+    const double files = static_cast<double>(world.fileBytes);
+    const bool goal = world.name != "small";
+    std::printf(
+        "  memory the load of the %s world adds: %.1f MB resident for %.1f MB of files, %.2f times%s%s; "
+        "%.1f MB of heap in %.0f blocks for %.0f tile entries\n",
+        world.name.c_str(), resident / 1e6, files / 1e6, resident / files, goal ? " (goal <= 1.5): " : "",
+        goal ? verdict(resident / files <= 1.5) : "", heap / 1e6, blocks, entries);
+  }
+  const double smallBlocks = figure("memory/small:heap_blocks"),
+               largeBlocks = figure("memory/large:heap_blocks");
+  const double smallEntries = figure("size/small:tile_entries"),
+               largeEntries = figure("size/large:tile_entries");
+  if (smallBlocks > 0 && largeBlocks > 0 && smallEntries > 0 && largeEntries > 0) {
+    // Blocks that grew with the records would grow as the entries do.
+    const double blockGrowth = largeBlocks / smallBlocks, recordGrowth = largeEntries / smallEntries;
+    std::printf(
+        "  heap blocks, large / small world: %.0f / %.0f = %.1f for %.0f times the records (goal: far below "
+        "the records' growth, here under a tenth of it): %s\n",
+        largeBlocks, smallBlocks, blockGrowth, recordGrowth, verdict(blockGrowth * 10.0 <= recordGrowth));
+  }
+
+  // Rebuild of the busiest region, per flight shown after it.
   const double perSmall = figure("rebuild/small:ns_per_placed"),
                perLarge = figure("rebuild/large:ns_per_placed");
   if (perSmall > 0 && perLarge > 0) {
     const double ratio = perLarge / perSmall;
     std::printf(
-        "  rebuild cost per placed flight, large / small: %.0f ns / %.0f ns = %.2f (goal <= 1.5): %s\n",
-        perLarge, perSmall, ratio, verdict(ratio <= 1.5));
+        "  rebuild cost per flight shown, large / small: %.0f ns / %.0f ns = %.2f (goal <= 1.2): %s\n",
+        perLarge, perSmall, ratio, verdict(ratio <= 1.2));
   }
-  const double perCall = figure("host_call");
+  for (const BenchWorld& world : benchWorlds()) {
+    const double perPlaced = figure("rebuild/" + world.name + ":ns_per_placed");
+    const double calls = figure("rebuild/" + world.name + ":calls_per_placed");
+    if (perPlaced <= 0 || calls < 0 || perCall <= 0) continue;
+    const double beyond = perPlaced - calls * perCall;
+    std::printf(
+        "  rebuild of the %s world per flight shown: %.0f ns, %.1f host calls, %.2f us beyond its host calls "
+        "(goal <= 3 us): %s\n",
+        world.name.c_str(), perPlaced, calls, beyond / 1000.0, verdict(beyond <= 3000.0));
+  }
+  const double largeRebuild = figure("rebuild/large");
+  if (largeRebuild > 0) {
+    std::printf("  rebuild of the large world's busiest region: %.2f ms (goal <= 5 ms): %s\n",
+                largeRebuild / 1e6, verdict(largeRebuild <= 5e6));
+  }
+  const double linear = figure("rebuild_linear/medium"), indexed = figure("rebuild/medium");
+  if (linear > 0 && indexed > 0) {
+    const double speedup = linear / indexed;
+    std::printf(
+        "  rebuild of the busiest region, medium world: %.0f times faster than the linear walks (goal >= "
+        "100): "
+        "%s\n",
+        speedup, verdict(speedup >= 100.0));
+  }
+
+  // The per-frame update: its own work beyond the host calls stays small.
   if (perCall > 0) {
     std::printf("  per-frame update (one host call through the wrappers costs %.1f ns):\n", perCall);
     for (const char* phase :
@@ -58,24 +116,11 @@ void printSummary() {
       const std::string name = std::string("update/") + phase;
       const double ns = figure(name + ":ns_per_flight"), calls = figure(name + ":calls_per_flight");
       if (ns < 0) continue;
+      const double beyond = ns - calls * perCall;
       std::printf(
-          "    %-12s %7.1f ns per flight, %4.1f host calls per flight, %6.1f ns per flight beyond "
-          "its host calls\n",
-          phase, ns, calls, ns - calls * perCall);
-    }
-  }
-  for (const BenchWorld& world : benchWorlds()) {
-    const double load = figure("load/" + world.name), raw = figure("raw_read/" + world.name);
-    if (load > 0 && raw > 0) {
-      std::printf("  load of the %s world: %.1f ms, %.1f times the raw read of %.1f MB (goal <= 10): %s\n",
-                  world.name.c_str(), load / 1e6, load / raw, static_cast<double>(world.fileBytes) / 1e6,
-                  verdict(load / raw <= 10.0));
-    }
-    const double heap = figure("memory/" + world.name + ":heap_bytes");
-    if (heap > 0) {
-      std::printf("  memory after load of the %s world: %.1f MB of heap for %.1f MB of files (%.1f times)\n",
-                  world.name.c_str(), heap / 1e6, static_cast<double>(world.fileBytes) / 1e6,
-                  heap / static_cast<double>(world.fileBytes));
+          "    %-12s %7.1f ns per flight, %4.1f host calls per flight, %6.1f ns per flight beyond its host "
+          "calls (goal <= 30 ns): %s\n",
+          phase, ns, calls, beyond, verdict(beyond <= 30.0));
     }
   }
 }

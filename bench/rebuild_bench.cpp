@@ -14,6 +14,7 @@
 #include "bench_worlds.h"
 #include "noop_host.h"
 #include "scheduler/traffic_manager.h"
+#include "support/list_walks.h"
 
 namespace velmor::bench {
 namespace {
@@ -54,7 +55,7 @@ RebuildSetup& setupFor(const BenchWorld& world) {
     setup.manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
   }
   std::map<std::uint32_t, std::uint32_t> entriesByKey;  // first record of each key, as the rebuild uses
-  for (const TileSchedule* t = setup.manager->tileSchedules; t != nullptr; t = t->next) {
+  for (const TileSchedule* t = setup.manager->database.tileSchedules; t != nullptr; t = t->next) {
     entriesByKey.emplace(packedKey(t->key), t->entryCount);
   }
   std::uint64_t best = 0;
@@ -99,19 +100,20 @@ std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool ch
   for (int c = centre.column - 1; c <= centre.column + 1; ++c) {
     for (int r = centre.row - 1; r <= centre.row + 1; ++r) {
       const TileKey key{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(r)};
-      const TileSchedule* tile = manager.tileSchedules;
+      const TileSchedule* tile = manager.database.tileSchedules;
       while (tile != nullptr && !(tile->key.column == key.column && tile->key.row == key.row))
         tile = tile->next;
-      if (check && tile != manager.lookup.firstTile(key))
+      if (check && tile != manager.database.lookup.firstTile(key))
         std::fprintf(stderr, "tile walk differs from lookup\n");
       if (tile == nullptr) continue;
       int checked = 0;
-      for (const TileScheduleEntry* e = tile->entries; e != nullptr; e = e->next) {
-        const FlightPlanRecord* plan = manager.flightPlans;
+      for (std::uint32_t i = 0; i < tile->entriesRead; ++i) {
+        const TileScheduleEntry* e = &tile->entries[i];
+        const FlightPlanRecord* plan = manager.database.flightPlans;
         while (plan != nullptr && plan->flightPlanId != e->flightPlanId) plan = plan->next;
         // The check compares a sample: on the large world each walk of the
         // whole list is what the benchmark times.
-        if (check && checked++ < 64 && plan != manager.lookup.firstPlan(e->flightPlanId)) {
+        if (check && checked++ < 64 && plan != manager.database.lookup.firstPlan(e->flightPlanId)) {
           std::fprintf(stderr, "plan walk differs from lookup\n");
         }
         found += plan != nullptr;
@@ -122,8 +124,9 @@ std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool ch
   for (std::int32_t i = 0; i < manager.activeFlights.count; ++i) {
     const ActiveFlight& flight = manager.activeFlights[i];
     if (flight.hostHandle == nullptr) continue;
-    found += static_cast<std::uint64_t>(findModelTitle(flight.aircraftTypeId, manager.aircraftTypes, title));
-    found += findCruiseSpeed(flight.aircraftTypeId, manager.aircraftTypes).knots;
+    found += static_cast<std::uint64_t>(
+        test::findModelTitle(flight.aircraftTypeId, manager.database.aircraftTypes, title));
+    found += test::findCruiseSpeed(flight.aircraftTypeId, manager.database.aircraftTypes).knots;
   }
   return found;
 }
@@ -131,6 +134,11 @@ std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool ch
 void reportPlaced(benchmark::State& state, const TrafficManager& manager, const RebuildSetup& setup,
                   double seconds) {
   const std::int32_t placed = placedFlights(manager);
+  // Host calls of one rebuild per flight placed: the clock and user readings,
+  // the destroys of the last rebuild's objects, the creates and pushes.
+  state.counters["calls_per_placed"] = placed > 0 ? static_cast<double>(noopCounters().calls) /
+                                                        static_cast<double>(state.iterations()) / placed
+                                                  : 0.0;
   state.counters["placed"] = placed;
   state.counters["flights"] = manager.activeFlights.count;
   state.counters["tile_column"] = setup.centre.column;
@@ -138,8 +146,7 @@ void reportPlaced(benchmark::State& state, const TrafficManager& manager, const 
   state.counters["clock_hour"] = setup.clock / 3600;
   const double perRebuild = seconds * 1e9 / static_cast<double>(state.iterations());
   state.counters["ns_per_placed"] = placed > 0 ? perRebuild / placed : 0.0;
-  // Every entry of the nine tiles is activated and resolved; only those
-  // inside their windows are placed.
+  // The table holds the flights whose windows hold the clock.
   state.counters["ns_per_flight"] =
       manager.activeFlights.count > 0 ? perRebuild / manager.activeFlights.count : 0.0;
 }
@@ -149,6 +156,8 @@ void rebuild(benchmark::State& state, const BenchWorld& world) {
   installNoopHost();
   setNoopUserPosition(tileCentre(setup.centre.column, setup.centre.row));
   setNoopClock(setup.clock);
+  forceRebuild(*setup.manager);
+  resetNoopCounters();
   double seconds = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -186,7 +195,10 @@ void registerRebuildBenchmarks() {
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
   }
+  // The reference walks cost minutes a rebuild on the large world; the
+  // smaller two show the ratio.
   for (const BenchWorld& world : benchWorlds()) {
+    if (world.name == "large") continue;
     benchmark::RegisterBenchmark(("rebuild_linear/" + world.name).c_str(), rebuildLinear, world)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

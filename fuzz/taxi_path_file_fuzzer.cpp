@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const velmor::fuzz::MemoryFile file(data, size);
   velmor::TaxiPath* paths = nullptr;
-  velmor::readTaxiPathStream(file.get(), &paths, gProgress);
+  velmor::RecordArena storage;
+  velmor::ReadReport report;
+  velmor::readTaxiPathStream(file.get(), storage, &paths, &report, gProgress);
   // The reader keeps only finite doubles: the sequences compute with them.
   for (const velmor::TaxiPath* p = paths; p != nullptr; p = p->next) {
     if (!std::isfinite(p->originLatitude) || !std::isfinite(p->originLongitude)) {
@@ -33,6 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  velmor::releaseTaxiPaths(paths);
   return 0;
 }

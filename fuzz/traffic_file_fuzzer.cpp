@@ -32,8 +32,8 @@ std::uint64_t askLookups(const velmor::TrafficDatabase& database) {
     if (first == nullptr || first->key.column != t->key.column || first->key.row != t->key.row) {
       velmor::fuzz::fail("a tile read is not found by its key");
     }
-    for (const velmor::TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) {
-      found += database.lookup.firstPlan(e->flightPlanId) != nullptr;
+    for (std::uint32_t i = 0; i < t->entriesRead; ++i) {
+      found += database.lookup.firstPlan(t->entries[i].flightPlanId) != nullptr;
     }
   }
   return found;

@@ -49,6 +49,7 @@ std::unique_ptr<Geodesy> makeGeographicLibGeodesy();
 
 constexpr double kSphereRadiusMetres = 6371008.8;
 constexpr double kMetresPerFoot = 0.3048;
+constexpr double kMetresPerNauticalMile = 1852.0;
 constexpr double kArcsecondsPerDegree = 3600.0;
 constexpr double kArcsecondsHalfCircle = 648000.0;
 constexpr double kArcsecondsFullCircle = 1296000.0;

@@ -3,11 +3,6 @@
 #include <cmath>
 
 namespace velmor::host {
-namespace {
-
-constexpr double kMetresPerNauticalMile = 1852.0;
-
-}  // namespace
 
 void UserAircraft::park(const Waypoint& where) {
   flying_ = false;

@@ -24,9 +24,11 @@
 #include "outputs.h"
 #include "plugin_output.h"
 #include "replay_page.h"
+#include "run_analysis.h"
 #include "run_folder.h"
 #include "scenario.h"
 #include "scenario_runner.h"
+#include "user_plan.h"
 #include "world_info.h"
 
 namespace {

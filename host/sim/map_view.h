@@ -1,22 +1,17 @@
 #pragma once
 // Where a point of the earth lands on a panel of map.png: the bounds a panel
-// shows, its equirectangular view, and the tile grid the plug-in keeps
-// traffic in.
+// shows and its equirectangular view.
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "data/angles.h"
+#include "tile_grid.h"
 
 namespace velmor::sim {
 
-constexpr double kTileWidthDegrees = 0.9375;
-constexpr double kTileHeightDegrees = 0.703125;
 constexpr double kDegreesPerNm = 1.0 / 60.0;
-
-inline int tileColumn(double lon) { return static_cast<int>(std::floor((lon + 180.0) / kTileWidthDegrees)); }
-inline int tileRow(double lat) { return static_cast<int>(std::floor((90.0 - lat) / kTileHeightDegrees)); }
 
 struct Bounds {
   double south = 1e9, north = -1e9, west = 1e9, east = -1e9;

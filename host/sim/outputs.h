@@ -8,7 +8,7 @@
 
 #include "run_record.h"
 #include "scenario.h"
-#include "scenario_runner.h"
+#include "user_plan.h"
 #include "world_info.h"
 
 namespace velmor::sim {

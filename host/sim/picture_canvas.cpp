@@ -31,11 +31,20 @@ void setColour(cairo_t* cr, const PhaseColour& c, double alpha) {
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, alpha);
 }
 
-void text(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold) {
+namespace {
+
+// The font, its size and the pen at (x, y) for a text.
+void placeText(cairo_t* cr, double x, double y, double size, bool bold) {
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
   cairo_move_to(cr, x, y);
+}
+
+}  // namespace
+
+void text(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold) {
+  placeText(cr, x, y, size, bold);
   cairo_show_text(cr, s.c_str());
 }
 
@@ -47,10 +56,7 @@ double textWidth(cairo_t* cr, const std::string& s, double size) {
 }
 
 void haloText(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold) {
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
-  cairo_move_to(cr, x, y);
+  placeText(cr, x, y, size, bold);
   cairo_text_path(cr, s.c_str());
   cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
   cairo_set_line_width(cr, 3.0);

@@ -71,8 +71,9 @@ struct UserRegion {
 UserRegion userRegion(const RunRecord& record) {
   UserRegion region;
   for (const UserSample& s : record.user) {
-    const int c = tileColumn(s.longitudeDegrees);
-    const int r = tileRow(s.latitudeDegrees);
+    const TileKey tile = tileOfDegrees(s.latitudeDegrees, s.longitudeDegrees);
+    const int c = tile.column;
+    const int r = tile.row;
     for (int dc = -1; dc <= 1; ++dc) {
       for (int dr = -1; dr <= 1; ++dr) region.tiles.insert({c + dc, r + dr});
     }

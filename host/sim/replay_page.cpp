@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "data/angles.h"
-#include "flight_model/tile_key.h"
+#include "tile_grid.h"
 
 namespace velmor::sim {
 
@@ -28,8 +28,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr double kTileWidthDegrees = 360.0 / kTileColumns;
-constexpr double kTileHeightDegrees = 180.0 / kTileRows;
 // What the page may be off by between two kept samples.
 constexpr double kToleranceDegrees = 1e-5;  // about 1 m
 constexpr double kToleranceFeet = 1.0;
@@ -165,11 +163,6 @@ Json clockRuns(const RunRecord& record) {
   return runs;
 }
 
-// The user's tile as the plug-in finds it.
-TileKey userTile(double latitudeDegrees, double longitudeDegrees) {
-  return tileOfHostPosition(HostPosition{latitudeDegrees * 3600.0, longitudeDegrees * 3600.0, 0.0});
-}
-
 Json pageData(const PictureContext& context) {
   const RunRecord& record = context.record;
   const WorldInfo& world = context.world;
@@ -210,7 +203,7 @@ Json pageData(const PictureContext& context) {
   std::vector<Point> user;
   for (const UserSample& s : record.user) {
     user.push_back({s.elapsedSeconds, s.latitudeDegrees, s.longitudeDegrees, s.altitudeFeet, 0.0, 0.0, 0});
-    const TileKey tile = userTile(s.latitudeDegrees, s.longitudeDegrees);
+    const TileKey tile = tileOfDegrees(s.latitudeDegrees, s.longitudeDegrees);
     for (int dc = -1; dc <= 1; ++dc) {
       for (int dr = -1; dr <= 1; ++dr) region.insert({tile.column + dc, tile.row + dr});
     }

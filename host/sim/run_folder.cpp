@@ -37,7 +37,19 @@ std::optional<RunFolder> RunFolder::open(const fs::path& directory, bool force, 
     return std::nullopt;
   }
   const fs::path manifest = directory / kManifestName;
-  if (fs::is_regular_file(manifest, code)) return RunFolder(directory, readManifest(manifest));
+  if (fs::is_regular_file(manifest, code)) {
+    // What a run ended by force (a second Ctrl-C while writing) left under
+    // temporary names goes now.
+    std::vector<fs::path> leftovers;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, code)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 1 && name[0] == '.' && name.find(".partial-") != std::string::npos) {
+        leftovers.push_back(entry.path());
+      }
+    }
+    for (const fs::path& leftover : leftovers) fs::remove_all(leftover, code);
+    return RunFolder(directory, readManifest(manifest));
+  }
   std::vector<std::string> others;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory, code)) {
     others.push_back(entry.path().filename().string());

@@ -4,12 +4,11 @@
 // it runs, and records what the host sees.
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "run_record.h"
 #include "scenario.h"
-#include "world_info.h"
+#include "user_plan.h"
 
 namespace velmor::sim {
 
@@ -23,22 +22,10 @@ struct RunOptions {
   std::function<bool()> stopRequested;
 };
 
-// The user's waypoints for the scenario's route, airports resolved in
-// `world`. Nothing, with `error`, when an airport is not in the world.
-struct UserPlan {
-  std::vector<host::Waypoint> waypoints;  // one for a parked user
-  double knots = 0.0;
-  bool loop = false;
-};
-std::optional<UserPlan> planUserRoute(const Scenario& scenario, const WorldInfo& world, std::string* error);
-
 // False with `error` when the plug-in cannot be loaded; the record is then
 // empty. A stop on request is not a failure: the record holds the frames
 // flown and says it was interrupted.
 bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOptions& options, RunRecord* record,
                  std::string* error);
-
-// Fills the phases of every sample and the milestones of the record.
-void analyseRun(RunRecord& record, const WorldInfo& world);
 
 }  // namespace velmor::sim

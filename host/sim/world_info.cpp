@@ -24,7 +24,10 @@ void readTraffic(const std::filesystem::path& path, WorldInfo& world) {
   AircraftTypeRecord* aircraft = nullptr;
   FlightPlanRecord* plans = nullptr;
   TileSchedule* tiles = nullptr;
-  world.trafficStatus = readTrafficFile(path.string().c_str(), &airports, &aircraft, &plans, &tiles);
+  RecordArena storage;
+  ReadReport report;
+  world.trafficStatus = readTrafficFile(path.string().c_str(), storage,
+                                        TrafficLists{&airports, &aircraft, &plans, &tiles}, &report);
   for (const AirportRecord* a = airports; a; a = a->next) {
     const GeoPoint point = airportPoint(*a);
     world.airports.push_back({codeText(a->icao, 4), point.latitude * kDegreesPerRadian,
@@ -41,14 +44,16 @@ void readTraffic(const std::filesystem::path& path, WorldInfo& world) {
     }
     world.plans.push_back(plan);
   }
-  releaseTrafficLists(airports, aircraft, plans, tiles);
 }
 
 void readTaxiPathList(const std::filesystem::path& path, WorldInfo& world) {
   TaxiPath* paths = nullptr;
+  RecordArena storage;
+  ReadReport report;
   // The reader's progress lines are of no use here; keep them off the output.
   std::FILE* sink = std::tmpfile();
-  world.taxiPathStatus = readTaxiPathFile(path.string().c_str(), &paths, sink ? sink : stderr);
+  world.taxiPathStatus =
+      readTaxiPathFile(path.string().c_str(), storage, &paths, &report, sink ? sink : stderr);
   if (sink) std::fclose(sink);
   for (const TaxiPath* p = paths; p; p = p->next) {
     WorldTaxiPath taxi;
@@ -64,7 +69,6 @@ void readTaxiPathList(const std::filesystem::path& path, WorldInfo& world) {
     }
     world.taxiPaths.push_back(taxi);
   }
-  releaseTaxiPaths(paths);
 }
 
 bool isArrivalLetter(char letter) { return letter == 'A' || letter == 'a'; }

@@ -41,24 +41,6 @@ double elevationFeet(const AirportRecord& airport) {
   return static_cast<double>(airport.elevation) * kFeetPerMetre - kElevationCorrectionFeet;
 }
 
-CruiseSpeedLookup findCruiseSpeed(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes) {
-  for (const AircraftTypeRecord* type = aircraftTypes; type != nullptr; type = type->next) {
-    if (static_cast<std::uint32_t>(type->typeId) == typeId) return CruiseSpeedLookup{0, type->cruiseKnots};
-  }
-  return CruiseSpeedLookup{1, 0};
-}
-
-int findModelTitle(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes, char* destination) {
-  for (const AircraftTypeRecord* type = aircraftTypes; type != nullptr; type = type->next) {
-    if (static_cast<std::uint32_t>(type->typeId) == typeId) {
-      copyModelTitle(destination, type->title, sizeof(type->title));
-      return 0;
-    }
-  }
-  copyNullTitle(destination);
-  return 1;
-}
-
 void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {
   const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
   flight.cruiseSpeed = knotsToFeetPerSecond(type != nullptr ? type->cruiseKnots : 0);

@@ -21,18 +21,9 @@ double elevationFeet(const AirportRecord& airport);
 // host is given.
 float knotsToFeetPerSecond(std::uint16_t knots);
 
-struct CruiseSpeedLookup {
-  int status;           // 0 found, 1 not found
-  std::uint16_t knots;  // 0 when not found
-};
-
-// The first aircraft type of the list whose typeId equals `typeId`.
-CruiseSpeedLookup findCruiseSpeed(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes);
-// Copies the first matching type's title (cut to 100 characters), or "NULL"
-// with status 1, into `destination` (101 bytes).
-int findModelTitle(std::uint32_t typeId, const AircraftTypeRecord* aircraftTypes, char* destination);
-
-// The same answers through the load-time lookup instead of a list walk.
+// The model title (cut to 100 characters, "NULL" when the type is unknown)
+// and the cruise speed of the flight's aircraft type, through the load-time
+// lookup: the first type of the list with the flight's aircraftTypeId.
 void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup);
 void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup);
 

@@ -17,7 +17,8 @@ struct AirportIndex {
 constexpr int kAirportFound = 3;
 constexpr int kAirportNotFound = 1;
 
-// Builds the index over `airports` (an empty list gives an empty, non-null array).
+// Builds the index over `airports` (an empty list gives an empty, non-null
+// array); a null array when the heap cannot give it.
 AirportIndex buildAirportIndex(AirportRecord* airports);
 
 // Releases the array (not the records) and leaves the index empty.

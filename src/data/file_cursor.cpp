@@ -20,6 +20,17 @@ void FileCursor::seek(std::uint64_t position) {
   seekPending_ = true;
 }
 
+bool FileCursor::skip(std::uint64_t byteCount) {
+  if (byteCount > remaining()) {
+    position_ = position_ > size_ ? position_ : size_;
+    seekPending_ = true;
+    return false;
+  }
+  position_ += byteCount;
+  seekPending_ = true;
+  return true;
+}
+
 bool FileCursor::read(void* buffer, std::size_t byteCount) {
   if (byteCount == 0 || byteCount > remaining()) {
     // A short read delivers what is there; nothing of it is used, so only the

@@ -24,6 +24,10 @@ class FileCursor {
   // of 0 bytes delivers nothing and so is short too.
   bool read(void* buffer, std::size_t byteCount);
 
+  // Moves on by `byteCount` bytes without reading them; false, moving to
+  // the end, when fewer are left.
+  bool skip(std::uint64_t byteCount);
+
   // Bytes between the position and the end of the file.
   std::uint64_t remaining() const { return position_ < size_ ? size_ - position_ : 0; }
 

@@ -1,15 +1,9 @@
 #pragma once
-// Building the singly linked record lists: each record a zero-filled heap
-// block, appended at the tail through a kept reference to the last `next`, so
-// a load stays linear in the number of records.
-#include "os/heap.h"
+// Building the singly linked record lists: records appended at the tail
+// through a kept reference to the last `next`, so a load stays linear in the
+// number of records.
 
 namespace velmor {
-
-template <typename Record>
-Record* allocateRecord() {
-  return static_cast<Record*>(allocateZeroed(sizeof(Record)));
-}
 
 template <typename Record>
 class TailAppender {
@@ -35,14 +29,5 @@ class TailAppender {
  private:
   Record** tail_;
 };
-
-template <typename Record>
-void releaseList(Record* head) {
-  while (head != nullptr) {
-    Record* next = head->next;
-    releaseBlock(head);
-    head = next;
-  }
-}
 
 }  // namespace velmor

@@ -18,12 +18,13 @@ struct OrderedSlot {
 }  // namespace
 
 template <typename Record, typename KeyOf>
-ScheduleLookup::Table ScheduleLookup::buildTable(Record* head, KeyOf keyOf) {
+bool ScheduleLookup::buildTable(Record* head, KeyOf keyOf, Table& table) {
   std::uint32_t count = 0;
   for (Record* record = head; record != nullptr; record = record->next) ++count;
-  Table table;
-  if (count == 0) return table;
-  auto* ordered = static_cast<OrderedSlot*>(allocateZeroed(sizeof(OrderedSlot) * count));
+  table = Table{};
+  if (count == 0) return true;
+  auto* ordered = static_cast<OrderedSlot*>(tryAllocateZeroed(sizeof(OrderedSlot) * count));
+  if (ordered == nullptr) return false;
   std::uint32_t order = 0;
   for (Record* record = head; record != nullptr; record = record->next, ++order) {
     ordered[order] = OrderedSlot{keyOf(*record), order, record};
@@ -35,14 +36,18 @@ ScheduleLookup::Table ScheduleLookup::buildTable(Record* head, KeyOf keyOf) {
   for (std::uint32_t i = 0; i < count; ++i) {
     if (i == 0 || ordered[i].key != ordered[i - 1].key) ++distinct;
   }
-  table.slots = static_cast<Slot*>(allocateZeroed(sizeof(Slot) * distinct));
+  table.slots = static_cast<Slot*>(tryAllocateZeroed(sizeof(Slot) * distinct));
+  if (table.slots == nullptr) {
+    releaseBlock(ordered);
+    return false;
+  }
   for (std::uint32_t i = 0; i < count; ++i) {
     if (i == 0 || ordered[i].key != ordered[i - 1].key) {
       table.slots[table.count++] = Slot{ordered[i].key, ordered[i].record};
     }
   }
   releaseBlock(ordered);
-  return table;
+  return true;
 }
 
 void* ScheduleLookup::find(const Table& table, std::uint32_t key) {
@@ -60,11 +65,17 @@ void ScheduleLookup::releaseTable(Table& table) {
 
 ScheduleLookup::~ScheduleLookup() { release(); }
 
-void ScheduleLookup::build(TileSchedule* tiles, FlightPlanRecord* plans, AircraftTypeRecord* types) {
+bool ScheduleLookup::build(TileSchedule* tiles, FlightPlanRecord* plans, AircraftTypeRecord* types) {
   release();
-  tiles_ = buildTable(tiles, [](const TileSchedule& tile) { return tileKeyValue(tile.key); });
-  plans_ = buildTable(plans, [](const FlightPlanRecord& plan) { return plan.flightPlanId; });
-  types_ = buildTable(types, [](const AircraftTypeRecord& type) { return std::uint32_t{type.typeId}; });
+  const bool built =
+      buildTable(
+          tiles, [](const TileSchedule& tile) { return tileKeyValue(tile.key); }, tiles_) &&
+      buildTable(
+          plans, [](const FlightPlanRecord& plan) { return plan.flightPlanId; }, plans_) &&
+      buildTable(
+          types, [](const AircraftTypeRecord& type) { return std::uint32_t{type.typeId}; }, types_);
+  if (!built) release();
+  return built;
 }
 
 void ScheduleLookup::release() {

@@ -16,8 +16,9 @@ class ScheduleLookup {
   ScheduleLookup& operator=(const ScheduleLookup&) = delete;
 
   // Builds the three indices from the list heads (replacing any built
-  // before); O(n log n) in the number of records.
-  void build(TileSchedule* tiles, FlightPlanRecord* plans, AircraftTypeRecord* types);
+  // before); O(n log n) in the number of records. False, with every index
+  // empty, when the heap cannot give them.
+  bool build(TileSchedule* tiles, FlightPlanRecord* plans, AircraftTypeRecord* types);
   void release();
 
   // The tile key as one number, column in the high half.
@@ -42,7 +43,7 @@ class ScheduleLookup {
     std::uint32_t count = 0;
   };
   template <typename Record, typename KeyOf>
-  static Table buildTable(Record* head, KeyOf keyOf);
+  static bool buildTable(Record* head, KeyOf keyOf, Table& table);
   static void* find(const Table& table, std::uint32_t key);
   static void releaseTable(Table& table);
 

@@ -1,10 +1,11 @@
 #include "data/taxi_path_file.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "data/file_cursor.h"
 #include "data/record_list.h"
-#include "host_interface/host_services.h"
+#include "data/value_ranges.h"
 
 namespace velmor {
 namespace {
@@ -17,16 +18,47 @@ constexpr std::size_t kPathHeaderBytes = 27;
 constexpr std::size_t kNodeBytes = 36;
 // Every 33rd record also prints its line before it is read.
 constexpr std::uint32_t kProgressEvery = 33;
+// Nodes are decoded from the file in batches of this many.
+constexpr std::size_t kNodeBatch = 256;
 
-void releasePath(TaxiPath* path) {
-  releaseList(path->nodes);
-  releaseBlock(path);
+bool originInRange(double latitude, double longitude) {
+  return latitudeInRange(latitude) && longitudeInRange(longitude);
+}
+
+// The first value of a node the host cannot be given (a double not finite
+// or out of its range).
+struct NodeFault {
+  const char* field;  // null when the node is fine
+  double value;
+};
+
+NodeFault nodeFault(const TaxiPathNode& node) {
+  if (!headingInRange(node.heading)) return NodeFault{"heading", node.heading};
+  if (!nodeLengthInRange(node.length)) return NodeFault{"length", node.length};
+  if (!latitudeInRange(node.endLatitude)) return NodeFault{"end latitude", node.endLatitude};
+  if (!longitudeInRange(node.endLongitude)) return NodeFault{"end longitude", node.endLongitude};
+  return NodeFault{nullptr, 0.0};
+}
+
+void pathName(char* out, std::size_t bytes, const unsigned char* header, std::uint32_t record) {
+  char code[5];
+  copyText(code, header + 4, 4);
+  std::snprintf(out, bytes, "taxi path %s %c %u (record %u)", code,
+                header[8] >= 32 && header[8] < 127 ? header[8] : '?',
+                static_cast<unsigned>(loadU16(header + 9)), static_cast<unsigned>(record));
+}
+
+void reportOutOfMemory(ReadReport& report, const char* path, std::uint64_t paths, std::uint64_t nodes) {
+  report.addFormatted(
+      "%s: memory ran out while reading the taxi paths; kept %llu taxi paths (%llu nodes), the rest is not "
+      "read",
+      path, static_cast<unsigned long long>(paths), static_cast<unsigned long long>(nodes));
 }
 
 }  // namespace
 
-int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, TaxiPath** taxiPaths,
-                  std::FILE* progress) {
+int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, RecordArena& storage,
+                  TaxiPath** taxiPaths, std::FILE* progress, ReadReport* report, const char* path) {
   std::FILE* out = progress != nullptr ? progress : stdout;
   std::fputs("Extracting TaxiPath database now...\n", out);
   FileCursor cursor(file);
@@ -40,58 +72,81 @@ int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, TaxiPath**
   cursor.seek(loadU32(sectionHeader + 4));
 
   int status = kReadOk;
+  std::uint64_t keptPaths = 0;
+  std::uint64_t keptNodes = 0;
+  unsigned char batch[kNodeBatch * kNodeBytes];
   TailAppender<TaxiPath> list(taxiPaths);
   for (std::uint32_t i = 0; i < descriptor.recordCount && status == kReadOk; ++i) {
     if (i % kProgressEvery == 0) std::fprintf(out, "  TaxiPaths %d\r", static_cast<int>(i));
     unsigned char header[kPathHeaderBytes];
-    if (!cursor.read(header, sizeof header)) {
+    const bool headerRead = cursor.read(header, sizeof header);
+    const std::uint32_t size = headerRead ? loadU32(header) : 0;
+    const double originLatitude = headerRead ? loadF64(header + 11) : 0.0;
+    const double originLongitude = headerRead ? loadF64(header + 19) : 0.0;
+    // A size below the header would wrap to an enormous node count; a
+    // position out of range (or not finite) must never reach the host.
+    if (!headerRead || size < kPathHeaderBytes || !originInRange(originLatitude, originLongitude)) {
+      if (headerRead && size >= kPathHeaderBytes) {
+        char name[64];
+        pathName(name, sizeof name, header, i);
+        report->addProblem("%s: origin %.17g, %.17g arcseconds is out of range or not a number", name,
+                           originLatitude, originLongitude);
+      }
+      status = kReadShort;
+    } else if (auto* taxiPath = storage.make<TaxiPath>(); taxiPath == nullptr) {
+      reportOutOfMemory(*report, path, keptPaths, keptNodes);
       status = kReadShort;
     } else {
-      const std::uint32_t size = loadU32(header);
-      const double originLatitude = loadF64(header + 11);
-      const double originLongitude = loadF64(header + 19);
-      // A size below the header would wrap to an enormous node count; a
-      // non-finite position must never reach the host.
-      if (size < kPathHeaderBytes || !std::isfinite(originLatitude) || !std::isfinite(originLongitude)) {
+      TaxiPath** slot = list.tail();
+      copyText(taxiPath->icao, header + 4, 4);
+      taxiPath->letter = static_cast<char>(header[8]);
+      taxiPath->number = loadU16(header + 9);
+      taxiPath->originLatitude = originLatitude;
+      taxiPath->originLongitude = originLongitude;
+      list.append(taxiPath);
+      // As many nodes as the file holds; the path keeps the nodes read
+      // before a short read.
+      const std::uint32_t nodeCount = (size - static_cast<std::uint32_t>(kPathHeaderBytes)) / kNodeBytes;
+      const std::uint64_t available = cursor.remaining() / kNodeBytes;
+      const std::uint64_t held = nodeCount < available ? nodeCount : available;
+      TaxiPathNode* nodes = held > 0 ? storage.makeArray<TaxiPathNode>(held) : nullptr;
+      if (held > 0 && nodes == nullptr) {
+        reportOutOfMemory(*report, path, keptPaths + 1, keptNodes);
         status = kReadShort;
-      } else {
-        TaxiPath** slot = list.tail();
-        auto* path = allocateRecord<TaxiPath>();
-        copyText(path->icao, header + 4, 4);
-        path->letter = static_cast<char>(header[8]);
-        path->number = loadU16(header + 9);
-        path->originLatitude = originLatitude;
-        path->originLongitude = originLongitude;
-        list.append(path);
-        const std::uint32_t nodeCount = (size - static_cast<std::uint32_t>(kPathHeaderBytes)) / kNodeBytes;
-        TailAppender<TaxiPathNode> nodes(&path->nodes);
-        for (std::uint32_t n = 0; n < nodeCount; ++n) {
-          unsigned char bytes[kNodeBytes];
-          if (!cursor.read(bytes, sizeof bytes)) {
-            status = kReadShort;  // the path keeps the nodes read so far
-            break;
-          }
-          const double heading = loadF64(bytes + 4);
-          const double length = loadF64(bytes + 12);
-          const double endLatitude = loadF64(bytes + 20);
-          const double endLongitude = loadF64(bytes + 28);
-          if (!std::isfinite(heading) || !std::isfinite(length) || !std::isfinite(endLatitude) ||
-              !std::isfinite(endLongitude)) {
+      }
+      for (std::uint64_t first = 0; first < held && status == kReadOk; first += kNodeBatch) {
+        const std::size_t n = static_cast<std::size_t>(held - first < kNodeBatch ? held - first : kNodeBatch);
+        if (!cursor.read(batch, n * kNodeBytes)) {
+          status = kReadShort;
+          break;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+          const unsigned char* bytes = batch + k * kNodeBytes;
+          TaxiPathNode& node = nodes[first + k];
+          node.kind = loadU16(bytes);
+          node.heading = loadF64(bytes + 4);
+          node.length = loadF64(bytes + 12);
+          node.endLatitude = loadF64(bytes + 20);
+          node.endLongitude = loadF64(bytes + 28);
+          if (const NodeFault fault = nodeFault(node); fault.field != nullptr) {
+            char name[64];
+            pathName(name, sizeof name, header, i);
+            report->addProblem("%s: node %llu %s %.17g is out of range or not a number", name,
+                               static_cast<unsigned long long>(first + k), fault.field, fault.value);
             // The whole record is broken: it is taken back out of the list.
             list.rewind(slot);
-            releasePath(path);
             status = kReadShort;
             break;
           }
-          auto* node = allocateRecord<TaxiPathNode>();
-          node->kind = loadU16(bytes);
-          node->heading = heading;
-          node->length = length;
-          node->endLatitude = endLatitude;
-          node->endLongitude = endLongitude;
-          nodes.append(node);
+          if (first + k > 0) nodes[first + k - 1].next = &node;
         }
       }
+      if (status == kReadOk || *slot != nullptr) {
+        taxiPath->nodes = held > 0 ? nodes : nullptr;
+        ++keptPaths;
+        keptNodes += held;
+      }
+      if (status == kReadOk && held < nodeCount) status = kReadShort;
     }
     std::fprintf(out, "  TaxiPaths %d\r", static_cast<int>(i));
   }
@@ -99,35 +154,32 @@ int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, TaxiPath**
   return status;
 }
 
-int readTaxiPathStream(std::FILE* file, TaxiPath** taxiPaths, std::FILE* progress) {
+int readTaxiPathStream(std::FILE* file, RecordArena& storage, TaxiPath** taxiPaths, ReadReport* report,
+                       std::FILE* progress, const char* path) {
+  ReadReport& out = *report;
   SectionDirectory directory{};
-  int status = readFileHeader(file, &directory);
-  if (status == kReadOk) status = readTaxiPaths(file, directory, taxiPaths, progress);
-  if (status != kReadOk) HostShowMessage(kTaxiPathFileMessage, kMessageKind);
-  return status;
+  out.status = readFileHeader(file, &directory);
+  if (out.status == kReadOk)
+    out.status = readTaxiPaths(file, directory, storage, taxiPaths, progress, report, path);
+  if (out.status != kReadOk) out.add(kTaxiPathFileMessage);
+  return out.status;
 }
 
-int readTaxiPathFile(const char* path, TaxiPath** taxiPaths, std::FILE* progress) {
+int readTaxiPathFile(const char* path, RecordArena& storage, TaxiPath** taxiPaths, ReadReport* report,
+                     std::FILE* progress) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
     if (std::FILE* diagnostic = std::fopen(kDiagnosticFile, "w")) {
       std::fputs("ERR_UNABLE_TO_OPEN_FILE!\n", diagnostic);
       std::fclose(diagnostic);
     }
-    HostShowMessage(kTaxiPathFileMessage, kMessageKind);
+    report->status = kReadNotOpened;
+    report->add(kTaxiPathFileMessage);
     return kReadNotOpened;
   }
-  const int status = readTaxiPathStream(file, taxiPaths, progress);
+  const int status = readTaxiPathStream(file, storage, taxiPaths, report, progress, path);
   std::fclose(file);
   return status;
-}
-
-void releaseTaxiPaths(TaxiPath* taxiPaths) {
-  while (taxiPaths != nullptr) {
-    TaxiPath* next = taxiPaths->next;
-    releasePath(taxiPaths);
-    taxiPaths = next;
-  }
 }
 
 }  // namespace velmor

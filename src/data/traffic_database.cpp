@@ -2,9 +2,14 @@
 
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "host_interface/host_services.h"
 #include "os/data_paths.h"
 
 namespace velmor {
+
+void showReadMessages(const ReadReport& report) {
+  for (int i = 0; i < report.messageCount; ++i) HostShowMessage(report.messages[i], kMessageKind);
+}
 
 TrafficDatabase::TrafficDatabase() { load(trafficFilePath(), taxiPathFilePath()); }
 
@@ -12,18 +17,21 @@ TrafficDatabase::TrafficDatabase(const char* trafficPath, const char* taxiPathPa
   load(trafficPath, taxiPathPath);
 }
 
-TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile) {
-  trafficStatus = readTrafficStream(trafficFile, &airports, &aircraftTypes, &flightPlans, &tileSchedules);
-  buildIndices();
-  taxiPathStatus = readTaxiPathStream(taxiPathFile, &taxiPaths);
-}
-
 TrafficDatabase::~TrafficDatabase() {
   // Nothing refers to the records once the database is gone.
   lookup.release();
   releaseAirportIndex(&airportIndex);
-  releaseTaxiPaths(taxiPaths);
-  releaseTrafficLists(airports, aircraftTypes, flightPlans, tileSchedules);
+}
+
+TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile) {
+  ReadReport traffic;
+  trafficStatus = readTrafficStream(
+      trafficFile, storage_, TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &traffic);
+  showReadMessages(traffic);
+  buildIndices();
+  ReadReport taxi;
+  taxiPathStatus = readTaxiPathStream(taxiPathFile, storage_, &taxiPaths, &taxi);
+  showReadMessages(taxi);
 }
 
 void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
@@ -36,16 +44,27 @@ void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
 
 void TrafficDatabase::buildIndices() {
   airportIndex = buildAirportIndex(airports);
-  lookup.build(tileSchedules, flightPlans, aircraftTypes);
+  const bool looked = lookup.build(tileSchedules, flightPlans, aircraftTypes);
+  if (airportIndex.records == nullptr || !looked) {
+    HostShowMessage("traffic.bgl: memory ran out while indexing the records read; no traffic is shown",
+                    kMessageKind);
+    releaseAirportIndex(&airportIndex);
+    lookup.release();
+  }
 }
 
 int TrafficDatabase::loadTrafficFile(const char* path) {
-  trafficStatus = readTrafficFile(path, &airports, &aircraftTypes, &flightPlans, &tileSchedules);
+  ReadReport report;
+  trafficStatus = readTrafficFile(
+      path, storage_, TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &report);
+  showReadMessages(report);
   return 0;
 }
 
 int TrafficDatabase::loadTaxiPathFile(const char* path) {
-  taxiPathStatus = readTaxiPathFile(path, &taxiPaths);
+  ReadReport report;
+  taxiPathStatus = readTaxiPathFile(path, storage_, &taxiPaths, &report);
+  showReadMessages(report);
   return 0;
 }
 

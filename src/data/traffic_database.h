@@ -1,25 +1,20 @@
 #pragma once
 // The traffic database: every list read from the two data files, the airport
-// index and the lookup indices, owned from construction to destruction.
+// index and the lookup indices, owned from construction to destruction. The
+// records live in one RecordArena, released with the database.
 #include <cstdint>
 #include <cstdio>
 
 #include "data/airport_index.h"
+#include "data/read_report.h"
+#include "data/record_arena.h"
 #include "data/schedule_lookup.h"
 #include "data/taxi_path_records.h"
 #include "data/traffic_records.h"
-#include "host_interface/host_types.h"
 
 namespace velmor {
 
-// Holds the user's position; zero at construction, used only by the manager.
-class TrafficDatabaseBase {
- public:
-  virtual ~TrafficDatabaseBase() = default;
-  HostPosition userPosition{0.0, 0.0, 0.0};
-};
-
-class TrafficDatabase : public TrafficDatabaseBase {
+class TrafficDatabase {
  public:
   // Reads the host's data files ("database\traffic.bgl", "database\taxipark.bgl").
   TrafficDatabase();
@@ -28,7 +23,7 @@ class TrafficDatabase : public TrafficDatabaseBase {
   // Reads two streams open at their start instead (the fuzz targets read from
   // memory); they stay open.
   TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile);
-  ~TrafficDatabase() override;
+  ~TrafficDatabase();
   TrafficDatabase(const TrafficDatabase&) = delete;
   TrafficDatabase& operator=(const TrafficDatabase&) = delete;
 
@@ -43,18 +38,26 @@ class TrafficDatabase : public TrafficDatabaseBase {
   ScheduleLookup lookup;
 
   // Statuses of the two reads, kept for the tools (the plug-in ignores them).
-  int trafficStatus = kReadOkStatus;
-  int taxiPathStatus = kReadOkStatus;
+  int trafficStatus = kReadOk;
+  int taxiPathStatus = kReadOk;
 
-  // The construction steps; the status goes to the fields above and the
+  // The construction steps: each reads its file and shows the reader's
+  // messages through the host; the status goes to the fields above and the
   // result is always 0.
   int loadTrafficFile(const char* path);
   int loadTaxiPathFile(const char* path);
 
+  // Where the records live; what is built over them after load (the legs'
+  // time index) lives there too.
+  RecordArena& storage() { return storage_; }
+
  private:
-  static constexpr int kReadOkStatus = 0;
   void load(const char* trafficPath, const char* taxiPathPath);
   void buildIndices();
+  RecordArena storage_;
 };
+
+// Shows every message of `report` through the host, in order.
+void showReadMessages(const ReadReport& report);
 
 }  // namespace velmor

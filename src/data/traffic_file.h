@@ -5,29 +5,34 @@
 #include <cstdio>
 
 #include "data/file_header.h"
+#include "data/read_report.h"
+#include "data/record_arena.h"
 #include "data/traffic_records.h"
 
 namespace velmor {
 
-// Reads the whole traffic file at `path`, appending to the four lists.
-// Returns kReadOk, kReadShort or kReadNotOpened; failures are reported with
-// "ERR_UNABLE_TO_OPEN_FILE : traffic.bgl" (twice when the file cannot be
-// opened). Whatever was read whole before a failure is kept.
-int readTrafficFile(const char* path, AirportRecord** airports, AircraftTypeRecord** aircraftTypes,
-                    FlightPlanRecord** flightPlans, TileSchedule** tileSchedules);
+// The four list heads a read appends to.
+struct TrafficLists {
+  AirportRecord** airports;
+  AircraftTypeRecord** aircraftTypes;
+  FlightPlanRecord** flightPlans;
+  TileSchedule** tileSchedules;
+};
+
+// Reads the whole traffic file at `path`, appending to the four lists; the
+// records are taken from `storage`. Returns kReadOk, kReadShort or
+// kReadNotOpened (also in `report`). Every failure adds
+// "ERR_UNABLE_TO_OPEN_FILE : traffic.bgl" to the report (twice when the
+// file cannot be opened); running out of memory ends the read as a short
+// one, with a message saying so and what was kept before it. An airport
+// whose latitude or elevation is out of range is dropped and reported; the
+// read goes on. Whatever was read whole before a failure is kept.
+int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, ReadReport* report);
 // The same from a stream open for reading at its start (the fuzz targets read
-// from memory); a failure is reported once. The stream stays open.
-int readTrafficStream(std::FILE* file, AirportRecord** airports, AircraftTypeRecord** aircraftTypes,
-                      FlightPlanRecord** flightPlans, TileSchedule** tileSchedules);
-
-int readAirports(std::FILE* file, const SectionDirectory& directory, AirportRecord** airports);
-int readAircraftTypes(std::FILE* file, const SectionDirectory& directory, AircraftTypeRecord** aircraftTypes);
-int readFlightPlans(std::FILE* file, const SectionDirectory& directory, FlightPlanRecord** flightPlans);
-int readTileSchedules(std::FILE* file, const SectionDirectory& directory, TileSchedule** tileSchedules);
-
-// Seconds from the start of the period for a 16-bit packed time (period code
-// in bits 13-15, fraction of the period in 1/8192 in bits 0-12).
-std::uint32_t decodePackedTime(std::uint16_t packed);
+// from memory); a failure is reported once. The stream stays open; `path`
+// names it in messages.
+int readTrafficStream(std::FILE* file, RecordArena& storage, TrafficLists lists, ReadReport* report,
+                      const char* path = "traffic.bgl");
 
 struct DecodedCoordinates {
   std::int32_t latitudeDegrees;
@@ -48,9 +53,5 @@ DegreesAndMinutes splitDegrees(double degrees);
 // Packed latitude (90/10001750 degree units) and longitude (360/2^32 degree
 // units) to the degree and minute fields of an AirportRecord.
 DecodedCoordinates decodeCoordinates(std::int32_t rawLatitude, std::int32_t rawLongitude);
-
-// Releases every record of the four lists (the database owns them).
-void releaseTrafficLists(AirportRecord* airports, AircraftTypeRecord* aircraftTypes,
-                         FlightPlanRecord* flightPlans, TileSchedule* tileSchedules);
 
 }  // namespace velmor

@@ -68,10 +68,12 @@ GroundWalk walkGroundPath(const HostPosition& start, const Nodes& nodes, double 
   GroundWalk walk{start, 0.0, -1, 0, false, false};
   double t = startTime;  // path time at the start of the node, seconds
   std::uint32_t index = 0;
+  // Only the node the walk stops on is offset: a node passed whole leaves
+  // the walk at its end point whatever the offset gave, so a path of any
+  // length costs one offset (one host call in the plug-in).
   for (const auto& node : nodes) {
     const double v = speed(index, node.kind);
-    const double d = v * (e - t);
-    walk.position = offset(walk.position, d * std::sin(node.heading), d * std::cos(node.heading));
+    const double nodeStart = t;
     walk.heading = node.heading;
     walk.kind = node.kind;
     t += node.length / v;
@@ -79,6 +81,8 @@ GroundWalk walkGroundPath(const HostPosition& start, const Nodes& nodes, double 
     ++walk.segmentIndex;
     ++index;
     if (e < t) {
+      const double d = v * (e - nodeStart);
+      walk.position = offset(walk.position, d * std::sin(node.heading), d * std::cos(node.heading));
       walk.onPath = true;
       return walk;
     }

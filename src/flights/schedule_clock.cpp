@@ -10,14 +10,15 @@ std::int32_t clockSeconds() {
   return clock.hours * 3600 + clock.minutes * 60 + clock.seconds;
 }
 
-std::uint32_t timeInPeriod(const ActiveFlight& flight) {
+std::uint32_t clockDaySeconds() {
   const HostTimeOfDay clock = HostGetTimeOfDay();
-  std::uint32_t t = static_cast<std::uint32_t>(clock.hours) * 3600u +
-                    static_cast<std::uint32_t>(clock.minutes) * 60u +
-                    static_cast<std::uint32_t>(clock.seconds);
-  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  return static_cast<std::uint32_t>(clock.hours) * 3600u + static_cast<std::uint32_t>(clock.minutes) * 60u +
+         static_cast<std::uint32_t>(clock.seconds);
+}
+
+std::uint32_t timeInPeriod(const ActiveFlight& flight) {
   // A flight without a period is never placed; the reduction guards it anyway.
-  return reduceIntoPeriod(t, period);
+  return reduceIntoPeriod(clockDaySeconds(), static_cast<std::uint32_t>(flight.periodHours) * 3600u);
 }
 
 }  // namespace velmor

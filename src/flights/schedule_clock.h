@@ -15,4 +15,7 @@ std::int32_t clockSeconds();
 // week, so weekly plans are matched against the first day of their period.
 std::uint32_t timeInPeriod(const ActiveFlight& flight);
 
+// The clock's fields summed in unsigned arithmetic, as timeInPeriod reads them.
+std::uint32_t clockDaySeconds();
+
 }  // namespace velmor

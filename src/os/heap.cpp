@@ -1,5 +1,6 @@
 #include "os/heap.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,17 @@ namespace {
 constexpr std::size_t kHeaderBytes = 16;
 
 HeapUsage gUsage{0, 0};
+
+// The failure hook: allocations counted since it was set, and the one that
+// fails (0: none).
+std::uint64_t gAllocationsCounted = 0;
+std::uint64_t gFailingAllocation = 0;
+
+// True when the hook makes this allocation fail.
+bool hookRefuses() {
+  if (gFailingAllocation == 0) return false;
+  return ++gAllocationsCounted == gFailingAllocation;
+}
 
 // `mustSucceed`: the Windows heap raises its out-of-memory exception itself
 // (HEAP_GENERATE_EXCEPTIONS) instead of returning null.
@@ -54,6 +66,7 @@ void* payload(void* raw) { return static_cast<unsigned char*>(raw) + kHeaderByte
 void* rawOf(void* block) { return static_cast<unsigned char*>(block) - kHeaderBytes; }
 
 void* allocateBlock(std::size_t byteCount, bool mustSucceed) {
+  if (hookRefuses()) return nullptr;
   if (byteCount > static_cast<std::size_t>(-1) - kHeaderBytes) return nullptr;
   void* raw = rawAllocate(byteCount + kHeaderBytes, mustSucceed);
   if (raw == nullptr) return nullptr;
@@ -79,6 +92,7 @@ void* allocateZeroed(std::size_t byteCount) {
 
 void* tryReallocateZeroed(void* block, std::size_t byteCount) {
   if (block == nullptr) return tryAllocateZeroed(byteCount);
+  if (hookRefuses()) return nullptr;
   if (byteCount > static_cast<std::size_t>(-1) - kHeaderBytes) return nullptr;
   void* raw = rawOf(block);
   const std::size_t oldSize = sizeOf(raw);
@@ -101,5 +115,12 @@ void releaseBlock(void* block) {
 }
 
 HeapUsage heapUsage() { return gUsage; }
+
+void failAllocation(std::uint64_t nth) {
+  gAllocationsCounted = 0;
+  gFailingAllocation = nth;
+}
+
+std::uint64_t allocationsCounted() { return gAllocationsCounted; }
 
 }  // namespace velmor

@@ -2,6 +2,7 @@
 // The process heap: every data record and table of the plug-in lives in a
 // zero-filled block from here.
 #include <cstddef>
+#include <cstdint>
 
 namespace velmor {
 
@@ -28,5 +29,12 @@ struct HeapUsage {
   std::size_t bytes;
 };
 HeapUsage heapUsage();
+
+// Failure hook for tests: the `nth` allocation from now (1 the next one;
+// tryAllocateZeroed, tryReallocateZeroed and allocateZeroed all count) fails
+// as an exhausted heap would, and the hook is spent; 0 switches it off.
+void failAllocation(std::uint64_t nth);
+// Allocations counted since the hook was last set (while it is armed).
+std::uint64_t allocationsCounted();
 
 }  // namespace velmor

@@ -274,7 +274,7 @@ void TrafficManager::rebuildActiveFlights() {
     destroyAll(shown.flights);
     placeActiveFlights();
   } else {
-    placeAndHandOver(activeFlights, slots, shown, shownIndex, lookup, airportIndex);
+    placeAndHandOver(activeFlights, slots, shown, shownIndex, database.lookup, database.airportIndex);
     // Flights no longer shown go before any is created.
     destroyAll(shown.flights);
     showPlacedFlights(activeFlights, slots);
@@ -294,20 +294,12 @@ void TrafficManager::rebuildActiveFlights() {
 void TrafficManager::placeActiveFlights() {
   for (std::int32_t i = 0; i < activeFlights.count; ++i) {
     ActiveFlight& flight = activeFlights[i];
-    if (computePlacement(flight, lookup, airportIndex)) createHostObject(flight);
+    if (computePlacement(flight, database.lookup, database.airportIndex)) createHostObject(flight);
   }
 }
 void TrafficManager::loadSurroundingTiles(TileKey key) {
   clearActiveFlights();
-  // Column by column, no wrap-around: beside column 0 the key column 65535 is
-  // asked for, which no tile has, so no traffic crosses 180 degrees or a pole.
-  for (int dc = -1; dc <= 1; ++dc) {
-    for (int dr = -1; dr <= 1; ++dr) {
-      const TileKey neighbour{static_cast<std::uint16_t>(key.column + dc),
-                              static_cast<std::uint16_t>(key.row + dr)};
-      activateTile(neighbour);
-    }
-  }
+  activateRegion(key);
 }
 
 void TrafficManager::clearActiveFlights() {

@@ -1,8 +1,10 @@
-// Schedule resolution: one active flight per tile index entry, with the leg
-// of its plan that is in flight at the entry's start and the leg after it.
+// Schedule resolution: one active flight per tile index entry whose window
+// holds the clock, with the leg of its plan that is in flight at the entry's
+// start and the leg after it.
 #include <cstring>
 
-#include "flight_model/schedule_line.h"
+#include "flight_model/leg_time_index.h"
+#include "flights/schedule_clock.h"
 #include "scheduler/traffic_manager.h"
 
 namespace velmor {
@@ -19,94 +21,164 @@ ActiveFlight newFlight(const TileScheduleEntry& entry) {
   flight.advanceArmed = 1;
   flight.departureArmed = 1;
   flight.gearUp = 1;
-  flight.windowStart = entry.startTime + 1u;
-  flight.windowEnd = entry.endTime;
+  flight.windowStart = entry.startTime() + 1u;
+  flight.windowEnd = entry.endTime();
   return flight;
 }
 
-// Entries in the tile's list, never more than it announces.
-std::uint32_t listedEntries(const TileSchedule& tile) {
-  std::uint32_t listed = 0;
-  for (const TileScheduleEntry* entry = tile.entries; entry != nullptr && listed < tile.entryCount;
-       entry = entry->next) {
-    ++listed;
-  }
-  return listed;
+constexpr std::uint32_t kResolveBatch = 32;
+
+// A hint that `record` will be read soon; nothing when the compiler has none.
+inline void prefetch(const void* record) {
+#if defined(__GNUC__)
+  __builtin_prefetch(record);
+#else
+  (void)record;
+#endif
 }
+
+// The tiles of a region nearest the user first: the user's own, the four
+// beside it, the four at its corners. Offsets in column, row.
+constexpr int kNearestFirst[9][2] = {{0, 0},   {0, -1}, {-1, 0}, {1, 0}, {0, 1},
+                                     {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 
 }  // namespace
 
+void TrafficManager::activateRegion(TileKey centre) {
+  tileWindows.beginRebuild();
+  const ClockInPeriods clock(clockDaySeconds());
+  // The flights each tile would add, and how many of them it may add.
+  std::uint32_t shown[3][3] = {};
+  std::uint64_t total = 0;
+  for (int dc = -1; dc <= 1; ++dc) {
+    for (int dr = -1; dr <= 1; ++dr) {
+      const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
+                        static_cast<std::uint16_t>(centre.row + dr)};
+      const TileSchedule* tile = database.lookup.firstTile(key);
+      if (tile == nullptr) continue;
+      const EntryWindow* windows = tileWindows.windowsOf(*tile, database.lookup);
+      if (windows == nullptr) continue;
+      std::uint32_t count = 0;
+      for (std::uint32_t i = 0; i < tile->entriesRead; ++i)
+        count += windowHoldsClock(windows[i], clock) ? 1u : 0u;
+      shown[dc + 1][dr + 1] = count;
+      total += count;
+    }
+  }
+  std::uint32_t allowed[3][3];
+  std::uint64_t left = kMaxFlightsShown;
+  for (const auto& offset : kNearestFirst) {
+    const std::uint32_t wanted = shown[offset[0] + 1][offset[1] + 1];
+    const std::uint32_t given =
+        total <= kMaxFlightsShown ? wanted : static_cast<std::uint32_t>(wanted < left ? wanted : left);
+    allowed[offset[0] + 1][offset[1] + 1] = given;
+    left -= given;
+  }
+  // Room for all of them at once: the tiles then add without moving the
+  // table. When the heap refuses, each tile tries its own growth.
+  growActiveFlightTable(activeFlights, static_cast<std::int32_t>(kMaxFlightsShown - left));
+  // Column by column, no wrap-around: beside column 0 the key column 65535 is
+  // asked for, which no tile has, so no traffic crosses 180 degrees or a pole.
+  for (int dc = -1; dc <= 1; ++dc) {
+    for (int dr = -1; dr <= 1; ++dr) {
+      const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
+                        static_cast<std::uint16_t>(centre.row + dr)};
+      activateTile(key, clock, allowed[dc + 1][dr + 1]);
+    }
+  }
+}
+
 int TrafficManager::activateTile(TileKey key) {
-  const TileSchedule* tile = lookup.firstTile(key);
+  const TileSchedule* tile = database.lookup.firstTile(key);
   if (tile == nullptr) return 1;
+  const EntryWindow* windows = tileWindows.windowsOf(*tile, database.lookup);
+  if (windows == nullptr) return 0;
+  const ClockInPeriods clock(clockDaySeconds());
+  std::uint32_t shown = 0;
+  for (std::uint32_t i = 0; i < tile->entriesRead; ++i)
+    shown += windowHoldsClock(windows[i], clock) ? 1u : 0u;
+  return activateTile(key, clock, shown < kMaxFlightsShown ? shown : kMaxFlightsShown);
+}
 
-  // One growth per tile. The table grows by the entries the tile really holds
-  // (its entryCount in a complete file), so a count announced by a truncated
-  // file cannot make it reserve memory for entries that are not there. When
-  // the heap refuses, the tile adds nothing and the table stays as it was.
-  const std::uint32_t listed = listedEntries(*tile);
-  if (listed == 0) return 0;
-  if (listed > static_cast<std::uint32_t>(INT32_MAX - activeFlights.count)) return 0;
-  if (!growActiveFlightTable(activeFlights, static_cast<std::int32_t>(listed))) return 0;
+int TrafficManager::activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted) {
+  const TileSchedule* tile = database.lookup.firstTile(key);
+  if (tile == nullptr) return 1;
+  const EntryWindow* windows = tileWindows.windowsOf(*tile, database.lookup);
+  // When the heap refuses, the tile adds nothing and the table stays as it was.
+  if (windows == nullptr || wanted == 0) return 0;
 
-  const TileScheduleEntry* entry = tile->entries;
-  for (std::uint32_t i = 0; i < listed; ++i, entry = entry->next) {
-    ActiveFlight& flight = activeFlights[activeFlights.count];
-    flight = newFlight(*entry);
-    flight.flightPlanId = entry->flightPlanId;
-    resolveCurrentLeg(flight, entry->flightPlanId, entry->startTime);
-    activeFlights.count += 1;
+  // One growth per tile, by the flights it will add (`wanted`, at most its
+  // entries whose windows hold the clock): never more than the entries it
+  // really holds, so a count announced by a truncated file cannot make the
+  // table reserve memory for entries that are not there.
+  if (wanted > static_cast<std::uint32_t>(INT32_MAX - activeFlights.count)) return 0;
+  if (!growActiveFlightTable(activeFlights, static_cast<std::int32_t>(wanted))) return 0;
+
+  // In batches: the plans of a batch are asked for from memory together,
+  // then resolved, so their fetches overlap instead of following one another.
+  std::uint32_t batch[kResolveBatch];
+  std::uint32_t added = 0;
+  std::uint32_t next = 0;
+  while (added < wanted && next < tile->entriesRead) {
+    std::uint32_t batched = 0;
+    for (; next < tile->entriesRead && batched < kResolveBatch && added + batched < wanted; ++next) {
+      if (!windowHoldsClock(windows[next], clock)) continue;
+      batch[batched++] = next;
+      prefetch(windows[next].plan);
+    }
+    for (std::uint32_t b = 0; b < batched; ++b) prefetch(windows[batch[b]].plan->legTimes);
+    for (std::uint32_t b = 0; b < batched; ++b) {
+      const TileScheduleEntry& entry = tile->entries[batch[b]];
+      ActiveFlight& flight = activeFlights[activeFlights.count];
+      flight = newFlight(entry);
+      flight.flightPlanId = entry.flightPlanId;
+      resolveCurrentLeg(flight, *windows[batch[b]].plan, entry.startTime());
+      // A flight without a current leg is never placed: it is not kept.
+      if (flight.hasCurrentLeg) activeFlights.count += 1;
+    }
+    added += batched;
   }
   return 0;
 }
 
 int TrafficManager::resolveCurrentLeg(ActiveFlight& flight, std::uint32_t flightPlanId,
                                       std::uint32_t startTime) {
-  const FlightPlanRecord* plan = lookup.firstPlan(flightPlanId);
+  const FlightPlanRecord* plan = database.lookup.firstPlan(flightPlanId);
   if (plan == nullptr) return 1;
+  resolveCurrentLeg(flight, *plan, startTime);
+  return 0;
+}
 
+void TrafficManager::resolveCurrentLeg(ActiveFlight& flight, const FlightPlanRecord& plan,
+                                       std::uint32_t startTime) {
   // Period codes 8 to 15 have no period: periodHours 0, never placed.
-  const std::uint32_t period = periodSecondsOfCode(plan->periodCode);
-  const std::uint32_t hours = period / 3600u;
-  flight.aircraftTypeId = plan->aircraftTypeId;
-  std::memcpy(flight.registration, plan->registration, kRegistrationCharacters);
+  const std::uint32_t hours = plan.periodCode < 8 ? RepeatPeriodHours[plan.periodCode] : 0u;
+  flight.aircraftTypeId = plan.aircraftTypeId;
+  std::memcpy(flight.registration, plan.registration, kRegistrationCharacters);
   flight.registration[kRegistrationCharacters] = '\0';
   flight.periodHours = static_cast<std::uint8_t>(hours);
 
-  // The legs laid on one forward time line: a departure before the previous
-  // arrival, or an arrival before its own departure, is one period later.
-  const std::uint32_t s = startTime;
-  std::int64_t previousArrival = 0;
-  char previousDestination[kIcaoBytes] = {};
-  bool fromLastLeg = false;
-  for (const FlightLeg* leg = plan->legs; leg != nullptr; leg = leg->next) {
-    const LegOnLine onLine = layLegOnLine(leg->departureTime, leg->arrivalTime, previousArrival, period);
-    previousArrival = onLine.arrival;
-
-    // Strict bounds; s + P finds a leg the plan reaches after wrapping. The
-    // scan runs on, so a later match overwrites an earlier one.
-    if (legInFlightAt(onLine, s, period)) {
-      if (previousDestination[0] == '\0') fromLastLeg = true;
-      flight.legDeparture = leg->departureTime;
-      flight.legArrival = leg->arrivalTime;
-      flight.legAltitude = leg->altitude;
-      flight.legNumber = leg->number;
-      std::memcpy(flight.departureIcao, previousDestination, kIcaoBytes);
-      std::memcpy(flight.arrivalIcao, leg->destinationIcao, kIcaoBytes);
-      const FlightLeg& following = leg->next != nullptr ? *leg->next : *plan->legs;
-      std::memcpy(flight.nextArrivalIcao, following.destinationIcao, kIcaoBytes);
-      flight.nextDeparture = following.departureTime;
-      flight.nextArrival = following.arrivalTime;
-      flight.nextAltitude = following.altitude;
-      flight.nextLegNumber = following.number;
-      flight.hasCurrentLeg = 1;
-    }
-    std::memcpy(previousDestination, leg->destinationIcao, kIcaoBytes);
-    // A plan is a closed loop: a first-leg match departs from where the last
-    // leg arrives.
-    if (fromLastLeg) std::memcpy(flight.departureIcao, previousDestination, kIcaoBytes);
-  }
-  return 0;
+  // The leg in flight at the start, or one period later (strict bounds);
+  // of two, the later in the plan.
+  const LegInFlight found = legInFlight(plan, startTime);
+  if (found.leg == kNoLegInFlight) return;
+  const FlightLeg& leg = plan.legs[found.leg];
+  flight.legDeparture = leg.departureTime;
+  flight.legArrival = leg.arrivalTime;
+  flight.legAltitude = leg.altitude;
+  flight.legNumber = leg.number;
+  std::memcpy(flight.arrivalIcao, leg.destinationIcao, kIcaoBytes);
+  // A plan is a closed loop: a first-leg match departs from where the last
+  // leg arrives.
+  const FlightLeg& before = found.departsFromLast ? plan.legs[plan.legCount - 1] : plan.legs[found.leg - 1];
+  std::memcpy(flight.departureIcao, before.destinationIcao, kIcaoBytes);
+  const FlightLeg& following = found.leg + 1 < plan.legCount ? plan.legs[found.leg + 1] : plan.legs[0];
+  std::memcpy(flight.nextArrivalIcao, following.destinationIcao, kIcaoBytes);
+  flight.nextDeparture = following.departureTime;
+  flight.nextArrival = following.arrivalTime;
+  flight.nextAltitude = following.altitude;
+  flight.nextLegNumber = following.number;
+  flight.hasCurrentLeg = 1;
 }
 
 }  // namespace velmor

@@ -2,17 +2,43 @@
 
 #include "behaviour/flight_route.h"
 #include "behaviour/flight_update.h"
+#include "flight_model/leg_time_index.h"
+#include "host_interface/host_services.h"
 #include "os/heap.h"
 
 namespace velmor {
 
-TrafficManager::TrafficManager() = default;
+namespace {
+
+// Each plan's legs indexed by time, in the database's storage, so that
+// resolution costs a search instead of a walk of the legs.
+void indexLegs(TrafficDatabase& database) {
+  LegTimeIndexer indexer;
+  for (FlightPlanRecord* plan = database.flightPlans; plan != nullptr; plan = plan->next) {
+    if (!indexer.build(*plan, database.storage())) {
+      HostShowMessage(
+          "traffic.bgl: memory ran out while indexing the legs of the flight plans; the plans from flight "
+          "plan "
+          "not indexed on show no traffic",
+          kMessageKind);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TrafficManager::TrafficManager() { indexLegs(database); }
 
 TrafficManager::TrafficManager(const char* trafficPath, const char* taxiPathPath)
-    : TrafficDatabase(trafficPath, taxiPathPath) {}
+    : database(trafficPath, taxiPathPath) {
+  indexLegs(database);
+}
 
 TrafficManager::TrafficManager(std::FILE* trafficFile, std::FILE* taxiPathFile)
-    : TrafficDatabase(trafficFile, taxiPathFile) {}
+    : database(trafficFile, taxiPathFile) {
+  indexLegs(database);
+}
 
 TrafficManager::~TrafficManager() {
   // The sequence states first, then the host objects, then the table.
@@ -26,7 +52,7 @@ TrafficManager::~TrafficManager() {
 }
 
 void TrafficManager::updateFlights() {
-  const FlightUpdateContext context{activeFlights, sequences, *this};
+  const FlightUpdateContext context{activeFlights, sequences, database};
   // Each ended window moves the rebuild clock back a whole interval, so that
   // the next frame's check rebuilds.
   lastRebuildTime -= velmor::updateFlights(context) * kRebuildIntervalSeconds;

@@ -1,12 +1,19 @@
 #pragma once
 // The single object the host drives every frame: the database, the active
 // flights of the 3 x 3 tiles around the user and their sequence states.
+//
+// The host loads the plug-in once per process and drives one manager; the
+// library keeps one host function table, so a second host in the same
+// process would take over the first one's table.
 #include <cstdint>
 #include <cstdio>
 
 #include "data/traffic_database.h"
 #include "flights/active_flight_table.h"
 #include "flights/ground_sequence_state.h"
+#include "flights/presence_window.h"
+#include "host_interface/host_types.h"
+#include "scheduler/tile_windows.h"
 
 namespace velmor {
 
@@ -19,21 +26,23 @@ constexpr std::int32_t kRebuildIntervalSeconds = 900;
 // well under this per frame.
 constexpr std::int32_t kClockJumpSeconds = 60;
 
-// Whether `t` (seconds in the period) lies in the presence window from
-// `windowStart` to `windowEnd`. A plain window holds its start but not its
-// end; a window that wraps past the end of the period (end below start)
-// holds both.
-inline bool insideWindow(std::uint32_t t, std::uint32_t windowStart, std::uint32_t windowEnd) {
-  if (windowStart <= t && t < windowEnd) return true;
-  return windowEnd < windowStart && (t >= windowStart || t <= windowEnd);
-}
+// The most flights the table holds at once, far above any real region (the
+// busiest region of a world of 100,000 plans shows about 3,200). Beyond it a
+// rebuild keeps the flights of the tiles nearest the user: the user's own
+// tile, then the four beside it, then the four at its corners; a tile only
+// partly kept keeps its first entries.
+constexpr std::uint32_t kMaxFlightsShown = 10000;
 
-class TrafficManager : public TrafficDatabase {
+class TrafficManager {
  public:
   TrafficManager();
   TrafficManager(const char* trafficPath, const char* taxiPathPath);
+  // Reads two streams open at their start instead (the fuzz targets read from
+  // memory); they stay open.
   TrafficManager(std::FILE* trafficFile, std::FILE* taxiPathFile);
-  ~TrafficManager() override;
+  ~TrafficManager();
+  TrafficManager(const TrafficManager&) = delete;
+  TrafficManager& operator=(const TrafficManager&) = delete;
 
   // Part of every frame, in this order.
   void checkForRebuild();
@@ -50,10 +59,24 @@ class TrafficManager : public TrafficDatabase {
   void clearActiveFlights();
   void resetSequenceStates();
 
-  // 0 when the tile has a TileSchedule, 1 when not.
+  // The nine tiles around `centre`, column by column, each tile's flights in
+  // the order of its entries; at most kMaxFlightsShown of them.
+  void activateRegion(TileKey centre);
+  // Appends one flight for each entry of the tile whose window holds the
+  // clock and whose plan has a leg in flight at the entry's start; 0 when the
+  // tile has a TileSchedule, 1 when not.
   int activateTile(TileKey key);
   // 0 when the plan exists, 1 when not.
   int resolveCurrentLeg(ActiveFlight& flight, std::uint32_t flightPlanId, std::uint32_t startTime);
+  // Fills the plan's fields and, when one of its legs is in flight at
+  // `startTime` (or one period later), the leg fields and hasCurrentLeg.
+  void resolveCurrentLeg(ActiveFlight& flight, const FlightPlanRecord& plan, std::uint32_t startTime);
+
+  // Everything read from the two data files.
+  TrafficDatabase database;
+  HostPosition userPosition{0.0, 0.0, 0.0};
+  // The windows of the tiles around the user, kept from rebuild to rebuild.
+  TileWindows tileWindows;
 
   // A member rather than a library-wide table: only one manager exists, and
   // tests can then run several in one process.
@@ -68,6 +91,11 @@ class TrafficManager : public TrafficDatabase {
   std::int32_t lastFrameClock = 0;   // clockSeconds at the last rebuild check
   bool frameClockKnown = false;      // false before the first check
   bool clockJumpedSinceRebuild = false;
+
+ private:
+  // Appends the first `wanted` flights of the tile whose windows hold the
+  // clock (`wanted` at most their number).
+  int activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted);
 };
 
 }  // namespace velmor

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "data/traffic_database.h"
 #include "support/message_recorder.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"
@@ -91,19 +92,23 @@ TEST_F(TaxiPathFileTest, PrintsProgressLinesOnStandardOutput) {
     for (int i = 0; i < c.records; ++i) source.paths.push_back({"KSEA", 'A', 1, 0.0, 0.0, {}, std::nullopt});
     const std::string path = write(source);
     TaxiPath* paths = nullptr;
+    RecordArena storage;
+    ReadReport report;
     ::testing::internal::CaptureStdout();
-    const int status = readTaxiPathFile(path.c_str(), &paths);
+    const int status = readTaxiPathFile(path.c_str(), storage, &paths, &report);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.expected);
     EXPECT_EQ(status, kReadOk);
     EXPECT_EQ(listLength(paths), c.records);
-    releaseTaxiPaths(paths);
   }
 }
 
 TEST_F(TaxiPathFileTest, MissingFileWritesTheDiagnosticFile) {
   const test::WorkingDirectoryGuard inside(dir.path());
   TaxiPath* paths = nullptr;
-  EXPECT_EQ(readTaxiPathFile("absent.bgl", &paths), kReadNotOpened);
+  RecordArena storage;
+  ReadReport report;
+  EXPECT_EQ(readTaxiPathFile("absent.bgl", storage, &paths, &report), kReadNotOpened);
+  showReadMessages(report);
   EXPECT_EQ(paths, nullptr);
   EXPECT_EQ(host.texts(), std::vector<std::string>{kTaxiMessage});
   EXPECT_EQ(host.messages().at(0).kind, 35);

@@ -96,15 +96,13 @@ TEST_F(TrafficFileTest, ReadsEveryRecordKindAsWritten) {
     EXPECT_EQ(tile->key.column, written.column);
     EXPECT_EQ(tile->key.row, written.row);
     EXPECT_EQ(tile->entryCount, written.entries.size());
-    const TileScheduleEntry* entry = tile->entries;
-    for (const writer::TileEntrySource& writtenEntry : written.entries) {
-      ASSERT_NE(entry, nullptr);
-      EXPECT_EQ(entry->flightPlanId, writtenEntry.flightPlanId);
-      EXPECT_EQ(entry->startTime, decodePackedTime(writtenEntry.packedStart));
-      EXPECT_EQ(entry->endTime, decodePackedTime(writtenEntry.packedEnd));
-      entry = entry->next;
+    ASSERT_EQ(tile->entriesRead, written.entries.size());
+    for (std::size_t i = 0; i < written.entries.size(); ++i) {
+      const TileScheduleEntry& entry = tile->entries[i];
+      EXPECT_EQ(entry.flightPlanId, written.entries[i].flightPlanId);
+      EXPECT_EQ(entry.startTime(), decodePackedTime(written.entries[i].packedStart));
+      EXPECT_EQ(entry.endTime(), decodePackedTime(written.entries[i].packedEnd));
     }
-    EXPECT_EQ(entry, nullptr);
     tile = tile->next;
   }
   EXPECT_EQ(tile, nullptr);
@@ -211,16 +209,16 @@ TEST_F(TrafficFileTest, TileKeepsAnnouncedEntryCountWhenCutShort) {
   EXPECT_EQ(lists.status, kReadShort);
   const TileSchedule* tile = lists.tileSchedules->next;
   EXPECT_EQ(tile->entryCount, 40u);
-  EXPECT_EQ(listLength(tile->entries), 1);
+  EXPECT_EQ(tile->entriesRead, 1u);
 }
 
 TEST_F(TrafficFileTest, MissingFileIsReportedTwice) {
-  AirportRecord* airports = nullptr;
-  AircraftTypeRecord* types = nullptr;
-  FlightPlanRecord* plans = nullptr;
-  TileSchedule* tiles = nullptr;
-  EXPECT_EQ(readTrafficFile(dir.file("absent.bgl").c_str(), &airports, &types, &plans, &tiles),
-            kReadNotOpened);
+  const TrafficLists lists(dir.file("absent.bgl"));
+  EXPECT_EQ(lists.status, kReadNotOpened);
+  const AirportRecord* airports = lists.airports;
+  const AircraftTypeRecord* types = lists.aircraftTypes;
+  const FlightPlanRecord* plans = lists.flightPlans;
+  const TileSchedule* tiles = lists.tileSchedules;
   EXPECT_EQ(host.texts(), (std::vector<std::string>{kTrafficMessage, kTrafficMessage}));
   EXPECT_EQ(airports, nullptr);
   EXPECT_EQ(types, nullptr);

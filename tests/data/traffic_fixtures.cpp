@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "data/traffic_database.h"
+
 namespace velmor::test {
 
 using namespace velmor::writer;
@@ -54,18 +56,18 @@ TaxiPathFileSource smallTaxiPaths() {
 }
 
 TrafficLists::TrafficLists(const std::string& path) {
-  status = readTrafficFile(path.c_str(), &airports, &aircraftTypes, &flightPlans, &tileSchedules);
+  status =
+      readTrafficFile(path.c_str(), storage,
+                      velmor::TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &report);
+  showReadMessages(report);
 }
-
-TrafficLists::~TrafficLists() { releaseTrafficLists(airports, aircraftTypes, flightPlans, tileSchedules); }
 
 TaxiPathList::TaxiPathList(const std::string& path, const std::string& progressPath) {
   std::FILE* progress = std::fopen(progressPath.c_str(), "wb");
-  status = readTaxiPathFile(path.c_str(), &paths, progress);
+  status = readTaxiPathFile(path.c_str(), storage, &paths, &report, progress);
   if (progress != nullptr) std::fclose(progress);
+  showReadMessages(report);
 }
-
-TaxiPathList::~TaxiPathList() { releaseTaxiPaths(paths); }
 
 std::vector<std::string> describe(const TrafficLists& lists) {
   std::vector<std::string> lines;
@@ -91,8 +93,9 @@ std::vector<std::string> describe(const TrafficLists& lists) {
   }
   for (const TileSchedule* t = lists.tileSchedules; t != nullptr; t = t->next) {
     line("tile", t->key.column, t->key.row, t->entryCount);
-    for (const TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) {
-      line("entry", e->flightPlanId, e->startTime, e->endTime);
+    for (std::uint32_t i = 0; i < t->entriesRead; ++i) {
+      const TileScheduleEntry& e = t->entries[i];
+      line("entry", e.flightPlanId, e.startTime(), e.endTime());
     }
   }
   return lines;

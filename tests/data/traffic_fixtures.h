@@ -2,8 +2,10 @@
 // Small worlds written with our writer, the lists read back by the readers,
 // and a flat description of those lists for comparing whole reads.
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "data/record_arena.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
 #include "writer/bgl_writer.h"
@@ -16,13 +18,17 @@ writer::TrafficFileSource smallTraffic();
 writer::TaxiPathFileSource smallTaxiPaths();
 
 // The four traffic lists read from one file, released at the end of scope.
+// The reader's messages are shown through the host, as the database shows
+// them.
 struct TrafficLists {
   explicit TrafficLists(const std::string& path);
-  ~TrafficLists();
+  ~TrafficLists() = default;
   TrafficLists(const TrafficLists&) = delete;
   TrafficLists& operator=(const TrafficLists&) = delete;
 
   int status;
+  RecordArena storage;
+  ReadReport report;
   AirportRecord* airports = nullptr;
   AircraftTypeRecord* aircraftTypes = nullptr;
   FlightPlanRecord* flightPlans = nullptr;
@@ -32,11 +38,13 @@ struct TrafficLists {
 struct TaxiPathList {
   // Progress lines go to `progressPath` (a file in the test's folder).
   TaxiPathList(const std::string& path, const std::string& progressPath);
-  ~TaxiPathList();
+  ~TaxiPathList() = default;
   TaxiPathList(const TaxiPathList&) = delete;
   TaxiPathList& operator=(const TaxiPathList&) = delete;
 
   int status;
+  RecordArena storage;
+  ReadReport report;
   TaxiPath* paths = nullptr;
 };
 
@@ -47,6 +55,9 @@ std::vector<std::string> describe(const TaxiPath* paths);
 
 template <typename Record>
 int listLength(const Record* head) {
+  if constexpr (std::is_same_v<Record, TileScheduleEntry>) {
+    static_assert(!std::is_same_v<Record, TileScheduleEntry>, "entries are an array: use entriesRead");
+  }
   int length = 0;
   for (; head != nullptr; head = head->next) ++length;
   return length;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "data/angles.h"
 #include "emulated_host.h"
 #include "geodesy.h"
 #include "gtest/gtest.h"
@@ -11,7 +12,6 @@
 namespace velmor::host {
 namespace {
 
-constexpr double kMetresPerNauticalMile = 1852.0;
 constexpr double kWgs84A = 6378137.0;
 
 HostTimeOfDay timeOfDay(EmulatedHost& host) {
@@ -100,7 +100,7 @@ TEST(HostUser, ParkedAndTeleported) {
 // a * pi / 180 metres on WGS84.
 TEST(HostUser, FliesTheRouteAtItsSpeedAndParksAtTheEnd) {
   EmulatedHost host;
-  const double degreeMetres = kWgs84A * 3.14159265358979323846 / 180;
+  const double degreeMetres = kWgs84A * kPi / 180;
   const double knots = 360;
   const double metresPerSecond = knots * kMetresPerNauticalMile / 3600;
   host.setUserRoute({{0, 10, 1000}, {0, 11, 3000}, {1, 11, 3000}}, knots, false);
@@ -129,7 +129,7 @@ TEST(HostUser, LoopingRouteComesBackRound) {
     EmulatedHost host;
     host.setGeodesy(backend);
     const double radius = backend == GeodesyBackend::GeographicLib ? kWgs84A : kSphereRadiusMetres;
-    const double degreeMetres = radius * 3.14159265358979323846 / 180;
+    const double degreeMetres = radius * kPi / 180;
     const double knots = 200;
     const double lapSeconds = 2 * degreeMetres / (knots * kMetresPerNauticalMile / 3600);
     host.setUserRoute({{0, -0.5, 500}, {0, 0.5, 500}}, knots, true);
@@ -147,7 +147,7 @@ TEST(HostUser, FramesMoveTheUserOnTheInjectedClock) {
   host.setUserRoute({{0, 0, 0}, {0, 1, 0}}, 360, false);
   for (int i = 0; i < 100; ++i) host.advanceFrame();  // 20 s at 185.2 m/s
   const double metres = 20 * 360 * kMetresPerNauticalMile / 3600;
-  EXPECT_NEAR(host.userPosition().longitude, metres / kWgs84A * 180 / 3.14159265358979323846 * 3600, 1e-6);
+  EXPECT_NEAR(host.userPosition().longitude, metres / kWgs84A * 180 / kPi * 3600, 1e-6);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ constexpr ClockJump kJumps[] = {{6 * 3600.0, 4.5 * 3600.0}, {14 * 3600.0, 16.5 *
 // each key, as the plug-in reads them); the user circles around it.
 void busiestTile(const TrafficManager& manager, double* latitude, double* longitude) {
   std::map<std::uint32_t, std::uint32_t> entries;
-  for (const TileSchedule* t = manager.tileSchedules; t != nullptr; t = t->next) {
+  for (const TileSchedule* t = manager.database.tileSchedules; t != nullptr; t = t->next) {
     entries.emplace(std::uint32_t{t->key.column} << 16 | t->key.row, t->entryCount);
   }
   std::uint32_t best = 0, bestKey = (192u << 16) | 64u;

@@ -19,6 +19,7 @@
 #include "flights/schedule_clock.h"
 #include "host_interface/host_function_table.h"
 #include "scheduler_world.h"
+#include "support/list_walks.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"
 
@@ -84,7 +85,8 @@ class ManagerTest : public ::testing::Test {
   }
 
   GeoPoint airportAt(const char* icao) const {
-    const AirportLookup found = findAirport(icao, manager->airportIndex.records, manager->airportIndex.count);
+    const AirportLookup found =
+        findAirport(icao, manager->database.airportIndex.records, manager->database.airportIndex.count);
     EXPECT_EQ(found.status, kAirportFound) << icao;
     return airportPoint(*found.airport);
   }
@@ -225,7 +227,8 @@ TEST_F(ManagerTest, RebuiltFlightsStartFreshWhateverTheirPredecessorsDid) {
 
 std::string tileName(int column, int row) { return "C" + std::to_string(column) + "R" + std::to_string(row); }
 
-// A one-leg plan per tile, named after its tile, that no clock places.
+// A one-leg plan per tile, named after its tile, inside its window from
+// 15000 to 16000 but never placed (its airport is not in the index).
 writer::TrafficFileSource tileWorld(const std::vector<std::pair<int, int>>& tiles) {
   writer::TrafficFileSource world = test::worldWithAirport();
   std::uint32_t id = 1;
@@ -254,7 +257,7 @@ TEST_F(ManagerTest, ActivatesTheNineTilesColumnByColumn) {
                                                {c + 1, r},
                                                {c, r}});
   load(world);
-  checkAt(0);
+  checkAt(15500);
   EXPECT_EQ(registrations(),
             (std::vector<std::string>{tileName(c - 1, r - 1), tileName(c - 1, r), tileName(c - 1, r + 1),
                                       tileName(c, r - 1), tileName(c, r), tileName(c, r + 1),
@@ -266,7 +269,7 @@ TEST_F(ManagerTest, ActivatesTheNineTilesColumnByColumn) {
 TEST_F(ManagerTest, UserInColumnZeroGetsNoTrafficAcrossTheAntimeridian) {
   load(tileWorld({{383, 100}, {0, 100}, {1, 100}, {382, 100}}));
   host.setUserPosition(host::Waypoint{90.0 - 100.5 * 0.703125, -179.5, 3000.0});
-  checkAt(0);
+  checkAt(15500);
   EXPECT_EQ(manager->lastTileColumn, 0);
   EXPECT_EQ(registrations(), (std::vector<std::string>{tileName(0, 100), tileName(1, 100)}));
 }
@@ -514,7 +517,9 @@ TEST_F(ManagerTest, WindowDecidesWhichRebuildsPlaceTheFlight) {
   for (const auto& c : cases) {
     checkAt(c.clock);
     EXPECT_EQ(host.liveObjects().size(), c.placed ? 1u : 0u) << c.clock;
-    EXPECT_EQ(manager->activeFlights.count, 1) << c.clock;  // outside its window it stays, unplaced
+    // Outside its window the flight is not even in the table: it would only
+    // wait there, unplaced, for the next rebuild.
+    EXPECT_EQ(manager->activeFlights.count, c.placed ? 1 : 0) << c.clock;
     checkAt(c.clock + 20000);
   }
 }
@@ -556,8 +561,10 @@ TEST_F(ManagerTest, FlightsThatCannotBeRoutedOrTimedAreNotPlaced) {
   world.tiles[0].entries.push_back(entry(99, 29000, 50000));  // no such plan
   load(world);
   checkAt(30000);
-  EXPECT_EQ(manager->activeFlights.count, 5);
-  EXPECT_EQ(manager->sequenceCount, 5);
+  // The flights with no leg at their start, no period or no plan are never
+  // placed and not kept in the table; the one with a missing airport is.
+  EXPECT_EQ(manager->activeFlights.count, 2);
+  EXPECT_EQ(manager->sequenceCount, 2);
   const auto created = callsNamed("HostCreateObject");
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(host.object(created[0]->object)->name, "F-GHJK");
@@ -635,17 +642,17 @@ TEST_F(ManagerTest, ListWalksAndLookupsAgreeOnModelAndSpeed) {
     SCOPED_TRACE(c.typeId);
     char walked[101];
     std::memset(walked, '#', sizeof(walked));
-    EXPECT_EQ(findModelTitle(c.typeId, manager->aircraftTypes, walked), c.status);
+    EXPECT_EQ(test::findModelTitle(c.typeId, manager->database.aircraftTypes, walked), c.status);
     const std::string expected = c.title != nullptr ? c.title : longTitle.substr(0, 100);
     EXPECT_EQ(std::string(walked), expected);
-    const CruiseSpeedLookup speed = findCruiseSpeed(c.typeId, manager->aircraftTypes);
+    const test::CruiseSpeedLookup speed = test::findCruiseSpeed(c.typeId, manager->database.aircraftTypes);
     EXPECT_EQ(speed.status, c.status);
     EXPECT_EQ(speed.knots, c.knots);
 
     ActiveFlight flight{};
     flight.aircraftTypeId = c.typeId;
-    loadModelTitle(flight, manager->lookup);
-    loadCruiseSpeed(flight, manager->lookup);
+    loadModelTitle(flight, manager->database.lookup);
+    loadCruiseSpeed(flight, manager->database.lookup);
     EXPECT_EQ(std::string(flight.modelTitle), expected);
     EXPECT_EQ(flight.cruiseSpeed, static_cast<float>(c.knots * 6077.0 / 3600.0));
   }

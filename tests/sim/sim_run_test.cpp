@@ -361,9 +361,11 @@ TEST(SimCommandLine, AnOutputFolderOfOtherFilesIsRefusedAndAPreviousRunReplacedW
   writeText(previous / "summary.json", "{}");
   writeText(previous / "old-output.csv", "stale");
   writeText(previous / "kept.txt", "mine");
+  writeText(previous / ".trace.csv.partial-17-3", "cut short by a run killed while writing");
   const Result replaced = runSim({"run", dir.file("short.json"), "-o", previous.string()}, dir);
   ASSERT_EQ(replaced.status, 0) << replaced.err;
   EXPECT_FALSE(fs::exists(previous / "old-output.csv"));
+  EXPECT_FALSE(fs::exists(previous / ".trace.csv.partial-17-3"));
   EXPECT_EQ(readText(previous / "kept.txt"), "mine");
   EXPECT_EQ(Json::parse(readText(previous / "summary.json")).at("interrupted"), false);
 }

@@ -132,14 +132,15 @@ TEST_F(DumpCommand, BrokenTrafficFileShowsWhatWasReadAndFails) {
 
 writer::TaxiPathFileSource taxiPaths() {
   writer::TaxiPathFileSource source;
-  source.paths = {{"KSEA",
-                   'A',
-                   12,
-                   170820.123456789,
-                   -440312.987654321,
-                   {{1, 0, 3.141592653589793, 5200.25, 170900.1, -440312.0}, {30, 7, 0.1, 1e-9, 1e300, -0.0}},
-                   std::nullopt},
-                  {"EDDF", 'd', 16383, 0.0, 0.0, {}, std::nullopt}};
+  source.paths = {
+      {"KSEA",
+       'A',
+       12,
+       170820.123456789,
+       -440312.987654321,
+       {{1, 0, 3.141592653589793, 5200.25, 170900.1, -440312.0}, {30, 7, 0.1, 1e-9, 1e-300, -0.0}},
+       std::nullopt},
+      {"EDDF", 'd', 16383, 0.0, 0.0, {}, std::nullopt}};
   return source;
 }
 

@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # `make dist` as a user gets it: packs with scripts/dist into WORK, unpacks
 # the zip and checks what a simulator user finds in it: one folder named
 # with the version, the DLL, the install note (CRLF, naming the backup and
-# the default traffic), the list of titles, the world source, and the two
+# the default traffic), the world compiler for Windows, the list of titles,
+# the world source, and the two
 # data files byte for byte those the Linux compiler makes of the default
 # world.
 #   cmake -DSOURCE_DIR=... -DWINDOWS_BUILD=... -DCOMPILER=... -DVERSION=... -DWORK=... -P package_test.cmake
@@ -30,7 +31,7 @@ if(NOT top STREQUAL "${name}")
   message(FATAL_ERROR "the zip should hold the one folder ${name}, holds: ${top}")
 endif()
 set(root ${WORK}/unpacked/${name})
-foreach(f velmor_traffic.dll INSTALL.txt TITLES.txt database/traffic.bgl database/taxipark.bgl
+foreach(f velmor_traffic.dll velmor-bgl.exe INSTALL.txt TITLES.txt database/traffic.bgl database/taxipark.bgl
           world-source/world.json world-source/world-format.md)
   if(NOT EXISTS "${root}/${f}")
     message(FATAL_ERROR "${name}/${f} is missing from the package")
@@ -62,7 +63,8 @@ if(at LESS 0)
   message(FATAL_ERROR "INSTALL.txt has no CRLF line ends")
 endif()
 file(READ "${root}/INSTALL.txt" note)
-foreach(words "back up" "database\\traffic.bgl" "Frankfurt" "twelve airports" "TITLES.txt" "titleMap")
+foreach(words "back up" "database\\traffic.bgl" "Frankfurt" "twelve airports" "TITLES.txt" "titleMap"
+              "velmor-bgl.exe compile")
   string(FIND "${note}" "${words}" at)
   if(at LESS 0)
     message(FATAL_ERROR "INSTALL.txt does not say \"${words}\"")

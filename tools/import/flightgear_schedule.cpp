@@ -98,7 +98,10 @@ class FileReader {
       warning(name, "cannot be read; left out");
       return false;
     }
-    const std::string contents = text.str();
+    return readText(name, text.str());
+  }
+
+  bool readText(const std::string& name, const std::string& contents) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(contents.data(), contents.size());
     const LineIndex lines(contents);
@@ -198,6 +201,12 @@ class FileReader {
 };
 
 }  // namespace
+
+bool readFlightGearSchedule(const std::string& name, const std::string& contents,
+                            const AircraftTypeTable& types, Timetable* timetable,
+                            std::vector<world::Diagnostic>* diagnostics) {
+  return FileReader(types, timetable, diagnostics).readText(name, contents);
+}
 
 std::uint16_t cruiseKnotsOfClass(const std::string& performanceClass) {
   const std::string name = lowered(performanceClass);

@@ -32,6 +32,12 @@ bool readFlightGearSchedules(const std::string& directory, const AircraftTypeTab
                              Timetable* timetable, FlightGearReadSummary* summary, std::string* error,
                              std::vector<world::Diagnostic>* diagnostics);
 
+// One schedule file's text, named `name` in reports; false when it is left
+// out (not well-formed, no traffic list).
+bool readFlightGearSchedule(const std::string& name, const std::string& contents,
+                            const AircraftTypeTable& types, Timetable* timetable,
+                            std::vector<world::Diagnostic>* diagnostics);
+
 // The cruise speed of a performance class ("jet_transport", "turboprop_transport", "ga", ...).
 std::uint16_t cruiseKnotsOfClass(const std::string& performanceClass);
 

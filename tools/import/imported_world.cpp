@@ -20,9 +20,12 @@ constexpr std::size_t kFewestStands = 4;
 
 // One aircraft's time at one stand, on the circle of the day.
 struct Stay {
-  std::int64_t start = 0;        // seconds of the day
-  std::int64_t length = 0;       // seconds, at most a day
-  world::LegDef* leg = nullptr;  // the leg that arrives, whose number picks the stand
+  std::int64_t start = 0;   // seconds of the day
+  std::int64_t length = 0;  // seconds, at most a day
+  // The leg that arrives, whose number picks the stand: indices into the
+  // world's plans and that plan's legs.
+  std::size_t plan = 0;
+  std::size_t leg = 0;
 };
 
 bool overlap(const Stay& a, const Stay& b) {
@@ -103,8 +106,9 @@ class WorldBuilder {
         stay.start = loop.legs[i].arrival % kSecondsPerDay;
         stay.length =
             std::min<std::int64_t>(nextDeparture + kStandLeftSeconds - loop.legs[i].arrival, kSecondsPerDay);
+        stay.plan = world_.flightPlans.size() - 1;
+        stay.leg = i;
         staysAt_[loop.legs[i].to->icao].push_back(stay);
-        stayLegs_[loop.legs[i].to->icao].push_back({world_.flightPlans.size() - 1, i});
       }
     }
     summary_->plans = world_.flightPlans.size();
@@ -118,11 +122,7 @@ class WorldBuilder {
         summary_->airportsWithoutRunway.push_back(def.icao);
         continue;
       }
-      std::vector<Stay>& stays = staysAt_[def.icao];
-      const std::vector<std::pair<std::size_t, std::size_t>>& legs = stayLegs_[def.icao];
-      for (std::size_t i = 0; i < stays.size(); ++i) {
-        stays[i].leg = &world_.flightPlans[legs[i].first].legs[legs[i].second];
-      }
+      const std::vector<Stay>& stays = staysAt_[def.icao];
       const std::size_t capacity = standCapacity(*runway);
       const std::size_t stands =
           std::min(std::max(assignStands(def.icao, stays, capacity), kFewestStands), capacity);
@@ -137,7 +137,7 @@ class WorldBuilder {
   // Gives each stay the first stand free for all of it; returns the stands
   // used. When all are taken, the stand with the fewest stays is shared and
   // the airport reported.
-  std::size_t assignStands(const std::string& icao, std::vector<Stay>& stays, std::size_t capacity) {
+  std::size_t assignStands(const std::string& icao, const std::vector<Stay>& stays, std::size_t capacity) {
     std::vector<std::size_t> order(stays.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
@@ -145,7 +145,7 @@ class WorldBuilder {
     std::vector<std::vector<const Stay*>> stands;
     std::size_t shared = 0;
     for (const std::size_t i : order) {
-      Stay& stay = stays[i];
+      const Stay& stay = stays[i];
       std::size_t chosen = stands.size();
       for (std::size_t s = 0; s < stands.size() && chosen == stands.size(); ++s) {
         const bool free = std::none_of(stands[s].begin(), stands[s].end(),
@@ -161,7 +161,7 @@ class WorldBuilder {
       }
       if (chosen == stands.size()) stands.emplace_back();
       stands[chosen].push_back(&stay);
-      stay.leg->taxiPathNumber = static_cast<std::uint16_t>(chosen + 1);
+      world_.flightPlans[stay.plan].legs[stay.leg].taxiPathNumber = static_cast<std::uint16_t>(chosen + 1);
     }
     if (shared > 0) {
       diagnostics_->push_back({world::Severity::Warning, icao,
@@ -184,8 +184,7 @@ class WorldBuilder {
   std::map<std::string, const OpenAirport*> open_;
   std::set<std::string> usedAirports_;
   std::map<std::pair<std::string, std::uint16_t>, std::uint16_t> aircraftIds_;
-  std::map<std::string, std::vector<Stay>> staysAt_;
-  std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> stayLegs_;  // plan, leg
+  std::map<std::string, std::vector<Stay>> staysAt_;  // by airport
 };
 
 }  // namespace

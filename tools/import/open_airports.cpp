@@ -27,10 +27,12 @@ bool validLongitude(double v) { return v >= -180.0 && v <= 180.0; }
 bool AirportTable::readAirports(const std::string& path, std::string* error,
                                 std::vector<world::Diagnostic>* diagnostics) {
   CsvTable table;
-  if (!table.read(path, error) ||
-      !needColumns(table, {"ident", "latitude_deg", "longitude_deg", "elevation_ft"}, error)) {
-    return false;
-  }
+  return table.read(path, error) && addAirports(table, error, diagnostics);
+}
+
+bool AirportTable::addAirports(const CsvTable& table, std::string* error,
+                               std::vector<world::Diagnostic>* diagnostics) {
+  if (!needColumns(table, {"ident", "latitude_deg", "longitude_deg", "elevation_ft"}, error)) return false;
   const auto ident = table.column("ident");
   const auto latitude = table.column("latitude_deg");
   const auto longitude = table.column("longitude_deg");
@@ -66,8 +68,12 @@ bool AirportTable::readAirports(const std::string& path, std::string* error,
 bool AirportTable::readRunways(const std::string& path, std::string* error,
                                std::vector<world::Diagnostic>* diagnostics) {
   CsvTable table;
-  if (!table.read(path, error) ||
-      !needColumns(table,
+  return table.read(path, error) && addRunways(table, error, diagnostics);
+}
+
+bool AirportTable::addRunways(const CsvTable& table, std::string* error,
+                              std::vector<world::Diagnostic>* diagnostics) {
+  if (!needColumns(table,
                    {"airport_ident", "length_ft", "closed", "le_ident", "le_latitude_deg", "le_longitude_deg",
                     "he_ident", "he_latitude_deg", "he_longitude_deg"},
                    error)) {
@@ -115,7 +121,7 @@ bool AirportTable::readRunways(const std::string& path, std::string* error,
     ++runwayCount_;
   }
   if (unknownAirport > 0) {
-    diagnostics->push_back({world::Severity::Warning, path,
+    diagnostics->push_back({world::Severity::Warning, table.name(),
                             std::to_string(unknownAirport) +
                                 " runways name an airport_ident the airport table does not hold; left out"});
   }

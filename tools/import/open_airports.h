@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_table.h"
 #include "world/world_source.h"
 
 namespace velmor::import {
@@ -46,6 +47,9 @@ class AirportTable {
   // Reads runways.csv and adds the runways to their airports. Closed
   // runways and runways without both ends placed are left out.
   bool readRunways(const std::string& path, std::string* error, std::vector<world::Diagnostic>* diagnostics);
+  // The same from tables already read.
+  bool addAirports(const CsvTable& table, std::string* error, std::vector<world::Diagnostic>* diagnostics);
+  bool addRunways(const CsvTable& table, std::string* error, std::vector<world::Diagnostic>* diagnostics);
 
   // By `ident`, then by IATA code; null when neither is known.
   const OpenAirport* find(const std::string& code) const;

@@ -47,7 +47,12 @@ std::optional<std::uint8_t> parseDays(const std::string& text) {
 bool readTimetableCsv(const std::string& path, const AircraftTypeTable& types, Timetable* timetable,
                       std::string* error, std::vector<world::Diagnostic>* diagnostics) {
   CsvTable table;
-  if (!table.read(path, error)) return false;
+  return table.read(path, error) && readTimetable(table, types, timetable, error, diagnostics);
+}
+
+bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timetable* timetable,
+                   std::string* error, std::vector<world::Diagnostic>* diagnostics) {
+  const std::string& path = table.name();
   for (const std::string& column : table.header()) {
     bool known = false;
     for (const char* c : kColumns) known = known || column == c;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aircraft_types.h"
+#include "csv_table.h"
 #include "timetable.h"
 #include "world/world_source.h"
 
@@ -15,6 +16,9 @@ namespace velmor::import {
 // known. A row with a bad field is reported with its line and left out.
 bool readTimetableCsv(const std::string& path, const AircraftTypeTable& types, Timetable* timetable,
                       std::string* error, std::vector<world::Diagnostic>* diagnostics);
+// The same from a table already read.
+bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timetable* timetable,
+                   std::string* error, std::vector<world::Diagnostic>* diagnostics);
 
 // A `days` field: empty or "daily" for every day; digits 1 (Monday) to 7
 // (Sunday), with '.' or '-' for days off ("1.3.5.7") or commas between; or day names

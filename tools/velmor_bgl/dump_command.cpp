@@ -16,9 +16,9 @@
 
 #include "commands.h"
 #include "data/airport_index.h"
+#include "data/record_arena.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
-#include "host_interface/host_function_table.h"
 #include "world/world_files.h"
 
 namespace velmor::tools {
@@ -27,14 +27,11 @@ namespace {
 // Fields print in the order the records list them.
 using json = nlohmann::ordered_json;
 
-// The tool plays the host for the reader's messages: they go to standard
-// error, one per line.
-extern "C" void printMessage(const char* text, std::int32_t) { std::fprintf(stderr, "%s\n", text); }
-
-void installMessageHost() {
-  void* table[kHostFunctionCount] = {};
-  table[kHostShowMessage] = reinterpret_cast<void*>(&printMessage);
-  installHostTable(table, 0);
+// The readers' messages and the records they refused, one per line on
+// standard error.
+void printMessages(const ReadReport& report) {
+  for (int i = 0; i < report.problemCount; ++i) std::fprintf(stderr, "refused: %s\n", report.problems[i]);
+  for (int i = 0; i < report.messageCount; ++i) std::fprintf(stderr, "%s\n", report.messages[i]);
 }
 
 // A clear reason when `path` cannot be read as a file; none when it can.
@@ -116,9 +113,10 @@ json tileSchedulesJson(const TileSchedule* tiles) {
   json list = json::array();
   for (const TileSchedule* t = tiles; t != nullptr; t = t->next) {
     json entries = json::array();
-    for (const TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) {
+    for (std::uint32_t i = 0; i < t->entriesRead; ++i) {
+      const TileScheduleEntry& e = t->entries[i];
       entries.push_back(
-          {{"flightPlanId", e->flightPlanId}, {"startTime", e->startTime}, {"endTime", e->endTime}});
+          {{"flightPlanId", e.flightPlanId}, {"startTime", e.startTime()}, {"endTime", e.endTime()}});
     }
     list.push_back(
         {{"key", {t->key.column, t->key.row}}, {"entryCount", t->entryCount}, {"entries", entries}});
@@ -141,12 +139,15 @@ int dumpTraffic(const std::string& path) {
     std::cerr << *reason << '\n';
     return 2;
   }
-  installMessageHost();
   AirportRecord* airports = nullptr;
   AircraftTypeRecord* aircraftTypes = nullptr;
   FlightPlanRecord* flightPlans = nullptr;
   TileSchedule* tileSchedules = nullptr;
-  const int status = readTrafficFile(path.c_str(), &airports, &aircraftTypes, &flightPlans, &tileSchedules);
+  RecordArena storage;
+  ReadReport report;
+  const int status = readTrafficFile(
+      path.c_str(), storage, TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &report);
+  printMessages(report);
   AirportIndex index = buildAirportIndex(airports);
 
   json document;
@@ -169,8 +170,6 @@ int dumpTraffic(const std::string& path) {
   reportShortRead(path, status);
 
   releaseAirportIndex(&index);
-  releaseTrafficLists(airports, aircraftTypes, flightPlans, tileSchedules);
-  resetHostTable();
   return status == kReadOk ? 0 : 1;
 }
 
@@ -183,10 +182,12 @@ int dumpTaxiPaths(const std::string& path) {
     std::cerr << *reason << '\n';
     return 2;
   }
-  installMessageHost();
   TaxiPath* taxiPaths = nullptr;
+  RecordArena storage;
+  ReadReport report;
   // The progress lines go to standard error so that standard output is JSON only.
-  const int status = readTaxiPathFile(path.c_str(), &taxiPaths, stderr);
+  const int status = readTaxiPathFile(path.c_str(), storage, &taxiPaths, &report, stderr);
+  printMessages(report);
   std::fputc('\n', stderr);
 
   json document;
@@ -213,8 +214,6 @@ int dumpTaxiPaths(const std::string& path) {
 
   reportShortRead(path, status);
 
-  releaseTaxiPaths(taxiPaths);
-  resetHostTable();
   return status == kReadOk ? 0 : 1;
 }
 

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -107,7 +105,9 @@ int runImport(Source source, const ImportCommandOptions& options) {
       "(%zu stands) in %.2f s\n",
       options.output.c_str(), world.airports.size(), world.aircraft.size(), world.flightPlans.size(),
       summary.legs, world.taxiPaths.size(), summary.airportsWithPaths, summary.stands, seconds);
-  if (importOptions.taxiPaths && !summary.airportsWithoutRunway.empty()) {
+  if (importOptions.taxiPaths && options.runways.empty()) {
+    std::printf("no runway table (--runways), so no taxi paths: check reports every leg\n");
+  } else if (importOptions.taxiPaths && !summary.airportsWithoutRunway.empty()) {
     std::string list;
     for (const std::string& icao : summary.airportsWithoutRunway) list += (list.empty() ? "" : ", ") + icao;
     std::printf("no runway with both ends placed, so no taxi paths, at: %s\n", list.c_str());

@@ -315,6 +315,20 @@ double longitudeToArcseconds(double degrees) {
   return d * 3600.0;
 }
 
+namespace {
+
+// The maths libraries of the platforms differ in the last bits of the
+// trigonometry the geodesic takes (up to some 1e-11 of the value), and a
+// world must compile to the same bytes on Linux and on Windows. So heading
+// and length are rounded to a grid far coarser than those differences and
+// far finer than anything a taxiing aircraft shows: 2^-20 radians (a fifth
+// of an arcsecond) and 2^-10 feet (a third of a millimetre).
+double onGrid(double value, int bits) { return std::ldexp(std::nearbyint(std::ldexp(value, bits)), -bits); }
+constexpr int kHeadingGridBits = 20;
+constexpr int kLengthGridBits = 10;
+
+}  // namespace
+
 SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to) {
   double metres = 0.0;
   double azimuth = 0.0;
@@ -322,9 +336,10 @@ SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to
   GeographicLib::Geodesic::WGS84().Inverse(from.latitudeDegrees, from.longitudeDegrees, to.latitudeDegrees,
                                            to.longitudeDegrees, metres, azimuth, azimuthAtEnd);
   SegmentGeometry geometry;
-  geometry.lengthFeet = metres * kFeetPerMetre;
-  double heading = azimuth * kPi / 180.0;
+  geometry.lengthFeet = onGrid(metres * kFeetPerMetre, kLengthGridBits);
+  double heading = onGrid(azimuth * kPi / 180.0, kHeadingGridBits);
   if (heading < 0.0) heading += kTwoPi;
+  if (heading >= kTwoPi) heading -= kTwoPi;
   geometry.heading = metres > 0.0 ? heading : 0.0;
   return geometry;
 }

@@ -47,12 +47,15 @@ void markAutoArrivals(const ResolvedWorld& world, const FlightPlanRecord& record
   }
 }
 
-}  // namespace
-
-LoadedFiles::~LoadedFiles() {
-  releaseTaxiPaths(taxiPaths);
-  releaseTrafficLists(airports, aircraftTypes, flightPlans, tileSchedules);
+// The records a reader refused, each an error naming the record.
+void addProblems(const ReadReport& report, const std::string& path, std::vector<Diagnostic>* diagnostics) {
+  for (int i = 0; i < report.problemCount; ++i) {
+    diagnostics->push_back(
+        {Severity::Error, path, std::string(report.problems[i]) + ": the plug-in refuses it"});
+  }
 }
+
+}  // namespace
 
 DataFileKind dataFileKind(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -100,11 +103,18 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
     ok = false;
   } else if (wrongKind(trafficPath, DataFileKind::Traffic)) {
     ok = false;
-  } else if (readTrafficFile(trafficPath.c_str(), &airports, &aircraftTypes, &flightPlans, &tileSchedules) !=
-             kReadOk) {
-    diagnostics->push_back(
-        {Severity::Error, trafficPath, "ends inside a record: the plug-in reads only the records before it"});
-    ok = false;
+  } else {
+    ReadReport report;
+    const int status =
+        readTrafficFile(trafficPath.c_str(), storage_,
+                        TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &report);
+    addProblems(report, trafficPath, diagnostics);
+    if (report.problemCount > 0) ok = false;
+    if (status != kReadOk) {
+      diagnostics->push_back({Severity::Error, trafficPath,
+                              "ends inside a record: the plug-in reads only the records before it"});
+      ok = false;
+    }
   }
   if (!readable(taxiPathPath)) {
     diagnostics->push_back({Severity::Error, taxiPathPath, "cannot be opened"});
@@ -113,9 +123,13 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
     ok = false;
   } else {
     std::FILE* sink = std::tmpfile();
-    const int status = readTaxiPathFile(taxiPathPath.c_str(), &taxiPaths, sink);
+    ReadReport report;
+    const int status = readTaxiPathFile(taxiPathPath.c_str(), storage_, &taxiPaths, &report, sink);
     if (sink != nullptr) std::fclose(sink);
-    if (status != kReadOk) {
+    addProblems(report, taxiPathPath, diagnostics);
+    if (report.problemCount > 0) {
+      ok = false;
+    } else if (status != kReadOk) {
       diagnostics->push_back({Severity::Error, taxiPathPath,
                               "ends inside a record: the plug-in reads only the paths before it"});
       ok = false;
@@ -131,7 +145,8 @@ CheckInput LoadedFiles::checkInput() const {
     CheckedTile tile;
     tile.key = t->key;
     tile.announcedEntries = t->entryCount;
-    for (const TileScheduleEntry* e = t->entries; e != nullptr; e = e->next) {
+    for (std::uint32_t i = 0; i < t->entriesRead; ++i) {
+      const TileScheduleEntry* e = &t->entries[i];
       // The checker works on packed words; the decoded times give them back
       // exactly for every period of 4 hours and more, and within a second
       // (the decoded value is the same) for shorter ones.
@@ -140,8 +155,8 @@ CheckInput LoadedFiles::checkInput() const {
       window.flightPlanId = e->flightPlanId;
       const ResolvedPlan* plan = input.world.findPlan(e->flightPlanId);
       const std::uint8_t code = plan != nullptr && plan->periodCode < 8 ? plan->periodCode : 6;
-      window.packedStart = packScheduleTime(static_cast<double>(e->startTime), code);
-      window.packedEnd = packScheduleTime(static_cast<double>(e->endTime), code);
+      window.packedStart = packScheduleTime(static_cast<double>(e->startTime()), code);
+      window.packedEnd = packScheduleTime(static_cast<double>(e->endTime()), code);
       tile.entries.push_back(window);
     }
     input.tiles.push_back(tile);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/record_arena.h"
 #include "data/taxi_path_records.h"
 #include "data/traffic_records.h"
 #include "world_check.h"
@@ -14,7 +15,7 @@ namespace velmor::world {
 class LoadedFiles {
  public:
   LoadedFiles() = default;
-  ~LoadedFiles();
+  ~LoadedFiles() = default;
   LoadedFiles(const LoadedFiles&) = delete;
   LoadedFiles& operator=(const LoadedFiles&) = delete;
 
@@ -31,6 +32,9 @@ class LoadedFiles {
   TaxiPath* taxiPaths = nullptr;
 
   CheckInput checkInput() const;
+
+ private:
+  RecordArena storage_;
 };
 
 // What a data file is, told from the sections its header lists: a traffic
