@@ -183,7 +183,13 @@ TEST_F(SimRun, FlightsGoThroughThePhasesOfTheirSchedule) {
   EXPECT_EQ(summary.at("outOfSight")[0].at("registration"), "SIM002");
   const std::string cause = summary.at("outOfSight")[0].at("cause");
   EXPECT_NE(cause.find("no arrival path VHUB 9"), std::string::npos) << cause;
-  EXPECT_GE(summary.at("rebuilds").get<int>(), 3);
+  // One object per flight: rebuilds hand shown flights on. (The small
+  // world's departure path starts away from where the arrival path ends, a
+  // jump of the "other" kind at the departure start.)
+  EXPECT_EQ(summary.at("objectsCreated"), summary.at("flightsSeen"));
+  EXPECT_EQ(summary.at("jumps").at("new-object"), 0);
+  EXPECT_EQ(summary.at("jumps").at("leg-advance"), 1);
+  EXPECT_EQ(summary.at("climbOutsEnded").at("legAdvance"), 1);
 }
 
 struct BadRun {
