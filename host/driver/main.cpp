@@ -45,6 +45,9 @@ struct Options {
 };
 
 // Seconds from "SECONDS", "HH:MM" or "HH:MM:SS"; nothing when malformed.
+// More frames than velmor-sim runs at most are almost surely a typo.
+constexpr double kMostFrames = 20'000'000;
+
 std::optional<double> parseSeconds(const std::string& text) {
   int hours = 0, minutes = 0, seconds = 0;
   char tail = 0;
@@ -155,8 +158,18 @@ int main(int argc, char** argv) {
                    o.duration.c_str());
       return 2;
     }
-    // The frames that cover the duration, as velmor-sim counts them.
-    o.frames = static_cast<long long>(std::ceil(*seconds / (o.rate / o.framesPerSecond) - 1e-9));
+    // The frames that cover the duration, as velmor-sim counts them; the
+    // count is checked as a double first, since a duration such as 1e308
+    // gives one no integer holds.
+    const double frames = std::ceil(*seconds / (o.rate / o.framesPerSecond) - 1e-9);
+    if (!(frames <= kMostFrames)) {
+      std::fprintf(
+          stderr,
+          "velmor-host-run: --duration: %s takes more than %.0f frames; raise --rate or lower --fps\n",
+          o.duration.c_str(), kMostFrames);
+      return 2;
+    }
+    o.frames = static_cast<long long>(frames);
   }
 
   EmulatedHost host;
@@ -185,6 +198,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmor-host-run: %s\n", error.c_str());
     return 2;
   }
+  // The load reads the data files: what a host waits for before its first frame.
+  const std::chrono::duration<double> loadTime = std::chrono::steady_clock::now() - wallStart;
   velmor::host::LayoutReport layout =
       velmor::host::checkPluginLayout(session, o.referenceNumber, o.pointerBytes);
   calls.take(host);
@@ -205,7 +220,8 @@ int main(int argc, char** argv) {
   printReport(report, layout);
   std::fprintf(report, "frames %lld, host calls %zu, objects created %zu, messages %zu\n", o.frames,
                calls.count(), host.objects().size(), host.messages().size());
-  std::fprintf(report, "plug-in time %.3f s, run time %.3f s\n", pluginSeconds, wall.count());
+  std::fprintf(report, "plug-in time %.3f s, run time %.3f s, load %.3f s\n", pluginSeconds, wall.count(),
+               loadTime.count());
   if (!layout.failures.empty()) {
     std::fprintf(stderr, "velmor-host-run: %zu layout or call checks failed\n", layout.failures.size());
     return 1;

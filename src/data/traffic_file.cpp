@@ -335,8 +335,13 @@ int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, 
     report->add(kTrafficFileMessage);
     return kReadNotOpened;
   }
-  const int status = readTrafficStream(file, storage, lists, report, path);
-  std::fclose(file);
+  int status = kReadOk;
+  {
+    // Declared after the stream is opened and closed with the stream below.
+    ReadBuffer buffer(file);
+    status = readTrafficStream(file, storage, lists, report, path);
+    std::fclose(file);
+  }
   return status;
 }
 

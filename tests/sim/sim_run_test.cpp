@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "sim/run_outputs.h"
 #include "sim/small_world.h"
 #include "support/temp_directory.h"
 
@@ -24,70 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string readText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using Result = CommandResult;
 
 Result runSim(const std::vector<std::string>& args, const TempDirectory& dir) {
-  std::string command = VELMOR_SIM_PATH;
-  for (const std::string& arg : args) command += " '" + arg + "'";
-  command += " >" + dir.file("stdout.txt") + " 2>" + dir.file("stderr.txt");
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(dir.file("stdout.txt")),
-          readText(dir.file("stderr.txt"))};
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream file(path);
-  file << text;
-}
-
-// Rows of a CSV file as name -> value maps; quoted fields allowed.
-std::vector<std::map<std::string, std::string>> readCsv(const fs::path& path) {
-  std::ifstream file(path);
-  std::string line;
-  std::vector<std::string> header;
-  std::vector<std::map<std::string, std::string>> rows;
-  const auto split = [](const std::string& text) {
-    std::vector<std::string> fields{""};
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c == '"') {
-        if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
-          fields.back() += '"';
-          ++i;
-        } else {
-          quoted = !quoted;
-        }
-      } else if (c == ',' && !quoted) {
-        fields.emplace_back();
-      } else {
-        fields.back() += c;
-      }
-    }
-    return fields;
-  };
-  while (std::getline(file, line)) {
-    const auto fields = split(line);
-    if (header.empty()) {
-      header = fields;
-      continue;
-    }
-    std::map<std::string, std::string> row;
-    for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i) row[header[i]] = fields[i];
-    rows.push_back(row);
-  }
-  return rows;
+  return runProgram(VELMOR_SIM_PATH, args, dir);
 }
 
 // Milestones read again from the phase column of the trace alone. A stop (a
