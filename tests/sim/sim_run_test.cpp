@@ -162,6 +162,17 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
     if (row.at("event") == "created" || row.at("event") == "destroyed") rebuildFrames.insert(row.at("frame"));
   }
   EXPECT_EQ(summary.at("rebuilds").get<std::size_t>(), rebuildFrames.size());
+  // Jumps: one row each, its cause first in the detail, counted by cause.
+  std::map<std::string, int> jumpsByCause;
+  for (const auto& row : events) {
+    if (row.at("event") != "jump") continue;
+    const std::string& detail = row.at("detail");
+    ++jumpsByCause[detail.substr(0, detail.find(':'))];
+    EXPECT_NE(detail.find("ft flown since placed"), std::string::npos) << detail;
+  }
+  for (const auto& [cause, count] : summary.at("jumps").items()) {
+    EXPECT_EQ(count.get<int>(), jumpsByCause[cause]) << cause;
+  }
 }
 
 TEST_F(SimRun, FlightsGoThroughThePhasesOfTheirSchedule) {
