@@ -108,6 +108,14 @@ void destroyHostObject(ActiveFlight& flight) {
   flight.hostRef = nullptr;
 }
 
+void repositionHostObject(ActiveFlight& flight) {
+  if (flight.hostHandle == nullptr || flight.hostRef == nullptr) return;
+  HostSetPosition(flight.hostRef, &flight.position);
+  HostSetOrientation(flight.hostRef, &flight.orientation);
+  HostSetSpeed(flight.hostRef, &flight.cruiseSpeed);
+  flight.needsPush = 0;
+}
+
 void pushToHost(ActiveFlight& flight) {
   // A flight the host refused an object has nothing to push to.
   if (flight.hostHandle == nullptr || flight.hostRef == nullptr) return;

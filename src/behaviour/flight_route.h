@@ -39,6 +39,9 @@ void computeEnRoutePosition(ActiveFlight& flight);
 // refuses.
 void createHostObject(ActiveFlight& flight);
 void destroyHostObject(ActiveFlight& flight);
+// Gives the object the flight already has its position, orientation and
+// speed (no naming); clears needsPush. A flight without an object: nothing.
+void repositionHostObject(ActiveFlight& flight);
 // Sends registration, position, orientation and speed; clears needsPush.
 void pushToHost(ActiveFlight& flight);
 

@@ -156,7 +156,8 @@ TEST_F(SchedulerEndToEnd, TrafficFollowsTheUserAndTheClock) {
   expectPlaced(created[0], {"Turboprop 180", "D-EFGH", kCccc, kDddd, 180, 600, 18000});
   const std::int64_t first = created[0];
 
-  // 900 s later the same region is rebuilt: a fresh object further along.
+  // The clock set 900 s on: a jump, so the region is rebuilt afresh, with a
+  // new object further along.
   host.setClock(start + 900);
   mark = host.calls().size();
   session.frame();
@@ -200,6 +201,38 @@ TEST_F(SchedulerEndToEnd, AFlightWhoseLegOutlastsItsFlightWaitsOverItsArrivalAir
   const host::HostCall* orientation = lastCall(created[0], "HostSetOrientation");
   ASSERT_NE(orientation, nullptr);
   EXPECT_NEAR(orientation->values[1], std::fmod(azimuthAtEnd + 360.0, 360.0) * kPi / 180.0, 1e-5);
+  for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
+}
+
+// With the clock running, the periodic rebuild and a move into the next tile
+// (the liner's tile stays in the 3 x 3 region) neither create nor destroy:
+// the liner keeps its object, placed again where the clock puts it.
+TEST_F(SchedulerEndToEnd, RebuildsKeepEveryFlightThatStaysInTheRegion) {
+  host.setTimeRate(10.0);
+  host.setFrameRate(1.0);  // 10 s per frame
+  session.frame();
+  ASSERT_EQ(host.objects().size(), 1u);
+  const std::int64_t liner = 0;
+  expectPlaced(liner, {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, 600, 35000});
+  for (int i = 0; i < 95; ++i) session.frame();  // past the rebuild 900 s on
+  EXPECT_EQ(host.objects().size(), 1u);
+  // The rebuild pushed the position, orientation and speed of its
+  // placement, and nothing else: no naming, no init.
+  std::size_t names = 0, positions = 0;
+  for (const host::HostCall& call : host.calls()) {
+    names += call.name == "HostSetObjectName" ? 1 : 0;
+    positions += call.name == "HostSetPosition" ? 1 : 0;
+  }
+  EXPECT_EQ(names, 1u);
+  EXPECT_EQ(positions, 2u);  // the creation's and the rebuild's
+  expectPlaced(liner, {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, 600 + 900, 35000});
+
+  // One tile east: the liner's tile is still next to the user.
+  host.setUserPosition(host::Waypoint{48.5, 3.4, 3000.0});
+  session.frame();
+  EXPECT_EQ(host.objects().size(), 1u);
+  EXPECT_FALSE(host.object(liner)->destroyed);
+  expectPlaced(liner, {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, 600 + 960, 35000});
   for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
 }
 

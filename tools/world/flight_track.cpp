@@ -213,6 +213,103 @@ TrackPoint PlanTrack::pointOnLeg(std::size_t i, std::int64_t t) const {
   }
 }
 
+const char* trackPhaseName(TrackPhase phase) {
+  switch (phase) {
+    case TrackPhase::EnRoute:
+      return "en-route";
+    case TrackPhase::Downwind:
+      return "downwind";
+    case TrackPhase::Base:
+      return "base";
+    case TrackPhase::Final:
+      return "final";
+    case TrackPhase::RollOut:
+      return "roll-out";
+    case TrackPhase::TaxiIn:
+      return "taxi-in";
+    case TrackPhase::Parked:
+      return "parked";
+    case TrackPhase::TaxiOut:
+      return "taxi-out";
+    case TrackPhase::TakeOffRoll:
+      return "take-off";
+    case TrackPhase::ClimbOut:
+      return "climb-out";
+    case TrackPhase::OutOfSight:
+      return "out-of-sight";
+  }
+  return "";
+}
+
+namespace {
+
+const ResolvedPath* usablePath(const ResolvedPath* path) {
+  return path != nullptr && !path->nodes.empty() ? path : nullptr;
+}
+
+// The index of the first node of the path whose end, in path time, comes
+// after `e`; the node count when e lies past the path.
+std::uint32_t nodeAt(const ResolvedPath& path, double e, double startTime, NodeSpeedRule speed) {
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < path.nodes.size(); ++i) {
+    if (e < pathTime(path.nodes, startTime, count + 1, speed)) return count;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+const ResolvedPath* PlanTrack::departurePathOf(std::size_t legIndex) const {
+  return usablePath(legs_[legIndex == 0 ? legs_.size() - 1 : legIndex - 1].departurePath);
+}
+
+double PlanTrack::takeOffRollStart(std::size_t legIndex) const {
+  const ResolvedPath* path = departurePathOf(legIndex);
+  if (path == nullptr) return 0.0;
+  std::uint32_t roll = 0;
+  while (roll < path->nodes.size() && path->nodes[roll].kind != kTakeOffRollNodeKind) ++roll;
+  return pathTime(path->nodes, 0.0, roll, &departureNodeSpeed);
+}
+
+TrackPhase PlanTrack::phaseAt(std::int64_t t) const {
+  std::int64_t shifted = t;
+  const std::size_t i = legAt(&shifted);
+  const TimedLeg& leg = legs_[i];
+  const ResolvedPath* arrivalPath = usablePath(leg.arrivalPath);
+  const double e = static_cast<double>(shifted - leg.arrival);
+  switch (phaseOnLeg(shifted, leg.departure, leg.arrival, leg.taxiInEnd)) {
+    case FlightPhase::kDeparture: {
+      const ResolvedPath* path = departurePathOf(i);
+      if (path == nullptr) return TrackPhase::OutOfSight;
+      const std::uint32_t node =
+          nodeAt(*path, static_cast<double>(shifted - leg.departure), 0.0, &departureNodeSpeed);
+      if (node == path->nodes.size()) return TrackPhase::ClimbOut;
+      return path->nodes[node].kind == kTakeOffRollNodeKind ? TrackPhase::TakeOffRoll : TrackPhase::TaxiOut;
+    }
+    case FlightPhase::kEnRoute:
+      return TrackPhase::EnRoute;
+    case FlightPhase::kPattern:
+      if (arrivalPath == nullptr) return TrackPhase::OutOfSight;
+      switch (approachLegAt(static_cast<std::uint32_t>(e))) {
+        case ApproachLeg::kDownwind:
+          return TrackPhase::Downwind;
+        case ApproachLeg::kBase:
+          return TrackPhase::Base;
+        case ApproachLeg::kFinal:
+          return TrackPhase::Final;
+      }
+      return TrackPhase::Final;
+    case FlightPhase::kTaxiIn:
+      if (arrivalPath == nullptr) return TrackPhase::OutOfSight;
+      return nodeAt(*arrivalPath, e, kTouchdownTime, &arrivalNodeSpeed) == 0 ? TrackPhase::RollOut
+                                                                             : TrackPhase::TaxiIn;
+    case FlightPhase::kStanding:
+      return arrivalPath == nullptr ? TrackPhase::OutOfSight : TrackPhase::Parked;
+  }
+  return TrackPhase::EnRoute;
+}
+
 bool PlanTrack::ownedByDepartureTile(std::size_t i, std::int64_t t) const {
   const TimedLeg& leg = legs_[i];
   return t >= leg.departure && t < leg.departure + kDeparturePhaseSeconds && t < leg.arrival;

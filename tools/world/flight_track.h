@@ -43,6 +43,24 @@ struct TimedLeg {
   double standLongitude = 0.0;
 };
 
+// What the host sees the aircraft doing: the phases of the flight model with
+// the pattern's legs, the ground's segments and the parking out of sight
+// told apart, by the names velmor-sim reads them with.
+enum class TrackPhase : std::uint8_t {
+  EnRoute,
+  Downwind,
+  Base,
+  Final,
+  RollOut,
+  TaxiIn,
+  Parked,
+  TaxiOut,
+  TakeOffRoll,
+  ClimbOut,
+  OutOfSight,  // a sequence without its taxi path parks the aircraft out of sight
+};
+const char* trackPhaseName(TrackPhase phase);  // "en-route", "downwind", …
+
 // Where the aircraft is at one second, and in what phase of which leg.
 struct TrackPoint {
   // Arcseconds, longitude in either form the host accepts; the altitude is
@@ -83,6 +101,12 @@ class PlanTrack {
   // At `t`, any second on the forward time line (wrapped into the cycle).
   TrackPoint pointAt(std::int64_t t) const;
   HostPosition positionAt(std::int64_t t) const { return pointAt(t).position; }
+  TrackPhase phaseAt(std::int64_t t) const;
+  // Seconds from a departure on `legIndex` until the take-off roll starts,
+  // on the path the previous leg's number gives; 0 without one.
+  double takeOffRollStart(std::size_t legIndex) const;
+  // That path, or null when there is none or it has no nodes.
+  const ResolvedPath* departurePathOf(std::size_t legIndex) const;
   // The tile whose window must show the aircraft at `t`: the tile it is in,
   // but for the departure phase, which belongs to the tile of the departure
   // (the plug-in runs the departure sequence only there) wherever the
