@@ -131,28 +131,28 @@ std::optional<std::string> notAWorldFolder(const FileOptions& options, const cha
          "path file";
 }
 
-bool filesOf(const FileOptions& options, std::string* traffic, std::string* taxi) {
+// The traffic and taxi path files a command reads: of the world folder, or
+// the two files given. False, with the reason printed, when the input is
+// not a compiled world.
+bool worldFilesOf(const FileOptions& options, const char* command, std::string* traffic, std::string* taxi) {
+  if (auto reason = notAWorldFolder(options, command)) {
+    std::fprintf(stderr, "%s\n", reason->c_str());
+    return false;
+  }
   if (options.inputs.size() == 1) {
     *traffic = world::trafficFileOf(options.inputs[0]);
     *taxi = world::taxiPathFileOf(options.inputs[0]);
-    return true;
-  }
-  if (options.inputs.size() == 2) {
+  } else {
     *traffic = options.inputs[0];
     *taxi = options.inputs[1];
-    return true;
   }
-  return false;
+  return true;
 }
 
 int runDecompile(const FileOptions& options) {
-  if (auto reason = notAWorldFolder(options, "decompile")) {
-    std::fprintf(stderr, "%s\n", reason->c_str());
-    return kExitErrors;
-  }
   std::string traffic;
   std::string taxi;
-  filesOf(options, &traffic, &taxi);
+  if (!worldFilesOf(options, "decompile", &traffic, &taxi)) return kExitErrors;
   std::vector<Diagnostic> diagnostics;
   world::LoadedFiles files;
   if (!files.load(traffic, taxi, &diagnostics)) {
@@ -173,13 +173,9 @@ int runDecompile(const FileOptions& options) {
 }
 
 int runCheck(const FileOptions& options) {
-  if (auto reason = notAWorldFolder(options, "check")) {
-    std::fprintf(stderr, "%s\n", reason->c_str());
-    return kExitErrors;
-  }
   std::string traffic;
   std::string taxi;
-  filesOf(options, &traffic, &taxi);
+  if (!worldFilesOf(options, "check", &traffic, &taxi)) return kExitErrors;
   std::vector<Diagnostic> diagnostics;
   world::LoadedFiles files;
   files.load(traffic, taxi, &diagnostics);
@@ -217,11 +213,8 @@ int runTitles(const FileOptions& options) {
       options.inputs.size() == 1 && world::dataFileKind(options.inputs[0]) == world::DataFileKind::Traffic;
   if (trafficFileAlone) {
     traffic = options.inputs[0];
-  } else if (auto reason = notAWorldFolder(options, "titles")) {
-    std::fprintf(stderr, "%s\n", reason->c_str());
+  } else if (!worldFilesOf(options, "titles", &traffic, &taxi)) {
     return kExitErrors;
-  } else {
-    filesOf(options, &traffic, &taxi);
   }
   std::vector<Diagnostic> diagnostics;
   world::LoadedFiles files;
