@@ -15,10 +15,7 @@ std::uint8_t startArrival(GroundSequenceState& state, HostObjectRef* object, con
   const HostPosition* chosen = &placed;
   std::uint8_t running = 1;
   if (findArrivalPath(state, arrivalIcao, taxiPaths, &placed) == ArrivalPathMatch::kNotFound) {
-    // Out of sight above where the object is; the orientation stays.
-    currentPosition->altitude = kOutOfSightAltitudeFeet;
-    state.groundSpeed = 0.0f;
-    chosen = currentPosition;
+    chosen = outOfSight(currentPosition, state, kOutOfSightAltitudeFeet);
     running = 0;
   }
   placeObject(object, chosen, state);

@@ -25,8 +25,6 @@ namespace velmor {
 
 constexpr double kPatternPitch = 0.09841397;  // atan(16.66666 / 168.805556)
 constexpr double kFinalPitch = 0.08209253;    // atan(13.88888 / 168.805556)
-// Where a flight without a path is parked, out of sight.
-constexpr double kOutOfSightAltitudeFeet = 50050.0;
 
 enum class ArrivalPathMatch { kFound, kNotFound };
 

@@ -27,10 +27,7 @@ std::uint8_t startDeparture(GroundSequenceState& state, HostObjectRef* object, c
   std::uint8_t running = 0;
   switch (findDeparturePath(state, airportIcao, taxiPaths, &placed)) {
     case DeparturePathMatch::kNotFound:
-      // Out of sight above where the object is; the orientation stays.
-      currentPosition->altitude = kDepartureOutOfSightAltitudeFeet;
-      state.groundSpeed = 0.0f;
-      chosen = currentPosition;
+      chosen = outOfSight(currentPosition, state, kOutOfSightAltitudeFeet);
       break;
     case DeparturePathMatch::kClimbing:
       break;  // the climb-out placement set position, orientation and speed

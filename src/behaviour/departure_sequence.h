@@ -24,7 +24,6 @@ constexpr double kClimbRateUpperFeetPerSecond = 33.33333;  // 'D' paths
 constexpr double kClimbRateLowerFeetPerSecond = 25.0;      // any other letter
 constexpr double kClimbPitchUpper = -0.1949577;            // -atan(33.33333 / 168.805556)
 constexpr double kClimbPitchLower = -0.14703065;           // -atan(25 / 168.805556)
-constexpr double kDepartureOutOfSightAltitudeFeet = 50050.0;
 
 enum class DeparturePathMatch { kOnTaxiPath, kNotFound, kClimbing };
 enum class TaxiOutPlacement { kOnPath, kPastEnd };

@@ -47,6 +47,13 @@ void placeObject(HostObjectRef* object, const HostPosition* position, const Grou
   HostSetSpeed(object, &state.groundSpeed);
 }
 
+const HostPosition* outOfSight(HostPosition* currentPosition, GroundSequenceState& state,
+                               double altitudeFeet) {
+  currentPosition->altitude = altitudeFeet;
+  state.groundSpeed = 0.0f;
+  return currentPosition;
+}
+
 GroundSegment beginGroundSegment(GroundSequenceState& state, HostObjectRef* object,
                                  const HostPosition* position, const TaxiDriving& driving) {
   const TaxiPathNode* node = nodeAt(*state.taxiPath, state.segmentIndex);

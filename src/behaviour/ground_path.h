@@ -37,6 +37,12 @@ double groundAltitude(const GroundSequenceState& state);
 // the state's speed.
 void placeObject(HostObjectRef* object, const HostPosition* position, const GroundSequenceState& state);
 
+// A sequence that found no taxi path puts the aircraft out of sight at
+// `altitudeFeet` above where the object is, standing, its orientation kept:
+// the position to place it at.
+const HostPosition* outOfSight(HostPosition* currentPosition, GroundSequenceState& state,
+                               double altitudeFeet);
+
 // Added to every taxi segment's duration, arrivals and departures alike.
 constexpr double kSegmentMarginSeconds = 0.5;
 
