@@ -61,4 +61,5 @@ class QuietStandardOutput {
 void registerLoadBenchmarks();
 void registerRebuildBenchmarks();
 void registerUpdateBenchmarks();
+void registerCompileBenchmarks();
 }  // namespace velmor::bench

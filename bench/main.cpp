@@ -83,6 +83,24 @@ void printSummary() {
         "  rebuild cost per flight shown, large / small: %.0f ns / %.0f ns = %.2f (goal <= 1.2): %s\n",
         perLarge, perSmall, ratio, verdict(ratio <= 1.2));
   }
+  const double everySecond = figure("compile_one_core/every_second"),
+               crossings = figure("compile_one_core/crossings");
+  if (everySecond > 0 && crossings > 0) {
+    const double speedup = everySecond / crossings;
+    std::printf("  compile on one core, %.0f times faster than following every second (goal >= 50): %s\n",
+                speedup, verdict(speedup >= 50.0));
+  }
+  const double large = figure("compile_check/large");
+  if (large > 0) {
+    std::printf("  compile + check of the large world: %.1f s on all cores (goal <= 60 s on 15 cores): %s\n",
+                large / 1e9, verdict(large / 1e9 <= 60.0));
+  }
+  const double timetables = figure("compile_check/timetables");
+  if (timetables > 0) {
+    std::printf(
+        "  compile + check of the timetable world: %.1f s on all cores (goal <= 20 s on 15 cores): %s\n",
+        timetables / 1e9, verdict(timetables / 1e9 <= 20.0));
+  }
   for (const BenchWorld& world : benchWorlds()) {
     const double perPlaced = figure("rebuild/" + world.name + ":ns_per_placed");
     const double calls = figure("rebuild/" + world.name + ":calls_per_placed");
@@ -148,6 +166,7 @@ int main(int argc, char** argv) {
   velmor::bench::registerLoadBenchmarks();
   velmor::bench::registerRebuildBenchmarks();
   velmor::bench::registerUpdateBenchmarks();
+  velmor::bench::registerCompileBenchmarks();
   velmor::bench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   velmor::bench::printSummary();

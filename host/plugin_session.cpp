@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "library_loader.h"
 #include "os/code_address.h"
@@ -20,12 +22,27 @@ using VoidFn = void (*)();
 
 constexpr std::size_t kFrameCallbackWord = 6;
 
+// The libraries a live session holds, by their file. The host loads a
+// plug-in once per process: the library keeps one copy of the host table, so
+// a second session of the same library would take it over from the first.
+std::set<std::string>& liveLibraries() {
+  static std::set<std::string> libraries;
+  return libraries;
+}
+
+std::string libraryKey(const std::string& absolutePath) {
+  std::error_code failed;
+  const std::filesystem::path canonical = std::filesystem::canonical(absolutePath, failed);
+  return failed ? absolutePath : canonical.string();
+}
+
 }  // namespace
 
 struct PluginSession::Impl {
   LoadedLibrary library;
   EmulatedHost* host = nullptr;
   std::string previousDirectory;
+  std::string libraryKey;  // in liveLibraries() while loaded
   bool loaded = false;
   std::int32_t sdkVersion = 0;
   std::int32_t referenceBefore = 0;
@@ -68,6 +85,14 @@ bool PluginSession::load(const std::string& pluginPath, const std::string& world
   // The path is taken from where we stand now, not from the world folder.
   std::error_code ignored;
   const std::string absolutePath = std::filesystem::absolute(pluginPath, ignored).string();
+  const std::string key = libraryKey(absolutePath);
+  if (liveLibraries().count(key) != 0) {
+    if (error != nullptr) {
+      *error =
+          absolutePath + " is already loaded by another session: a host loads a plug-in once per process";
+    }
+    return false;
+  }
   s.previousDirectory = currentWorkingDirectory();
   if (!changeWorkingDirectory(worldDir)) {
     s.previousDirectory.clear();
@@ -102,6 +127,8 @@ bool PluginSession::load(const std::string& pluginPath, const std::string& world
   }
   s.frameCallback = functionAt<VoidFn>(frame);
   s.loaded = true;
+  s.libraryKey = key;
+  liveLibraries().insert(key);
   return true;
 }
 
@@ -123,6 +150,8 @@ void PluginSession::unload() {
   s.kill();
   s.frameCallback = nullptr;
   s.library.close();
+  liveLibraries().erase(s.libraryKey);
+  s.libraryKey.clear();
   changeWorkingDirectory(s.previousDirectory);
   s.previousDirectory.clear();
 }

@@ -20,7 +20,10 @@ class PluginSession {
 
   // Changes to `worldDir` (the folder holding database/), loads the library
   // (its data files are read here), then calls DLLGetSDKVersion,
-  // DLLInitPrivate and DLLInit. False with `error` when any step fails.
+  // DLLInitPrivate and DLLInit. False with `error` when any step fails, and
+  // when another live session of this process holds the same library: the
+  // host loads a plug-in once per process, and the library keeps a single
+  // host table.
   // `host` must outlive the loaded library: its unload still calls the host.
   bool load(const std::string& pluginPath, const std::string& worldDir, EmulatedHost& host,
             std::int32_t referenceNumber, std::string* error);

@@ -198,6 +198,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmor-host-run: %s\n", error.c_str());
     return 2;
   }
+  // The load reads the data files: what a host waits for before its first frame.
+  const std::chrono::duration<double> loadTime = std::chrono::steady_clock::now() - wallStart;
   velmor::host::LayoutReport layout =
       velmor::host::checkPluginLayout(session, o.referenceNumber, o.pointerBytes);
   calls.take(host);
@@ -218,7 +220,8 @@ int main(int argc, char** argv) {
   printReport(report, layout);
   std::fprintf(report, "frames %lld, host calls %zu, objects created %zu, messages %zu\n", o.frames,
                calls.count(), host.objects().size(), host.messages().size());
-  std::fprintf(report, "plug-in time %.3f s, run time %.3f s\n", pluginSeconds, wall.count());
+  std::fprintf(report, "plug-in time %.3f s, run time %.3f s, load %.3f s\n", pluginSeconds, wall.count(),
+               loadTime.count());
   if (!layout.failures.empty()) {
     std::fprintf(stderr, "velmor-host-run: %zu layout or call checks failed\n", layout.failures.size());
     return 1;

@@ -166,6 +166,41 @@ void drawUser(cairo_t* cr, const View& view, const RunRecord& record) {
   haloText(cr, x + 9, y + 14, "user", 12, true);
 }
 
+void drawJumpMarkers(cairo_t* cr, const View& view, const RunRecord& record) {
+  for (const PositionJump& jump : record.positionJumps) {
+    switch (jump.cause) {
+      case JumpCause::LegAdvance:
+      case JumpCause::PatternStart:
+        cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 0.8);
+        break;
+      case JumpCause::EnRouteReplacement:
+        cairo_set_source_rgba(cr, 1.0, 0.5, 0.0, 0.9);
+        break;
+      case JumpCause::NewObject:
+      case JumpCause::Other:
+        cairo_set_source_rgba(cr, 0.85, 0.0, 0.0, 0.9);
+        break;
+    }
+    const double x0 = view.px(jump.fromLongitude);
+    const double y0 = view.py(jump.fromLatitude);
+    const double x1 = view.px(jump.toLongitude);
+    const double y1 = view.py(jump.toLatitude);
+    const double dashes[] = {3.0, 3.0};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_set_line_width(cr, 1.2);
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_width(cr, 2.0);
+    cairo_move_to(cr, x1 - 4, y1 - 4);
+    cairo_line_to(cr, x1 + 4, y1 + 4);
+    cairo_move_to(cr, x1 - 4, y1 + 4);
+    cairo_line_to(cr, x1 + 4, y1 - 4);
+    cairo_stroke(cr);
+  }
+}
+
 void drawFlightLabels(cairo_t* cr, const View& view, const RunRecord& record, LabelPlacer& labels,
                       bool groundOnly) {
   for (const FlightTrack& flight : record.flights) {

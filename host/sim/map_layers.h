@@ -41,6 +41,11 @@ void drawAirports(cairo_t* cr, const View& view, const WorldInfo& world, LabelPl
 void drawTracks(cairo_t* cr, const View& view, const RunRecord& record, double lineWidth, double everySeconds,
                 bool groundOnly);
 void drawUser(cairo_t* cr, const View& view, const RunRecord& record);
+// Every jump as a dotted line from where the flight was to a cross where it
+// was put: red for a new object or anything unexpected, orange for an
+// en-route re-placement, grey for the two joins the flight model makes by
+// design (leg advance, pattern start).
+void drawJumpMarkers(cairo_t* cr, const View& view, const RunRecord& record);
 void drawFlightLabels(cairo_t* cr, const View& view, const RunRecord& record, LabelPlacer& labels,
                       bool groundOnly);
 void drawScaleBar(cairo_t* cr, const View& view, double nm);

@@ -21,6 +21,9 @@ struct Summary {
   double frameSeconds = 0.0;
   double simulatedSeconds = 0.0;
   std::size_t flightsSeen = 0;
+  // Flights seen, a flight seen on both sides of a clock jump counted once
+  // for each side (the jump places every flight afresh).
+  std::size_t flightsSeenEachSide = 0;
   std::int64_t objectsCreated = 0;
   std::int64_t objectsDestroyed = 0;   // during the frames
   std::int64_t destroyedAtUnload = 0;  // still alive when the plug-in was unloaded
@@ -32,6 +35,15 @@ struct Summary {
   std::map<std::string, std::int64_t> hostCalls;
   double frameMedianMs = 0.0, frameWorstMs = 0.0;
   double rebuildMedianMs = 0.0, rebuildWorstMs = 0.0;
+  // How each climb-out seen ended: in the leg advance (en route on the same
+  // object), stopped at the end of its window, or otherwise (a new object,
+  // out of view, or the run's end).
+  std::int64_t climbOutsToLegAdvance = 0, climbOutsStopped = 0, climbOutsOtherwise = 0;
+  std::map<JumpCause, std::int64_t> positionJumps;  // every cause, 0 when none
+  // The en-route re-placement that moved a flight furthest for the distance it
+  // had flown since it was last placed.
+  double worstReplacementPercent = 0.0;
+  double worstReplacementFeet = 0.0;
   std::vector<JumpRecord> jumps;
   std::vector<std::string> pendingJumps;
   std::vector<std::string> messages;
@@ -40,6 +52,8 @@ struct Summary {
 };
 
 Summary summarise(const Scenario& scenario, const RunRecord& record);
+// Objects created per flight seen (each side of a clock jump apart).
+double objectsPerFlight(const Summary& summary);
 void printSummary(std::FILE* out, const Summary& summary);
 
 // Each writes one file and returns false with `error` naming it on failure.

@@ -108,6 +108,7 @@ void drawRegionPanel(cairo_t* cr, const PictureContext& context, const UserRegio
   drawTaxiPaths(cr, region_view, context.world, 1.0, false);
   drawTracks(cr, region_view, record, 1.6, 20.0, false);
   drawUser(cr, region_view, record);
+  drawJumpMarkers(cr, region_view, record);
   LabelPlacer regionLabels;
   drawAirports(cr, region_view, context.world, regionLabels, 12);
   drawFlightLabels(cr, region_view, record, regionLabels, false);
@@ -183,7 +184,7 @@ void drawMapKey(cairo_t* cr) {
   drawLegend(cr, 1190, 1052, 4, 170);
   text(cr, 1190, 1132,
        "ring: touchdown   cross: parked out of sight (no taxi path)   "
-       "dashed: the user",
+       "dashed: the user   dotted line to a cross: a jump",
        12);
 }
 

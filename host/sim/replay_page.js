@@ -134,7 +134,8 @@
 
   var regionBounds = L.latLngBounds([]);
   data.region.forEach(function (tile) { regionBounds.extend(tileBounds(tile[0], tile[1])); });
-  data.airports.forEach(function (a) { if (!regionBounds.isValid()) regionBounds.extend([a[1], a[2]]); });
+  // Without the user's route (an empty run), the world's airports.
+  if (!regionBounds.isValid()) data.airports.forEach(function (a) { regionBounds.extend([a[1], a[2]]); });
   if (!regionBounds.isValid()) regionBounds = L.latLngBounds([[-1, -1], [1, 1]]);
   map.fitBounds(regionBounds.pad(0.03));
 
@@ -163,12 +164,15 @@
     fillOpacity: 0.45, interactive: false }).addTo(map);
   var userTile = null;
 
+  // Only what lies around the region: a world may hold thousands of airports.
+  var drawnArea = regionBounds.pad(0.5);
   data.taxiPaths.forEach(function (path) {
-    if (path.points.length < 2) return;
+    if (path.points.length < 2 || !drawnArea.contains(path.points[0])) return;
     L.polyline(path.points, { color: '#8c8c8c', weight: 3, opacity: 0.6 })
       .bindTooltip(path.icao + ' ' + path.name, { sticky: true }).addTo(map);
   });
   data.airports.forEach(function (a) {
+    if (!drawnArea.contains([a[1], a[2]])) return;
     L.circleMarker([a[1], a[2]], { radius: 4, color: '#18186e', fillColor: '#18186e', fillOpacity: 1, weight: 1 })
       .bindTooltip(a[0], { permanent: true, direction: 'right', className: 'airport-label', offset: [4, 0] })
       .addTo(map);
@@ -341,13 +345,19 @@
     }).join('');
   }
 
+  // The timeline shows the selected flight's bar.
+  function scrollToRow(index) {
+    if (index === null) return;
+    var y = TOP + index * ROW;
+    if (y < scroll.scrollTop || y > scroll.scrollTop + scroll.clientHeight - ROW) {
+      scroll.scrollTop = y - scroll.clientHeight / 2;
+    }
+  }
+
   function select(index) {
     selected = index;
     highlightTrack(index);
-    if (index !== null) {
-      var top = index * ROW - scroll.clientHeight / 2;
-      if (index * ROW < scroll.scrollTop || index * ROW > scroll.scrollTop + scroll.clientHeight - ROW) scroll.scrollTop = top;
-    }
+    scrollToRow(index);
     listStale = true;
     render();
   }
@@ -355,9 +365,12 @@
   // ---- the timeline ---------------------------------------------------
   var ROW = 9;
   var LEFT = 96;
+  var TOP = 0;
+  var TICKS = 16;  // height of the clock ticks above the scrolled bars
   var timeline = document.getElementById('timeline');
   var cursor = document.getElementById('cursor');
   var scroll = document.getElementById('timeline-scroll');
+  var ticks = document.getElementById('ticks');
   var timelineWidth = 0;
   function timelineX(t) {
     var span = Math.max(data.end - data.start, EPSILON);
@@ -365,13 +378,17 @@
   }
   function drawTimeline() {
     timelineWidth = Math.max(scroll.clientWidth, 300);
-    var height = Math.max(data.flights.length * ROW + 4, 20);
+    var height = Math.max(TOP + data.flights.length * ROW + 4, 20);
     [timeline, cursor].forEach(function (c) { c.width = timelineWidth; c.height = height; });
     var g = timeline.getContext('2d');
     g.font = '8px sans-serif';
     g.textBaseline = 'middle';
+    ticks.width = timelineWidth;
+    ticks.height = TICKS;
+    drawClockTicks(ticks.getContext('2d'), g, height);
+    g.font = '8px sans-serif';
     data.flights.forEach(function (flight, row) {
-      var y = row * ROW + 2;
+      var y = TOP + row * ROW + 2;
       if (row % 2) { g.fillStyle = '#f3f3f6'; g.fillRect(0, y, timelineWidth, ROW); }
       g.fillStyle = '#222';
       g.fillText(flight.registration, 4, y + ROW / 2);
@@ -398,7 +415,7 @@
     g.beginPath();
     data.outOfSight.forEach(function (o) {
       var x = timelineX(o[1]);
-      var y = o[0] * ROW + 2 + ROW / 2;
+      var y = TOP + o[0] * ROW + 2 + ROW / 2;
       g.moveTo(x - 3, y - 3); g.lineTo(x + 3, y + 3);
       g.moveTo(x + 3, y - 3); g.lineTo(x - 3, y + 3);
     });
@@ -413,15 +430,35 @@
     });
     g.stroke();
     g.setLineDash([]);
-    timeline.title = '';
   }
+  // Ticks at round steps of the run's time, labelled with the clock there
+  // (after a clock jump the labels jump too).
+  function drawClockTicks(labels, g, height) {
+    var span = data.end - data.start;
+    var steps = [60, 120, 300, 600, 900, 1800, 3600, 7200, 14400, 21600, 43200];
+    var step = steps[steps.length - 1];
+    for (var k = steps.length - 1; k >= 0; --k) if (span / steps[k] >= 6) { step = steps[k]; break; }
+    labels.font = '10px sans-serif';
+    labels.textBaseline = 'middle';
+    labels.fillStyle = '#333';
+    g.strokeStyle = 'rgba(0,0,0,0.12)';
+    g.lineWidth = 1;
+    for (var t = Math.ceil(data.start / step) * step; t <= data.end + EPSILON; t += step) {
+      var x = Math.floor(timelineX(t)) + 0.5;
+      g.beginPath(); g.moveTo(x, 0); g.lineTo(x, height); g.stroke();
+      var label = formatClock(clockAt(t)).slice(0, 5);
+      labels.fillRect(x - 0.5, TICKS - 4, 1, 4);
+      labels.fillText(label, x - labels.measureText(label).width / 2, TICKS / 2 - 1);
+    }
+  }
+
   function drawCursor() {
     var g = cursor.getContext('2d');
     g.clearRect(0, 0, cursor.width, cursor.height);
     if (selected !== null) {
       g.strokeStyle = '#000';
       g.lineWidth = 1.5;
-      g.strokeRect(LEFT - 2, selected * ROW + 2, timelineWidth - LEFT - 4, ROW);
+      g.strokeRect(LEFT - 2, TOP + selected * ROW + 2, timelineWidth - LEFT - 4, ROW);
     }
     var x = Math.round(timelineX(time)) + 0.5;
     g.strokeStyle = '#0050d0';
@@ -432,7 +469,7 @@
   function timelinePointer(e) {
     var box = timeline.getBoundingClientRect();
     var x = e.clientX - box.left;
-    var row = Math.floor((e.clientY - box.top - 2) / ROW);
+    var row = Math.floor((e.clientY - box.top - TOP - 2) / ROW);
     if (x >= LEFT) {
       var span = timelineWidth - LEFT - 8;
       setTime(data.start + (x - LEFT) / span * (data.end - data.start));
@@ -497,6 +534,7 @@
         if (data.flights[i].registration === fields.flight && selected !== i) {
           selected = i;
           highlightTrack(i);
+          scrollToRow(i);
         }
       }
     }
@@ -593,6 +631,7 @@
     }
   }
   function setPlaying(on) {
+    if (on && time >= data.end) time = data.start;  // play again from the start
     playing = on && time < data.end;
     playButton.innerHTML = playing ? '&#10074;&#10074;' : '&#9654;';
     lastFrame = null;

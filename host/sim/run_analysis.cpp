@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "observed_phase.h"
+#include "position_jumps.h"
 
 namespace velmor::sim {
 
@@ -50,6 +51,7 @@ void analyseRun(RunRecord& record, const WorldInfo& world) {
       visitStart = i;
     }
   }
+  record.positionJumps = findPositionJumps(record);
 }
 
 }  // namespace velmor::sim

@@ -36,10 +36,10 @@ TrackSample sampleOf(const host::HostObject& object, std::int64_t frame, const F
 }  // namespace
 
 void RunObserver::observe(const host::EmulatedHost& host, std::int64_t frame, FrameRecord& frameRecord,
-                          RunRecord& out) {
+                          const std::set<std::int64_t>& positioned, RunRecord& out) {
   recordMade(host, frame, frameRecord, out);
   recordDestroyed(host, frame, frameRecord, out);
-  sampleLive(host, frame, frameRecord, out);
+  sampleLive(host, frame, frameRecord, positioned, out);
   const HostPosition user = host.userPosition();
   out.user.push_back(
       {frameRecord.elapsedSeconds, user.latitude / 3600.0, longitudeDegrees(user.longitude), user.altitude});
@@ -81,13 +81,16 @@ void RunObserver::recordDestroyed(const host::EmulatedHost& host, std::int64_t f
 }
 
 void RunObserver::sampleLive(const host::EmulatedHost& host, std::int64_t frame,
-                             const FrameRecord& frameRecord, RunRecord& out) {
+                             const FrameRecord& frameRecord, const std::set<std::int64_t>& positioned,
+                             RunRecord& out) {
   for (const std::int64_t id : live_) {
     const host::HostObject& object = *host.object(id);
     const std::string registration = object.name.empty() ? "#" + std::to_string(id) : object.name;
     out.objects[lifeOf_[id]].registration = registration;
     const std::size_t flight = flightOf(id, registration, object.title, frame, out);
-    out.flights[flight].samples.push_back(sampleOf(object, frame, frameRecord));
+    TrackSample sample = sampleOf(object, frame, frameRecord);
+    sample.positionSet = positioned.count(id) != 0;
+    out.flights[flight].samples.push_back(sample);
   }
 }
 

@@ -21,8 +21,10 @@ class RunObserver {
  public:
   // After each frame: the objects made and destroyed in it into `frameRecord`
   // and `out.objects`, a sample of every live one into `out.flights`, and the
-  // user's position into `out.user`.
-  void observe(const host::EmulatedHost& host, std::int64_t frame, FrameRecord& frameRecord, RunRecord& out);
+  // user's position into `out.user`. `positioned`: the objects the plug-in
+  // set a position of in the frame.
+  void observe(const host::EmulatedHost& host, std::int64_t frame, FrameRecord& frameRecord,
+               const std::set<std::int64_t>& positioned, RunRecord& out);
   int liveCount() const { return static_cast<int>(live_.size()); }
 
  private:
@@ -31,7 +33,7 @@ class RunObserver {
   void recordDestroyed(const host::EmulatedHost& host, std::int64_t frame, FrameRecord& frameRecord,
                        RunRecord& out);
   void sampleLive(const host::EmulatedHost& host, std::int64_t frame, const FrameRecord& frameRecord,
-                  RunRecord& out);
+                  const std::set<std::int64_t>& positioned, RunRecord& out);
   // The flight (index in out.flights) object `id` shows, chosen or started
   // the first time the object is seen.
   std::size_t flightOf(std::int64_t id, const std::string& registration, const std::string& title,

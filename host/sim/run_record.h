@@ -31,6 +31,7 @@ struct TrackSample {
   float speedFeetPerSecond = 0.0f;
   std::uint8_t shownParts = 0;   // bit i: kKnownParts[i] was last shown
   std::uint8_t hiddenParts = 0;  // bit i: kKnownParts[i] was last hidden
+  bool positionSet = false;      // the plug-in set the object's position in this frame
   ObservedPhase phase = ObservedPhase::EnRoute;
 };
 
@@ -76,6 +77,33 @@ struct JumpRecord {
   double toClock;
 };
 
+// Why a flight moved further in one frame than its own motion explains.
+enum class JumpCause : std::uint8_t {
+  NewObject,           // a new object for a flight already shown: a rebuild or a tile handover
+  EnRouteReplacement,  // an en-route flight placed again from the clock at a rebuild
+  LegAdvance,          // the climb-out's end: over the departure airport at cruise altitude
+  PatternStart,        // from cruise onto the arrival pattern
+  Other,
+};
+constexpr int kJumpCauseCount = 5;
+const char* jumpCauseName(JumpCause cause);  // "new-object", "en-route-replacement", …
+
+// One frame in which a flight jumped. The distances are between where the
+// flight was and where the plug-in put it, the frame's own motion taken off.
+struct PositionJump {
+  std::string registration;
+  std::int64_t object;
+  std::int64_t frame;
+  double elapsedSeconds;
+  double clockSeconds;
+  JumpCause cause;
+  ObservedPhase from, to;
+  double horizontalFeet, verticalFeet;
+  double flownSincePlacedFeet;  // distance flown since the plug-in last set its position
+  double fromLatitude, fromLongitude;
+  double toLatitude, toLongitude;
+};
+
 // One flight reaching a milestone (arrival start, touchdown, …).
 struct MilestoneEvent {
   std::string registration;
@@ -107,9 +135,10 @@ struct RunRecord {
   std::vector<std::string> violations;
   std::vector<int> trapsHit;
   double frameSeconds = 0.0;
-  std::int64_t framesPlanned = 0;          // the scenario's; more than frames.size() when interrupted
-  bool interrupted = false;                // stopped on request before the scenario's end
-  std::vector<MilestoneEvent> milestones;  // filled by analyseRun
+  std::int64_t framesPlanned = 0;           // the scenario's; more than frames.size() when interrupted
+  bool interrupted = false;                 // stopped on request before the scenario's end
+  std::vector<MilestoneEvent> milestones;   // filled by analyseRun
+  std::vector<PositionJump> positionJumps;  // filled by analyseRun
 };
 
 }  // namespace velmor::sim

@@ -67,11 +67,13 @@ void configureHost(host::EmulatedHost& host, const Scenario& scenario, const Use
   }
 }
 
-// Keeps the host's call list short: counted by kind, then dropped.
-void countCalls(host::EmulatedHost& host, RunRecord& record) {
+// Keeps the host's call list short: counted by kind, then dropped. The
+// objects given a position are kept in `positioned` when asked for.
+void countCalls(host::EmulatedHost& host, RunRecord& record, std::set<std::int64_t>* positioned = nullptr) {
   for (const host::HostCall& call : host.calls()) {
     ++record.callsByKind[call.name];
     if (call.name == "HostCreateObject" && call.object < 0) ++record.createRefused;
+    if (positioned && call.name == "HostSetPosition") positioned->insert(call.object);
   }
   host.clearCalls();
 }
@@ -120,8 +122,9 @@ bool runScenario(const Scenario& scenario, const UserPlan& user, const RunOption
     frameRecord.pluginSeconds = session.frame();
     frameRecord.elapsedSeconds = static_cast<double>(frame + 1) * out.frameSeconds;
     frameRecord.clockSeconds = host.clock();
-    countCalls(host, out);
-    observer.observe(host, frame, frameRecord, out);
+    std::set<std::int64_t> positioned;
+    countCalls(host, out, &positioned);
+    observer.observe(host, frame, frameRecord, positioned, out);
     frameRecord.liveObjects = observer.liveCount();
     out.frames.push_back(frameRecord);
 

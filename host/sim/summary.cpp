@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "input/time_text.h"
 #include "outputs.h"
@@ -48,6 +49,57 @@ const char* milestoneLabel(Milestone milestone) {
   return "";
 }
 
+const char* jumpLabel(JumpCause cause) {
+  switch (cause) {
+    case JumpCause::NewObject:
+      return "new object, flight shown";
+    case JumpCause::EnRouteReplacement:
+      return "en-route re-placement";
+    case JumpCause::LegAdvance:
+      return "leg advance";
+    case JumpCause::PatternStart:
+      return "pattern start";
+    case JumpCause::Other:
+      break;
+  }
+  return "anything else";
+}
+
+std::size_t flightsEachSideOfClockJumps(const RunRecord& record) {
+  std::size_t count = 0;
+  for (const FlightTrack& flight : record.flights) {
+    std::set<std::size_t> sides;
+    for (const TrackSample& sample : flight.samples) {
+      std::size_t side = 0;
+      for (const JumpRecord& jump : record.jumps) side += jump.frame <= sample.frame ? 1 : 0;
+      sides.insert(side);
+    }
+    count += sides.size();
+  }
+  return count;
+}
+
+void countClimbOutEnds(const RunRecord& record, Summary& summary) {
+  for (const FlightTrack& flight : record.flights) {
+    const auto& samples = flight.samples;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      if (samples[i].phase != ObservedPhase::ClimbOut) continue;
+      const bool last = i + 1 == samples.size() || samples[i + 1].phase != ObservedPhase::ClimbOut ||
+                        samples[i + 1].object != samples[i].object;
+      if (!last) continue;
+      const bool followed = i + 1 < samples.size() && samples[i + 1].object == samples[i].object &&
+                            samples[i + 1].frame == samples[i].frame + 1;
+      if (followed && samples[i + 1].phase == ObservedPhase::EnRoute) {
+        ++summary.climbOutsToLegAdvance;
+      } else if (followed && samples[i + 1].phase == ObservedPhase::Stopped) {
+        ++summary.climbOutsStopped;
+      } else {
+        ++summary.climbOutsOtherwise;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 Summary summarise(const Scenario& scenario, const RunRecord& record) {
@@ -59,6 +111,7 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
   summary.frameSeconds = record.frameSeconds;
   summary.simulatedSeconds = record.frames.empty() ? 0.0 : record.frames.back().elapsedSeconds;
   summary.flightsSeen = record.flights.size();
+  summary.flightsSeenEachSide = flightsEachSideOfClockJumps(record);
   for (const ObjectLife& life : record.objects) {
     ++summary.objectsCreated;
     if (life.destroyedFrame >= 0) {
@@ -86,12 +139,31 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
   medianAndWorst(frameMs, &summary.frameMedianMs, &summary.frameWorstMs);
   medianAndWorst(rebuildMs, &summary.rebuildMedianMs, &summary.rebuildWorstMs);
   summary.hostCalls = record.callsByKind;
+  countClimbOutEnds(record, summary);
+  for (int cause = 0; cause < kJumpCauseCount; ++cause)
+    summary.positionJumps[static_cast<JumpCause>(cause)] = 0;
+  for (const PositionJump& jump : record.positionJumps) {
+    ++summary.positionJumps[jump.cause];
+    if (jump.cause != JumpCause::EnRouteReplacement) continue;
+    const double percent =
+        jump.flownSincePlacedFeet > 0.0 ? 100.0 * jump.horizontalFeet / jump.flownSincePlacedFeet : 100.0;
+    if (percent > summary.worstReplacementPercent) {
+      summary.worstReplacementPercent = percent;
+      summary.worstReplacementFeet = jump.horizontalFeet;
+    }
+  }
   summary.jumps = record.jumps;
   summary.pendingJumps = record.pendingJumps;
   summary.messages = record.messages;
   summary.violations = record.violations;
   summary.trapsHit = record.trapsHit;
   return summary;
+}
+
+double objectsPerFlight(const Summary& s) {
+  return s.flightsSeenEachSide == 0
+             ? 0.0
+             : static_cast<double>(s.objectsCreated) / static_cast<double>(s.flightsSeenEachSide);
 }
 
 void printSummary(std::FILE* out, const Summary& s) {
@@ -108,7 +180,11 @@ void printSummary(std::FILE* out, const Summary& s) {
     std::fprintf(out, "  %-28s %10lld\n", label, value);
   };
   row("flights seen", static_cast<long long>(s.flightsSeen));
+  if (s.flightsSeenEachSide != s.flightsSeen) {
+    row("  each side of a clock jump", static_cast<long long>(s.flightsSeenEachSide));
+  }
   row("objects created", s.objectsCreated);
+  std::fprintf(out, "  %-28s %10.2f\n", "objects per flight seen", objectsPerFlight(s));
   row("objects destroyed", s.objectsDestroyed);
   row("objects left at unload", s.destroyedAtUnload);
   if (s.createRefused > 0) row("creations refused", s.createRefused);
@@ -130,6 +206,18 @@ void printSummary(std::FILE* out, const Summary& s) {
   row("flights shown twice at once", twice);
   if (twice > 0) std::fprintf(out, "    %s\n", twiceNames.c_str());
   row("rebuilds", s.rebuilds);
+  std::fprintf(out, "  climb-outs ended: %lld in a leg advance, %lld stopped, %lld otherwise\n",
+               static_cast<long long>(s.climbOutsToLegAdvance), static_cast<long long>(s.climbOutsStopped),
+               static_cast<long long>(s.climbOutsOtherwise));
+  std::fprintf(out, "  jumps, by cause:\n");
+  for (const auto& [cause, count] : s.positionJumps) {
+    std::fprintf(out, "    %-26s %10lld", jumpLabel(cause), static_cast<long long>(count));
+    if (cause == JumpCause::EnRouteReplacement && count > 0) {
+      std::fprintf(out, "  worst %.2f %% of the distance flown since placed (%.0f ft)",
+                   s.worstReplacementPercent, s.worstReplacementFeet);
+    }
+    std::fprintf(out, "\n");
+  }
   std::fprintf(out, "  %-28s median %8.3f ms, worst %8.3f ms\n", "plug-in time per frame", s.frameMedianMs,
                s.frameWorstMs);
   std::fprintf(out, "  %-28s median %8.3f ms, worst %8.3f ms\n", "plug-in time per rebuild",
@@ -165,10 +253,12 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   json["frameSeconds"] = s.frameSeconds;
   json["simulatedSeconds"] = s.simulatedSeconds;
   json["flightsSeen"] = s.flightsSeen;
+  json["flightsSeenEachSideOfClockJumps"] = s.flightsSeenEachSide;
   json["objectsCreated"] = s.objectsCreated;
   json["objectsDestroyed"] = s.objectsDestroyed;
   json["objectsLeftAtUnload"] = s.destroyedAtUnload;
   json["creationsRefused"] = s.createRefused;
+  json["objectsPerFlightSeen"] = objectsPerFlight(s);
   auto& milestones = json["milestones"];
   milestones = nlohmann::ordered_json::object();
   for (const auto& [milestone, count] : s.milestones) milestones[milestoneName(milestone)] = count;
@@ -182,6 +272,14 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   }
   json["shownTwice"] = s.shownTwice;
   json["rebuilds"] = s.rebuilds;
+  json["climbOutsEnded"] = {{"legAdvance", s.climbOutsToLegAdvance},
+                            {"stopped", s.climbOutsStopped},
+                            {"otherwise", s.climbOutsOtherwise}};
+  auto& positionJumps = json["jumps"];
+  positionJumps = nlohmann::ordered_json::object();
+  for (const auto& [cause, count] : s.positionJumps) positionJumps[jumpCauseName(cause)] = count;
+  json["enRouteReplacementWorst"] = {{"percentOfDistanceFlown", s.worstReplacementPercent},
+                                     {"feet", s.worstReplacementFeet}};
   json["pluginFrameMs"] = {{"median", s.frameMedianMs}, {"worst", s.frameWorstMs}};
   json["pluginRebuildMs"] = {{"median", s.rebuildMedianMs}, {"worst", s.rebuildWorstMs}};
   json["hostCalls"] = s.hostCalls;

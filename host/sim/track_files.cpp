@@ -240,6 +240,18 @@ bool writeEvents(const std::filesystem::path& path, const RunRecord& record, std
       rows.push_back({s.frame, 1, line});
     }
   }
+  for (const PositionJump& jump : record.positionJumps) {
+    char detail[160];
+    std::snprintf(
+        detail, sizeof detail, "%s: %.0f ft horizontally, %.0f ft vertically, %.0f ft flown since placed",
+        jumpCauseName(jump.cause), jump.horizontalFeet, jump.verticalFeet, jump.flownSincePlacedFeet);
+    std::snprintf(line, sizeof line, "%lld,%.3f,%s,%lld,%s,jump,%s,%s,,%.7f,%.7f,,%s\n",
+                  static_cast<long long>(jump.frame), jump.elapsedSeconds,
+                  formatClock(jump.clockSeconds).c_str(), static_cast<long long>(jump.object),
+                  csv(jump.registration).c_str(), phaseName(jump.from), phaseName(jump.to), jump.toLatitude,
+                  jump.toLongitude, csv(detail).c_str());
+    rows.push_back({jump.frame, 1, line});
+  }
   for (const JumpRecord& jump : record.jumps) {
     std::snprintf(line, sizeof line, "%lld,%.3f,%s,-1,,clock-jump,,,,,,,to %s\n",
                   static_cast<long long>(jump.frame), jump.elapsedSeconds,

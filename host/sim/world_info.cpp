@@ -10,12 +10,10 @@
 #include "data/file_header.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "flight_model/record_units.h"
 
 namespace velmor::sim {
 namespace {
-
-constexpr double kFeetPerMetre = 3.280839895;
-constexpr double kElevationAllowanceFeet = 16.5;
 
 std::string codeText(const char* code, std::size_t most) { return std::string(code, strnlen(code, most)); }
 
@@ -31,8 +29,7 @@ void readTraffic(const std::filesystem::path& path, WorldInfo& world) {
   for (const AirportRecord* a = airports; a; a = a->next) {
     const GeoPoint point = airportPoint(*a);
     world.airports.push_back({codeText(a->icao, 4), point.latitude * kDegreesPerRadian,
-                              point.longitude * kDegreesPerRadian,
-                              a->elevation * kFeetPerMetre - kElevationAllowanceFeet});
+                              point.longitude * kDegreesPerRadian, elevationFeet(*a)});
   }
   for (const FlightPlanRecord* p = plans; p; p = p->next) {
     WorldPlan plan;

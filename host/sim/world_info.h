@@ -15,7 +15,7 @@ struct WorldAirport {
   std::string icao;
   double latitudeDegrees;
   double longitudeDegrees;
-  double elevationFeet;  // as the plug-in takes it: metres * 3.280839895 - 16.5
+  double elevationFeet;  // as the plug-in takes it (elevationFeet)
 };
 
 struct WorldTaxiPath {

@@ -15,10 +15,7 @@ std::uint8_t startArrival(GroundSequenceState& state, HostObjectRef* object, con
   const HostPosition* chosen = &placed;
   std::uint8_t running = 1;
   if (findArrivalPath(state, arrivalIcao, taxiPaths, &placed) == ArrivalPathMatch::kNotFound) {
-    // Out of sight above where the object is; the orientation stays.
-    currentPosition->altitude = kOutOfSightAltitudeFeet;
-    state.groundSpeed = 0.0f;
-    chosen = currentPosition;
+    chosen = outOfSight(currentPosition, state, kOutOfSightAltitudeFeet);
     running = 0;
   }
   placeObject(object, chosen, state);
@@ -62,10 +59,15 @@ void placeOnTaxiIn(GroundSequenceState& state, HostPosition* position) {
   *position = walk.position;
 }
 
-void stepArrival(GroundSequenceState& state, ActiveFlightTable& flights, std::int32_t flightIndex,
-                 HostObjectRef* object, std::uint32_t secondsElapsed) {
+namespace {
+
+const TaxiDriving kArrivalDriving{&arrivalNodeSpeed, kTaxiInSpeedFeetPerSecond, kTouchdownTime, nullptr};
+
+}  // namespace
+
+SequenceStep stepArrival(GroundSequenceState& state, HostObjectRef* object, std::uint32_t secondsElapsed) {
   const TaxiPath* path = state.taxiPath;
-  if (path == nullptr || path->nodes == nullptr) return;
+  if (path == nullptr || path->nodes == nullptr) return SequenceStep::kRunning;
   const std::uint32_t e = secondsElapsed;
 
   if (e < kTouchdownSeconds) {
@@ -85,58 +87,15 @@ void stepArrival(GroundSequenceState& state, ActiveFlightTable& flights, std::in
       HostSetOrientation(object, &state.orientation);
       HostSetSpeed(object, &state.groundSpeed);
     }
-    return;
+    return SequenceStep::kRunning;
   }
 
-  const double switchTime = kTouchdownTime + state.accumulatedTime + state.segmentDuration;
-  if (state.arrivalFirstStep != 0) {
-    // Touchdown: on the path's origin in its own second, else where the host has it.
-    HostPosition position{path->originLatitude, path->originLongitude, 0.0};
-    if (e != kTouchdownSeconds) HostGetPosition(object, &position);
-    state.groundSpeed = kTaxiInSpeedFeetPerSecond;
-    position.altitude = groundAltitude(state);
-    sumArrivalSegments(state);
-    if (setArrivalSegment(state, object, &position) == ArrivalSegment::kFinished) {
-      flights[flightIndex].arrivalRunning = 0;
-    }
-    state.arrivalFirstStep = 0;
-  } else if (e > switchTime) {
-    state.accumulatedTime += state.segmentDuration;
-    state.groundSpeed = kTaxiInSpeedFeetPerSecond;
-    // The host's own motion carried the flight along the segment; go on from there.
-    HostPosition position{0.0, 0.0, 0.0};
-    HostGetPosition(object, &position);
-    position.altitude = groundAltitude(state);
-    ++state.segmentIndex;
-    if (setArrivalSegment(state, object, &position) == ArrivalSegment::kFinished) {
-      flights[flightIndex].arrivalRunning = 0;
-    }
-  }
-}
-
-ArrivalSegment setArrivalSegment(GroundSequenceState& state, HostObjectRef* object,
-                                 const HostPosition* position) {
-  const TaxiPathNode* node = nodeAt(*state.taxiPath, state.segmentIndex);
-  if (node == nullptr) {
-    // groundSpeed keeps the last segment's value: the model parts stay hidden.
-    const float stopped = 0.0f;
-    HostSetSpeed(object, &stopped);
-    return ArrivalSegment::kFinished;
-  }
-  if (state.segmentIndex == 0) {
-    state.groundSpeed = kRollOutSpeedFeetPerSecond;
-    state.segmentDuration = node->length / kRollOutSpeedFeetPerSecond + kSegmentMarginSeconds;
-  } else {
-    state.segmentDuration = node->length / kTaxiInSpeedFeetPerSecond + kSegmentMarginSeconds;
-  }
-  state.orientation = HostOrientation{0.0, node->heading, 0.0};
-  placeObject(object, position, state);
-  return ArrivalSegment::kContinuing;
-}
-
-void sumArrivalSegments(GroundSequenceState& state) {
-  state.accumulatedTime = pathTime(LinkedNodes(state.taxiPath->nodes), 0.0,
-                                   static_cast<std::uint32_t>(state.segmentIndex), &arrivalNodeSpeed);
+  // Touchdown: on the path's origin in its own second, else where the host has it.
+  const HostPosition origin{path->originLatitude, path->originLongitude, 0.0};
+  const HostPosition* touchdown = e == kTouchdownSeconds ? &origin : nullptr;
+  const GroundSegment segment =
+      stepGroundSegments(state, object, e, state.arrivalFirstStep, touchdown, kArrivalDriving);
+  return segment == GroundSegment::kFinished ? SequenceStep::kDone : SequenceStep::kRunning;
 }
 
 }  // namespace velmor

@@ -14,23 +14,19 @@
 // is the heading of the path's first node (the landing direction).
 #include <cstdint>
 
+#include "behaviour/ground_path.h"
 #include "data/taxi_path_records.h"
 #include "flight_model/approach_pattern.h"
 #include "flight_model/flight_constants.h"
-#include "flights/active_flight_table.h"
 #include "flights/ground_sequence_state.h"
 #include "host_interface/host_types.h"
 
 namespace velmor {
 
-constexpr double kPatternPitch = 0.09841397;   // atan(16.66666 / 168.805556)
-constexpr double kFinalPitch = 0.08209253;     // atan(13.88888 / 168.805556)
-constexpr double kSegmentMarginSeconds = 0.5;  // added to every segment's duration
-// Where a flight without a path is parked, out of sight.
-constexpr double kOutOfSightAltitudeFeet = 50050.0;
+constexpr double kPatternPitch = 0.09841397;  // atan(16.66666 / 168.805556)
+constexpr double kFinalPitch = 0.08209253;    // atan(13.88888 / 168.805556)
 
 enum class ArrivalPathMatch { kFound, kNotFound };
-enum class ArrivalSegment { kContinuing, kFinished };
 
 // Starts the arrival for e = state.secondsAtStart. `currentPosition` holds
 // the object's present position; it is used (and changed) only when no path
@@ -39,10 +35,9 @@ enum class ArrivalSegment { kContinuing, kFinished };
 std::uint8_t startArrival(GroundSequenceState& state, HostObjectRef* object, const TaxiPath* taxiPaths,
                           const char* arrivalIcao, HostPosition* currentPosition, float baseAltitude);
 
-// Advances a running arrival to e = secondsElapsed; clears arrivalRunning of
-// flights[flightIndex] when the path is finished.
-void stepArrival(GroundSequenceState& state, ActiveFlightTable& flights, std::int32_t flightIndex,
-                 HostObjectRef* object, std::uint32_t secondsElapsed);
+// Advances a running arrival to e = secondsElapsed; kDone when the taxi path
+// is finished (the caller clears the flight's arrivalRunning).
+SequenceStep stepArrival(GroundSequenceState& state, HostObjectRef* object, std::uint32_t secondsElapsed);
 
 // First path in file order for the airport (at most 4 characters compared),
 // state.pathNumber and letter 'A' or 'a'. A match without nodes counts as no
@@ -55,12 +50,5 @@ void placeOnApproach(GroundSequenceState& state, ApproachLeg approachLeg, HostPo
 
 // Places the flight on the taxi path for e = state.secondsAtStart (>= 450).
 void placeOnTaxiIn(GroundSequenceState& state, HostPosition* position);
-
-// Begins the node at state.segmentIndex from `position`.
-ArrivalSegment setArrivalSegment(GroundSequenceState& state, HostObjectRef* object,
-                                 const HostPosition* position);
-
-// accumulatedTime = the time of the nodes before segmentIndex, without margins.
-void sumArrivalSegments(GroundSequenceState& state);
 
 }  // namespace velmor

@@ -27,10 +27,7 @@ std::uint8_t startDeparture(GroundSequenceState& state, HostObjectRef* object, c
   std::uint8_t running = 0;
   switch (findDeparturePath(state, airportIcao, taxiPaths, &placed)) {
     case DeparturePathMatch::kNotFound:
-      // Out of sight above where the object is; the orientation stays.
-      currentPosition->altitude = kDepartureOutOfSightAltitudeFeet;
-      state.groundSpeed = 0.0f;
-      chosen = currentPosition;
+      chosen = outOfSight(currentPosition, state, kOutOfSightAltitudeFeet);
       break;
     case DeparturePathMatch::kClimbing:
       break;  // the climb-out placement set position, orientation and speed
@@ -85,11 +82,11 @@ ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* posi
   return ClimbOutPlacement::kClimbing;
 }
 
-void stepDeparture(GroundSequenceState& state, ActiveFlightTable& flights, std::int32_t flightIndex,
-                   HostObjectRef* object, std::uint32_t secondsElapsed) {
+SequenceStep stepDeparture(GroundSequenceState& state, HostObjectRef* object, std::uint32_t secondsElapsed) {
+  const TaxiDriving kDepartureDriving{&departureNodeSpeed, kDepartureTaxiSpeedFeetPerSecond, 0.0,
+                                      &departureNodeKind};
   const TaxiPath* path = state.taxiPath;
-  if (path == nullptr || path->nodes == nullptr) return;
-  const std::uint32_t e = secondsElapsed;
+  if (path == nullptr || path->nodes == nullptr) return SequenceStep::kRunning;
 
   if (state.departureFinished != 0) {
     // Climb-out straight ahead on the last node's heading.
@@ -97,57 +94,15 @@ void stepDeparture(GroundSequenceState& state, ActiveFlightTable& flights, std::
     state.orientation.pitch = climbPitch(state);
     HostSetOrientation(object, &state.orientation);
     HostSetSpeed(object, &state.groundSpeed);
-    flights[flightIndex].departureRunning = 0;
     state.departureFinished = 0;
-    return;
+    return SequenceStep::kDone;
   }
-
-  const double switchTime = state.accumulatedTime + state.segmentDuration;
-  if (state.departureFirstStep != 0) {
-    // Begin the segment the start placed the flight on.
-    HostPosition position{0.0, 0.0, 0.0};
-    HostGetPosition(object, &position);
-    state.groundSpeed = kDepartureTaxiSpeedFeetPerSecond;
-    position.altitude = groundAltitude(state);
-    sumDepartureSegments(state);
-    if (setDepartureSegment(state, object, &position) == DepartureSegment::kFinished) {
-      state.departureFinished = 1;
-    }
-    state.departureFirstStep = 0;
-  } else if (e > switchTime) {
-    state.accumulatedTime += state.segmentDuration;
-    state.groundSpeed = kDepartureTaxiSpeedFeetPerSecond;
-    // The host's own motion carried the flight along the segment; go on from there.
-    HostPosition position{0.0, 0.0, 0.0};
-    HostGetPosition(object, &position);
-    position.altitude = groundAltitude(state);
-    ++state.segmentIndex;
-    if (setDepartureSegment(state, object, &position) == DepartureSegment::kFinished) {
-      state.departureFinished = 1;
-    }
+  // The first step begins the segment the start placed the flight on.
+  if (stepGroundSegments(state, object, secondsElapsed, state.departureFirstStep, nullptr,
+                         kDepartureDriving) == GroundSegment::kFinished) {
+    state.departureFinished = 1;
   }
-}
-
-DepartureSegment setDepartureSegment(GroundSequenceState& state, HostObjectRef* object,
-                                     const HostPosition* position) {
-  const TaxiPathNode* node = nodeAt(*state.taxiPath, state.segmentIndex);
-  if (node == nullptr) {
-    // groundSpeed keeps the 15 ft/s the step set.
-    const float stopped = 0.0f;
-    HostSetSpeed(object, &stopped);
-    return DepartureSegment::kFinished;
-  }
-  state.nodeKind = departureNodeKind(node->kind);
-  state.groundSpeed = departureNodeSpeed(static_cast<std::uint32_t>(state.segmentIndex), node->kind);
-  state.segmentDuration = node->length / state.groundSpeed + kDepartureSegmentMarginSeconds;
-  state.orientation = HostOrientation{0.0, node->heading, 0.0};
-  placeObject(object, position, state);
-  return DepartureSegment::kContinuing;
-}
-
-void sumDepartureSegments(GroundSequenceState& state) {
-  state.accumulatedTime = pathTime(LinkedNodes(state.taxiPath->nodes), 0.0,
-                                   static_cast<std::uint32_t>(state.segmentIndex), &departureNodeSpeed);
+  return SequenceStep::kRunning;
 }
 
 void sumAllDepartureSegments(GroundSequenceState& state) {

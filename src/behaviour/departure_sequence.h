@@ -12,9 +12,9 @@
 // are radians clockwise from north.
 #include <cstdint>
 
+#include "behaviour/ground_path.h"
 #include "data/taxi_path_records.h"
 #include "flight_model/flight_constants.h"
-#include "flights/active_flight_table.h"
 #include "flights/ground_sequence_state.h"
 #include "host_interface/host_types.h"
 
@@ -24,13 +24,10 @@ constexpr double kClimbRateUpperFeetPerSecond = 33.33333;  // 'D' paths
 constexpr double kClimbRateLowerFeetPerSecond = 25.0;      // any other letter
 constexpr double kClimbPitchUpper = -0.1949577;            // -atan(33.33333 / 168.805556)
 constexpr double kClimbPitchLower = -0.14703065;           // -atan(25 / 168.805556)
-constexpr double kDepartureSegmentMarginSeconds = 0.5;
-constexpr double kDepartureOutOfSightAltitudeFeet = 50050.0;
 
 enum class DeparturePathMatch { kOnTaxiPath, kNotFound, kClimbing };
 enum class TaxiOutPlacement { kOnPath, kPastEnd };
 enum class ClimbOutPlacement { kClimbing, kNotYet };
-enum class DepartureSegment { kContinuing, kFinished };
 
 // The nodeKind a departure node of `kind` stands for: 22, 30, or 0 for every
 // other kind.
@@ -44,10 +41,9 @@ std::int32_t departureNodeKind(std::uint16_t kind);
 std::uint8_t startDeparture(GroundSequenceState& state, HostObjectRef* object, const TaxiPath* taxiPaths,
                             const char* airportIcao, HostPosition* currentPosition, float baseAltitude);
 
-// Advances a running departure to e = secondsElapsed; clears
-// departureRunning of flights[flightIndex] when it gives the climb-out.
-void stepDeparture(GroundSequenceState& state, ActiveFlightTable& flights, std::int32_t flightIndex,
-                   HostObjectRef* object, std::uint32_t secondsElapsed);
+// Advances a running departure to e = secondsElapsed; kDone when it gives
+// the climb-out (the caller clears the flight's departureRunning).
+SequenceStep stepDeparture(GroundSequenceState& state, HostObjectRef* object, std::uint32_t secondsElapsed);
 
 // First path in file order for the airport (at most 4 characters compared),
 // state.pathNumber and letter 'D' or 'd'. A match without nodes counts as no
@@ -58,12 +54,6 @@ DeparturePathMatch findDeparturePath(GroundSequenceState& state, const char* air
 TaxiOutPlacement placeOnTaxiOut(GroundSequenceState& state, HostPosition* position);
 ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* position);
 
-// Begins the node at state.segmentIndex from `position`.
-DepartureSegment setDepartureSegment(GroundSequenceState& state, HostObjectRef* object,
-                                     const HostPosition* position);
-
-// accumulatedTime = the time of the nodes before segmentIndex, without margins.
-void sumDepartureSegments(GroundSequenceState& state);
 // accumulatedTime = the time of the whole path; currentNode = its last node.
 void sumAllDepartureSegments(GroundSequenceState& state);
 

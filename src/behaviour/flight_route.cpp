@@ -33,14 +33,6 @@ void copyNullTitle(char* destination) { std::memcpy(destination, "NULL", 5); }
 
 }  // namespace
 
-float knotsToFeetPerSecond(std::uint16_t knots) {
-  return static_cast<float>(static_cast<double>(knots) * kFeetPerNauticalMile / kSecondsPerHour);
-}
-
-double elevationFeet(const AirportRecord& airport) {
-  return static_cast<double>(airport.elevation) * kFeetPerMetre - kElevationCorrectionFeet;
-}
-
 void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {
   const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
   flight.cruiseSpeed = knotsToFeetPerSecond(type != nullptr ? type->cruiseKnots : 0);
@@ -106,6 +98,14 @@ void destroyHostObject(ActiveFlight& flight) {
   HostDestroyObject(flight.hostHandle);
   flight.hostHandle = nullptr;
   flight.hostRef = nullptr;
+}
+
+void repositionHostObject(ActiveFlight& flight) {
+  if (flight.hostHandle == nullptr || flight.hostRef == nullptr) return;
+  HostSetPosition(flight.hostRef, &flight.position);
+  HostSetOrientation(flight.hostRef, &flight.orientation);
+  HostSetSpeed(flight.hostRef, &flight.cruiseSpeed);
+  flight.needsPush = 0;
 }
 
 void pushToHost(ActiveFlight& flight) {

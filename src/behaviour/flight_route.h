@@ -8,18 +8,10 @@
 #include "data/schedule_lookup.h"
 #include "data/traffic_records.h"
 #include "flight_model/flight_constants.h"
+#include "flight_model/record_units.h"
 #include "flights/active_flight.h"
 
 namespace velmor {
-
-constexpr double kElevationCorrectionFeet = 16.5;
-
-// An airport's elevation as the flights use it: feet, less 16.5.
-double elevationFeet(const AirportRecord& airport);
-
-// A cruise speed as flights hold it: feet per second, the 32-bit float the
-// host is given.
-float knotsToFeetPerSecond(std::uint16_t knots);
 
 // The model title (cut to 100 characters, "NULL" when the type is unknown)
 // and the cruise speed of the flight's aircraft type, through the load-time
@@ -39,6 +31,9 @@ void computeEnRoutePosition(ActiveFlight& flight);
 // refuses.
 void createHostObject(ActiveFlight& flight);
 void destroyHostObject(ActiveFlight& flight);
+// Gives the object the flight already has its position, orientation and
+// speed (no naming); clears needsPush. A flight without an object: nothing.
+void repositionHostObject(ActiveFlight& flight);
 // Sends registration, position, orientation and speed; clears needsPush.
 void pushToHost(ActiveFlight& flight);
 

@@ -11,9 +11,6 @@
 namespace velmor {
 namespace {
 
-// Moving lastRebuildTime back by this much makes the next frame rebuild.
-constexpr std::int32_t kForceRebuildSeconds = 900;
-
 constexpr const char* kGearDoorParts[] = {"gfront", "gleft", "gright"};
 constexpr const char* kGearLegParts[] = {"gear_l", "gear_r", "gear_n"};
 constexpr const char* kObjectParts[] = {"object1", "object2"};
@@ -55,101 +52,120 @@ WindowTimes normaliseWindow(const ActiveFlight& flight, std::uint32_t now, std::
   return w;
 }
 
-}  // namespace
+// The clock and the flight's times in seconds since its window start,
+// wrapping like the schedule times.
+struct WindowSeconds {
+  std::uint32_t s;     // now
+  std::uint32_t a;     // the leg's arrival
+  std::uint32_t e;     // the window's end
+  std::uint32_t n;     // the next departure
+  bool arrivesInside;  // the leg arrives strictly inside the window
+  bool ended;          // the clock has passed the window's end
+};
 
-void updateFlights(FlightUpdateContext& context) {
-  ActiveFlightTable& flights = context.flights;
-  // The states are reset with the table; without them there is nothing to drive.
-  if (context.sequences == nullptr) return;
-  for (std::int32_t index = 0; index < flights.count; ++index) {
-    ActiveFlight& flight = flights[index];
-    if (flight.hostHandle == nullptr) continue;
-    GroundSequenceState& state = context.sequences[index];
-    HostObjectRef* ref = flight.hostRef;
+WindowSeconds windowSeconds(const ActiveFlight& flight) {
+  const std::uint32_t now = timeInPeriod(flight);
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  const WindowTimes w = normaliseWindow(flight, now, period);
+  return WindowSeconds{w.clock - w.start,
+                       w.arrival - w.start,
+                       w.end - w.start,
+                       w.nextDeparture - w.start,
+                       w.start < w.arrival && w.arrival < w.end,
+                       w.ended};
+}
 
-    const std::uint32_t now = timeInPeriod(flight);
-    const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
-    const WindowTimes w = normaliseWindow(flight, now, period);
-    // Window-relative seconds, wrapping like the schedule times.
-    const std::uint32_t s = w.clock - w.start;
-    const std::uint32_t a = w.arrival - w.start;
-    const std::uint32_t e = w.end - w.start;
-    const std::uint32_t n = w.nextDeparture - w.start;
+// The armed and running flags one event leaves, in the order of the records.
+void setPhaseFlags(ActiveFlight& flight, std::uint8_t arrivalArmed, std::uint8_t advanceArmed,
+                   std::uint8_t departureArmed) {
+  flight.arrivalArmed = arrivalArmed;
+  flight.advanceArmed = advanceArmed;
+  flight.departureArmed = departureArmed;
+  flight.arrivalRunning = 0;
+  flight.departureRunning = 0;
+}
 
-    if (w.start < w.arrival && w.arrival < w.end) {
-      if (s > e) {
-        // Window over: stop here, the next frame's rebuild removes the object.
-        const float stopped = 0.0f;
-        HostSetSpeed(ref, &stopped);
-        context.lastRebuildTime -= kForceRebuildSeconds;
-      }
-      if (s >= a && s < n && flight.arrivalArmed != 0) {
-        flight.gearUp = 0;
-        flight.needsPush = 0;
-        flight.arrivalArmed = 0;
-        flight.advanceArmed = 1;
-        flight.departureArmed = 1;
-        flight.arrivalRunning = 0;
-        flight.departureRunning = 0;
-        state.secondsAtStart = s - a;
-        state.pathNumber = flight.legNumber;
-        state.sequenceKind = kArrivalSequence;
-        startGroundSequence(context, index);
-      }
-      if (s >= n + kDeparturePhaseSeconds && s < e && flight.advanceArmed != 0) {
-        // On to the next leg. The leg times stay: the next rebuild resolves the new leg.
-        std::memcpy(flight.departureIcao, flight.arrivalIcao, sizeof flight.departureIcao);
-        std::memcpy(flight.arrivalIcao, flight.nextArrivalIcao, sizeof flight.arrivalIcao);
-        // New airports missing from the index leave the present route in place.
-        computeRoute(flight, context.database.airportIndex);
-        flight.needsPush = 1;
-        flight.arrivalArmed = 1;
-        flight.advanceArmed = 0;
-        flight.departureArmed = 1;
-        flight.arrivalRunning = 0;
-        flight.departureRunning = 0;
-      }
-      if (s >= n && s < n + kDeparturePhaseSeconds && flight.departureArmed != 0) {
-        flight.needsPush = 0;
-        flight.arrivalArmed = 1;
-        flight.advanceArmed = 1;
-        flight.departureArmed = 0;
-        flight.arrivalRunning = 0;
-        flight.departureRunning = 0;
-        state.secondsAtStart = s - n;
-        state.pathNumber = flight.legNumber;
-        state.sequenceKind = kDepartureSequence;
-        startGroundSequence(context, index);
-      }
-    } else {
-      // Flying through: the leg does not arrive inside the window.
-      hideObjectParts(ref);
-      if (w.ended) context.lastRebuildTime -= kForceRebuildSeconds;
-    }
+void beginArrival(const FlightUpdateContext& context, ActiveFlight& flight, GroundSequenceState& state,
+                  std::uint32_t secondsAtStart) {
+  flight.gearUp = 0;
+  flight.needsPush = 0;
+  setPhaseFlags(flight, 0, 1, 1);
+  state.secondsAtStart = secondsAtStart;
+  state.pathNumber = flight.legNumber;
+  state.sequenceKind = kArrivalSequence;
+  startGroundSequence(context, flight, state);
+}
 
-    if (flight.needsPush != 0) pushToHost(flight);
-    if (flight.gearUp != 0) {
-      for (const char* part : kGearDoorParts) HostHidePart(ref, part);
-    } else {
-      for (const char* part : kGearDoorParts) HostShowPart(ref, part);
-      for (const char* part : kGearLegParts) HostShowPart(ref, part);
-    }
-    if (state.groundSpeed != 0.0f) hideObjectParts(ref);
+void beginDeparture(const FlightUpdateContext& context, ActiveFlight& flight, GroundSequenceState& state,
+                    std::uint32_t secondsAtStart) {
+  flight.needsPush = 0;
+  setPhaseFlags(flight, 1, 1, 0);
+  state.secondsAtStart = secondsAtStart;
+  state.pathNumber = flight.legNumber;
+  state.sequenceKind = kDepartureSequence;
+  startGroundSequence(context, flight, state);
+}
 
-    if (flight.arrivalRunning != 0 && state.nodeKind == 0) {
-      state.secondsElapsed = s - a;
-      flight.gearUp = 0;
-      stepArrival(state, flights, index, ref, state.secondsElapsed);
-    }
-    if (flight.departureRunning != 0) {
-      state.secondsElapsed = s - n;
-      flight.gearUp = 0;
-      stepDeparture(state, flights, index, ref, state.secondsElapsed);
+// On to the next leg. The leg times stay: the next rebuild resolves the new leg.
+void advanceLeg(const FlightUpdateContext& context, ActiveFlight& flight) {
+  std::memcpy(flight.departureIcao, flight.arrivalIcao, sizeof flight.departureIcao);
+  std::memcpy(flight.arrivalIcao, flight.nextArrivalIcao, sizeof flight.arrivalIcao);
+  // New airports missing from the index leave the present route in place.
+  computeRoute(flight, context.database.airportIndex);
+  flight.needsPush = 1;
+  setPhaseFlags(flight, 1, 0, 1);
+}
+
+// Starts and advances by the clock; true when the window is over.
+bool followSchedule(const FlightUpdateContext& context, ActiveFlight& flight, GroundSequenceState& state,
+                    const WindowSeconds& w) {
+  if (!w.arrivesInside) {
+    // Flying through: the leg does not arrive inside the window.
+    hideObjectParts(flight.hostRef);
+    return w.ended;
+  }
+  const bool over = w.s > w.e;
+  if (over) {
+    // Window over: stop here, the next frame's rebuild removes the object.
+    const float stopped = 0.0f;
+    HostSetSpeed(flight.hostRef, &stopped);
+  }
+  // The three ranges of s do not overlap: at most one of these per frame.
+  if (w.s >= w.a && w.s < w.n && flight.arrivalArmed != 0) beginArrival(context, flight, state, w.s - w.a);
+  if (w.s >= w.n + kDeparturePhaseSeconds && w.s < w.e && flight.advanceArmed != 0)
+    advanceLeg(context, flight);
+  if (w.s >= w.n && w.s < w.n + kDeparturePhaseSeconds && flight.departureArmed != 0) {
+    beginDeparture(context, flight, state, w.s - w.n);
+  }
+  return over;
+}
+
+void showParts(const ActiveFlight& flight, const GroundSequenceState& state) {
+  HostObjectRef* ref = flight.hostRef;
+  if (flight.gearUp != 0) {
+    for (const char* part : kGearDoorParts) HostHidePart(ref, part);
+  } else {
+    for (const char* part : kGearDoorParts) HostShowPart(ref, part);
+    for (const char* part : kGearLegParts) HostShowPart(ref, part);
+  }
+  if (state.groundSpeed != 0.0f) hideObjectParts(ref);
+}
+
+void stepSequences(ActiveFlight& flight, GroundSequenceState& state, const WindowSeconds& w) {
+  if (flight.arrivalRunning != 0 && state.nodeKind == 0) {
+    state.secondsElapsed = w.s - w.a;
+    flight.gearUp = 0;
+    if (stepArrival(state, flight.hostRef, state.secondsElapsed) == SequenceStep::kDone)
+      flight.arrivalRunning = 0;
+  }
+  if (flight.departureRunning != 0) {
+    state.secondsElapsed = w.s - w.n;
+    flight.gearUp = 0;
+    if (stepDeparture(state, flight.hostRef, state.secondsElapsed) == SequenceStep::kDone) {
+      flight.departureRunning = 0;
     }
   }
 }
-
-namespace {
 
 // The elevation (feet, less 16.5) of the airport the flight stands at, its
 // current leg's arrival airport. The elevation fields hold it only as the
@@ -172,9 +188,25 @@ float groundElevation(const FlightUpdateContext& context, const ActiveFlight& fl
 
 }  // namespace
 
-void startGroundSequence(FlightUpdateContext& context, std::int32_t flightIndex) {
-  ActiveFlight& flight = context.flights[flightIndex];
-  GroundSequenceState& state = context.sequences[flightIndex];
+std::int32_t updateFlights(const FlightUpdateContext& context) {
+  // The states are reset with the table; without them there is nothing to drive.
+  if (context.sequences == nullptr) return 0;
+  std::int32_t rebuildsWanted = 0;
+  for (std::int32_t index = 0; index < context.flights.count; ++index) {
+    ActiveFlight& flight = context.flights[index];
+    if (flight.hostHandle == nullptr) continue;
+    GroundSequenceState& state = context.sequences[index];
+    const WindowSeconds w = windowSeconds(flight);
+    if (followSchedule(context, flight, state, w)) ++rebuildsWanted;
+    if (flight.needsPush != 0) pushToHost(flight);
+    showParts(flight, state);
+    stepSequences(flight, state, w);
+  }
+  return rebuildsWanted;
+}
+
+void startGroundSequence(const FlightUpdateContext& context, ActiveFlight& flight,
+                         GroundSequenceState& state) {
   HostPosition position{0.0, 0.0, 0.0};
   HostGetPosition(flight.hostRef, &position);
   const TaxiPath* taxiPaths = context.database.taxiPaths;

@@ -14,12 +14,15 @@ struct FlightUpdateContext {
   ActiveFlightTable& flights;
   GroundSequenceState* sequences;  // one per flight, same index
   const TrafficDatabase& database;
-  std::int32_t& lastRebuildTime;  // moved back by 900 to force a rebuild
 };
 
-void updateFlights(FlightUpdateContext& context);
+// One frame of every flight with a host object. Returns how many want a
+// rebuild: each flight whose window has ended, every frame it is so (the
+// manager moves its rebuild clock back once for each).
+std::int32_t updateFlights(const FlightUpdateContext& context);
 
 // Starts the sequence named by the state's sequenceKind for the flight.
-void startGroundSequence(FlightUpdateContext& context, std::int32_t flightIndex);
+void startGroundSequence(const FlightUpdateContext& context, ActiveFlight& flight,
+                         GroundSequenceState& state);
 
 }  // namespace velmor

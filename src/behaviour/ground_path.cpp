@@ -47,4 +47,59 @@ void placeObject(HostObjectRef* object, const HostPosition* position, const Grou
   HostSetSpeed(object, &state.groundSpeed);
 }
 
+const HostPosition* outOfSight(HostPosition* currentPosition, GroundSequenceState& state,
+                               double altitudeFeet) {
+  currentPosition->altitude = altitudeFeet;
+  state.groundSpeed = 0.0f;
+  return currentPosition;
+}
+
+GroundSegment beginGroundSegment(GroundSequenceState& state, HostObjectRef* object,
+                                 const HostPosition* position, const TaxiDriving& driving) {
+  const TaxiPathNode* node = nodeAt(*state.taxiPath, state.segmentIndex);
+  if (node == nullptr) {
+    // groundSpeed keeps what the step gave it: the model parts stay hidden.
+    const float stopped = 0.0f;
+    HostSetSpeed(object, &stopped);
+    return GroundSegment::kFinished;
+  }
+  if (driving.nodeKindOf != nullptr) state.nodeKind = driving.nodeKindOf(node->kind);
+  state.groundSpeed = driving.speed(static_cast<std::uint32_t>(state.segmentIndex), node->kind);
+  state.segmentDuration = node->length / state.groundSpeed + kSegmentMarginSeconds;
+  state.orientation = HostOrientation{0.0, node->heading, 0.0};
+  placeObject(object, position, state);
+  return GroundSegment::kContinuing;
+}
+
+GroundSegment stepGroundSegments(GroundSequenceState& state, HostObjectRef* object, std::uint32_t e,
+                                 std::uint8_t& firstStep, const HostPosition* firstPosition,
+                                 const TaxiDriving& driving) {
+  const double switchTime = driving.pathStartTime + state.accumulatedTime + state.segmentDuration;
+  if (firstStep != 0) {
+    HostPosition position{0.0, 0.0, 0.0};
+    if (firstPosition != nullptr) {
+      position = *firstPosition;
+    } else {
+      HostGetPosition(object, &position);
+    }
+    state.groundSpeed = driving.speedBeforeSegment;
+    position.altitude = groundAltitude(state);
+    state.accumulatedTime = pathTime(LinkedNodes(state.taxiPath->nodes), 0.0,
+                                     static_cast<std::uint32_t>(state.segmentIndex), driving.speed);
+    const GroundSegment segment = beginGroundSegment(state, object, &position, driving);
+    firstStep = 0;
+    return segment;
+  }
+  if (e > switchTime) {
+    state.accumulatedTime += state.segmentDuration;
+    state.groundSpeed = driving.speedBeforeSegment;
+    HostPosition position{0.0, 0.0, 0.0};
+    HostGetPosition(object, &position);
+    position.altitude = groundAltitude(state);
+    ++state.segmentIndex;
+    return beginGroundSegment(state, object, &position, driving);
+  }
+  return GroundSegment::kContinuing;
+}
+
 }  // namespace velmor

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data/taxi_path_records.h"
+#include "flight_model/ground_walk.h"
 #include "flights/ground_sequence_state.h"
 #include "host_interface/host_types.h"
 
@@ -35,5 +36,43 @@ double groundAltitude(const GroundSequenceState& state);
 // Gives the host, in this order, the position, the state's orientation and
 // the state's speed.
 void placeObject(HostObjectRef* object, const HostPosition* position, const GroundSequenceState& state);
+
+// A sequence that found no taxi path puts the aircraft out of sight at
+// `altitudeFeet` above where the object is, standing, its orientation kept:
+// the position to place it at.
+const HostPosition* outOfSight(HostPosition* currentPosition, GroundSequenceState& state,
+                               double altitudeFeet);
+
+// Added to every taxi segment's duration, arrivals and departures alike.
+constexpr double kSegmentMarginSeconds = 0.5;
+
+// How a sequence drives its taxi path; arrivals and departures differ only
+// in these.
+struct TaxiDriving {
+  NodeSpeedRule speed;       // feet per second of each node
+  float speedBeforeSegment;  // given by the step before a segment begins; kept when the path is done
+  double pathStartTime;      // sequence seconds at which the first node begins
+  std::int32_t (*nodeKindOf)(std::uint16_t kind);  // the nodeKind a node stands for; null: left alone
+};
+
+// What one step did to the sequence: it goes on, or it is done and the
+// caller clears the flight's running flag.
+enum class SequenceStep { kRunning, kDone };
+
+enum class GroundSegment { kContinuing, kFinished };
+
+// Begins the node at state.segmentIndex from `position`; past the last node
+// the object is stopped and the walk is finished.
+GroundSegment beginGroundSegment(GroundSequenceState& state, HostObjectRef* object,
+                                 const HostPosition* position, const TaxiDriving& driving);
+
+// One step along the taxi path at sequence second `e`. The first step (while
+// `firstStep` is set, which it clears) begins the segment the start placed
+// the flight on, from `firstPosition` when given, else from where the host
+// has it; a later one begins the next segment once `e` is past the current
+// one's switch time, from where the host's own motion carried the flight.
+GroundSegment stepGroundSegments(GroundSequenceState& state, HostObjectRef* object, std::uint32_t e,
+                                 std::uint8_t& firstStep, const HostPosition* firstPosition,
+                                 const TaxiDriving& driving);
 
 }  // namespace velmor

@@ -2,7 +2,24 @@
 
 #include <climits>
 
+#include "os/heap.h"
+
 namespace velmor {
+namespace {
+
+constexpr std::size_t kReadBufferBytes = std::size_t{1} << 18;
+
+}  // namespace
+
+ReadBuffer::ReadBuffer(std::FILE* file) : buffer_(tryAllocateZeroed(kReadBufferBytes)) {
+  if (buffer_ != nullptr && std::setvbuf(file, static_cast<char*>(buffer_), _IOFBF, kReadBufferBytes) != 0) {
+    releaseBlock(buffer_);
+    buffer_ = nullptr;
+  }
+}
+
+// The stream must be closed before: it uses the buffer until then.
+ReadBuffer::~ReadBuffer() { releaseBlock(buffer_); }
 
 FileCursor::FileCursor(std::FILE* file) : file_(file) {
   const long start = std::ftell(file_);

@@ -38,6 +38,19 @@ class FileCursor {
   bool seekPending_ = false;  // the stream is not at position_ yet
 };
 
+// A larger stream buffer for reading a data file record by record, from the
+// heap layer (none when the heap refuses: the stream keeps its own).
+class ReadBuffer {
+ public:
+  explicit ReadBuffer(std::FILE* file);
+  ~ReadBuffer();
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+ private:
+  void* buffer_;
+};
+
 inline std::uint16_t loadU16(const unsigned char* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }

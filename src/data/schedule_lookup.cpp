@@ -29,9 +29,11 @@ bool ScheduleLookup::buildTable(Record* head, KeyOf keyOf, Table& table) {
   for (Record* record = head; record != nullptr; record = record->next, ++order) {
     ordered[order] = OrderedSlot{keyOf(*record), order, record};
   }
-  std::sort(ordered, ordered + count, [](const OrderedSlot& a, const OrderedSlot& b) {
+  const auto before = [](const OrderedSlot& a, const OrderedSlot& b) {
     return a.key != b.key ? a.key < b.key : a.order < b.order;
-  });
+  };
+  // A compiled world lists its tiles and plans in key order already.
+  if (!std::is_sorted(ordered, ordered + count, before)) std::sort(ordered, ordered + count, before);
   std::uint32_t distinct = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (i == 0 || ordered[i].key != ordered[i - 1].key) ++distinct;

@@ -177,8 +177,13 @@ int readTaxiPathFile(const char* path, RecordArena& storage, TaxiPath** taxiPath
     report->add(kTaxiPathFileMessage);
     return kReadNotOpened;
   }
-  const int status = readTaxiPathStream(file, storage, taxiPaths, report, progress, path);
-  std::fclose(file);
+  int status = kReadOk;
+  {
+    // Declared after the stream is opened and closed with the stream below.
+    ReadBuffer buffer(file);
+    status = readTaxiPathStream(file, storage, taxiPaths, report, progress, path);
+    std::fclose(file);
+  }
   return status;
 }
 

@@ -290,28 +290,25 @@ int readTileSection(SectionRead& read, TileSchedule** tileSchedules) {
 
 }  // namespace
 
+DegreesAndMinutes splitDegrees(double degrees) {
+  DegreesAndMinutes split{static_cast<std::int32_t>(degrees),
+                          static_cast<float>(std::fmod(degrees, 1.0) * 60.0)};
+  if (split.minutes == 60.0f) {
+    split.degrees += 1;
+    split.minutes = 0.0f;
+  } else if (split.minutes == -60.0f) {
+    split.degrees -= 1;
+    split.minutes = 0.0f;
+  }
+  return split;
+}
+
 DecodedCoordinates decodeCoordinates(std::int32_t rawLatitude, std::int32_t rawLongitude) {
-  const double latitude = static_cast<double>(rawLatitude) * 90.0 / 10001750.0;
-  const double longitude = static_cast<double>(rawLongitude) * 360.0 / 4294967296.0;
-  DecodedCoordinates out{
-      static_cast<std::int32_t>(latitude), static_cast<float>(std::fmod(latitude, 1.0) * 60.0),
-      static_cast<std::int32_t>(longitude), static_cast<float>(std::fmod(longitude, 1.0) * 60.0)};
-  // Within a float's rounding of a whole degree the minutes come out as ±60.
-  if (out.latitudeMinutes == 60.0f) {
-    out.latitudeDegrees += 1;
-    out.latitudeMinutes = 0.0f;
-  } else if (out.latitudeMinutes == -60.0f) {
-    out.latitudeDegrees -= 1;
-    out.latitudeMinutes = 0.0f;
-  }
-  if (out.longitudeMinutes == 60.0f) {
-    out.longitudeDegrees += 1;
-    out.longitudeMinutes = 0.0f;
-  } else if (out.longitudeMinutes == -60.0f) {
-    out.longitudeDegrees -= 1;
-    out.longitudeMinutes = 0.0f;
-  }
-  return out;
+  // With these units only longitudes come within a float's rounding of a
+  // whole degree; both go through the same split.
+  const DegreesAndMinutes latitude = splitDegrees(static_cast<double>(rawLatitude) * 90.0 / 10001750.0);
+  const DegreesAndMinutes longitude = splitDegrees(static_cast<double>(rawLongitude) * 360.0 / 4294967296.0);
+  return DecodedCoordinates{latitude.degrees, latitude.minutes, longitude.degrees, longitude.minutes};
 }
 
 int readTrafficStream(std::FILE* file, RecordArena& storage, TrafficLists lists, ReadReport* report,
@@ -338,8 +335,13 @@ int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, 
     report->add(kTrafficFileMessage);
     return kReadNotOpened;
   }
-  const int status = readTrafficStream(file, storage, lists, report, path);
-  std::fclose(file);
+  int status = kReadOk;
+  {
+    // Declared after the stream is opened and closed with the stream below.
+    ReadBuffer buffer(file);
+    status = readTrafficStream(file, storage, lists, report, path);
+    std::fclose(file);
+  }
   return status;
 }
 

@@ -41,6 +41,15 @@ struct DecodedCoordinates {
   float longitudeMinutes;
 };
 
+// Whole degrees (toward zero) and the minutes left over, as a 32-bit float
+// of the same sign. Within a float's rounding of a whole degree the minutes
+// come out as +-60: they then carry into the degrees.
+struct DegreesAndMinutes {
+  std::int32_t degrees;
+  float minutes;
+};
+DegreesAndMinutes splitDegrees(double degrees);
+
 // Packed latitude (90/10001750 degree units) and longitude (360/2^32 degree
 // units) to the degree and minute fields of an AirportRecord.
 DecodedCoordinates decodeCoordinates(std::int32_t rawLatitude, std::int32_t rawLongitude);

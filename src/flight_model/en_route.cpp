@@ -11,14 +11,29 @@ double distanceFlown(const EnRouteLeg& leg, std::int64_t t) {
   return static_cast<double>(elapsed) * static_cast<double>(leg.cruiseSpeed) / kFeetPerNauticalMile;
 }
 
+namespace {
+
+// The distance along the route at which the flight is placed at `t`; 0 at
+// the departure airport.
+double placedDistance(const EnRouteLeg& leg, std::int64_t t) {
+  const double distance = distanceFlown(leg, t);
+  if (distance <= 0.0 || t > leg.arrival) return 0.0;
+  return distance < leg.routeDistance ? distance : leg.routeDistance;
+}
+
+}  // namespace
+
+GeoPoint enRoutePoint(const EnRouteLeg& leg, std::int64_t t) {
+  const double distance = placedDistance(leg, t);
+  return distance > 0.0 ? pointAlongCourse(leg.departurePoint, distance, leg.routeCourse)
+                        : leg.departurePoint;
+}
+
 EnRoutePlacement placeEnRoute(const EnRouteLeg& leg, std::int64_t t) {
-  double distance = distanceFlown(leg, t);
+  const double distance = placedDistance(leg, t);
   if (distance <= 0.0) return EnRoutePlacement{leg.departurePoint, leg.routeCourse};
-  if (t > leg.arrival) return EnRoutePlacement{leg.departurePoint, leg.routeCourse};
-  const bool atArrival = distance >= leg.routeDistance;
-  if (atArrival) distance = leg.routeDistance;
   const GeoPoint point = pointAlongCourse(leg.departurePoint, distance, leg.routeCourse);
-  if (atArrival) {
+  if (distance >= leg.routeDistance) {
     // Over the arrival airport the course to it is undefined: the circle's
     // heading there is the course back to the departure airport, reversed.
     const double back = computeDistanceAndCourse(point, leg.departurePoint).course;

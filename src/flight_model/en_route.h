@@ -35,5 +35,7 @@ double distanceFlown(const EnRouteLeg& leg, std::int64_t t);
 // that has not departed yet (taken one period later) or that waits for its
 // next leg: both wait at the departure airport, on the route's course.
 EnRoutePlacement placeEnRoute(const EnRouteLeg& leg, std::int64_t t);
+// The point of placeEnRoute alone.
+GeoPoint enRoutePoint(const EnRouteLeg& leg, std::int64_t t);
 
 }  // namespace velmor

@@ -47,6 +47,10 @@ constexpr std::uint16_t kTakeOffRollNodeKind = 30;  // 100 knots
 constexpr float kDepartureTaxiSpeedFeetPerSecond = 15.0f;
 constexpr float kFastTaxiSpeedFeetPerSecond = 40.0f;
 
+// Where either sequence parks a flight whose airport has no taxi path for
+// it: out of sight above where it was, standing.
+constexpr double kOutOfSightAltitudeFeet = 50050.0;
+
 // The tile grid: 384 columns of 0.9375 degrees of longitude from 180 W and
 // 256 rows of 0.703125 degrees of latitude from the North Pole.
 constexpr std::uint16_t kTileColumns = 384;

@@ -3,6 +3,7 @@
 // longitude from 180 W and 256 rows of 0.703125 degrees of latitude from the
 // North Pole. Exactly 180 E gives column 384 and exactly 90 S row 256; both
 // are outside the grid and find no tile.
+#include <cmath>
 #include <cstdint>
 
 #include "data/angles.h"
@@ -28,21 +29,57 @@ inline std::uint16_t cutTileIndex(double value) {
 // 90 S, or far outside the earth, gives one that does not).
 inline bool onTileGrid(TileKey key) { return key.column < kTileColumns && key.row < kTileRows; }
 
-// The tile of a host position. Latitude in arcseconds; longitude in
-// arcseconds either from -648000 to 648000 or from 0 to 1296000 (values above
-// 648000 are taken as west).
-inline TileKey tileOfHostPosition(const HostPosition& position) {
-  using namespace tile_detail;
+namespace tile_detail {
+
+// A host position on the grid: rows and columns as fractions, and the
+// latitude in radians.
+struct GridPoint {
+  double row;
+  double column;
+  double phi;
+};
+
+inline GridPoint gridPointOf(const HostPosition& position) {
   const double latitudeDegrees = position.latitude * 180.0 / 648000.0;
   const double longitudeDegrees = position.longitude > 648000.0
                                       ? (position.longitude - 1296000.0) * 360.0 / 1296000.0
                                       : position.longitude * 360.0 / 1296000.0;
   const double phi = latitudeDegrees * kRadiansPerDegree;
   const double lambda = longitudeDegrees * kRadiansPerDegree;
+  return GridPoint{(kHalfPi - phi) * kTileRows / kPi, (kPi + lambda) * kTileColumns / kTwoPi, phi};
+}
+
+inline double toNearestWhole(double value) {
+  const double fraction = value - std::floor(value);
+  return fraction < 0.5 ? fraction : 1.0 - fraction;
+}
+
+}  // namespace tile_detail
+
+// The tile of a host position. Latitude in arcseconds; longitude in
+// arcseconds either from -648000 to 648000 or from 0 to 1296000 (values above
+// 648000 are taken as west).
+inline TileKey tileOfHostPosition(const HostPosition& position) {
+  using namespace tile_detail;
+  const GridPoint point = gridPointOf(position);
   TileKey key;
-  key.row = cutTileIndex((kHalfPi - phi) * kTileRows / kPi);
-  key.column = cutTileIndex((kPi + lambda) * kTileColumns / kTwoPi);
+  key.row = cutTileIndex(point.row);
+  key.column = cutTileIndex(point.column);
   return key;
+}
+
+// The angle (radians of arc on the sphere) from the position to the nearest
+// edge of its tile: an aircraft that moves less than this stays in the tile.
+// 0 for a position that is not a number.
+inline double arcToTileEdge(const HostPosition& position) {
+  using namespace tile_detail;
+  const GridPoint point = gridPointOf(position);
+  if (!(std::fabs(point.row) < 1e6 && std::fabs(point.column) < 1e6)) return 0.0;
+  const double toRowEdge = toNearestWhole(point.row) * kPi / kTileRows;
+  // The great circle distance to a meridian Δλ away.
+  const double toColumnEdge = std::asin(std::sin(toNearestWhole(point.column) * kTwoPi / kTileColumns) *
+                                        std::fabs(std::cos(point.phi)));
+  return toRowEdge < toColumnEdge ? toRowEdge : toColumnEdge;
 }
 
 }  // namespace velmor

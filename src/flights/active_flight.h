@@ -48,6 +48,9 @@ struct ActiveFlight {
   // 1 when the schedule gave the flight a current leg (its plan exists and a
   // leg holds the entry's start); a flight without one is never placed.
   std::uint8_t hasCurrentLeg;
+  // The flight plan the tile index entry names: a rebuild hands the host
+  // object of a flight plan shown before to the new record of that plan.
+  std::uint32_t flightPlanId;
 };
 
 }  // namespace velmor

@@ -131,6 +131,7 @@ int TrafficManager::activateTile(TileKey key, const ClockInPeriods& clock, std::
       const TileScheduleEntry& entry = tile->entries[batch[b]];
       ActiveFlight& flight = activeFlights[activeFlights.count];
       flight = newFlight(entry);
+      flight.flightPlanId = entry.flightPlanId;
       resolveCurrentLeg(flight, *windows[batch[b]].plan, entry.startTime());
       // A flight without a current leg is never placed: it is not kept.
       if (flight.hasCurrentLeg) activeFlights.count += 1;

@@ -52,8 +52,10 @@ TrafficManager::~TrafficManager() {
 }
 
 void TrafficManager::updateFlights() {
-  FlightUpdateContext context{activeFlights, sequences, database, lastRebuildTime};
-  velmor::updateFlights(context);
+  const FlightUpdateContext context{activeFlights, sequences, database};
+  // Each ended window moves the rebuild clock back a whole interval, so that
+  // the next frame's check rebuilds.
+  lastRebuildTime -= velmor::updateFlights(context) * kRebuildIntervalSeconds;
 }
 
 }  // namespace velmor

@@ -17,8 +17,14 @@
 
 namespace velmor {
 
-// Seconds between periodic rebuilds.
+// Seconds between periodic rebuilds; moving lastRebuildTime back by as much
+// makes the next frame rebuild.
 constexpr std::int32_t kRebuildIntervalSeconds = 900;
+// A clock that moved backwards, or forwards by more than this between two
+// frames, was set, not run: the next rebuild places every flight afresh
+// instead of handing shown flights on. A host at its highest time rate runs
+// well under this per frame.
+constexpr std::int32_t kClockJumpSeconds = 60;
 
 // The most flights the table holds at once, far above any real region (the
 // busiest region of a world of 100,000 plans shows about 3,200). Beyond it a
@@ -44,6 +50,9 @@ class TrafficManager {
 
   void readUserState();
   void tileOfPosition();
+  // Builds the new table from the nine tiles and hands each flight shown before to
+  // its plan's new record, unless the clock jumped since the last rebuild;
+  // then resets the sequence states, keeping those handed on.
   void rebuildActiveFlights();
   void placeActiveFlights();
   void loadSurroundingTiles(TileKey key);
@@ -79,6 +88,9 @@ class TrafficManager {
   std::uint16_t lastTileColumn = 65535;
   std::uint16_t lastTileRow = 65535;
   std::int32_t lastRebuildTime = 0;  // seconds of the day
+  std::int32_t lastFrameClock = 0;   // clockSeconds at the last rebuild check
+  bool frameClockKnown = false;      // false before the first check
+  bool clockJumpedSinceRebuild = false;
 
  private:
   // Appends the first `wanted` flights of the tile whose windows hold the

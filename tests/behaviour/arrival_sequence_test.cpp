@@ -42,7 +42,7 @@ class ArrivalTest : public SequenceTest {
   void step(std::uint32_t e) {
     host.clearCalls();
     state.secondsElapsed = e;
-    stepArrival(state, table, 0, object, e);
+    if (stepArrival(state, object, e) == SequenceStep::kDone) flight.arrivalRunning = 0;
   }
 };
 

@@ -1,12 +1,14 @@
 // The real plug-in in the emulated host, objects moving between frames: one
-// flight watched from its pattern to the climb-out on its next leg, and one
-// restarted by a forced rebuild in every phase of its stay on the ground.
+// flight watched from its pattern to the climb-out on its next leg, kept by a
+// rebuild in every phase of its stay, and restarted after a clock jump.
 //
 // Frames are half a second of simulated time and the clock starts on a whole
 // second, so every whole second the sequences act on is seen by a frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -220,8 +222,47 @@ TEST_F(BehaviourEndToEnd, ArrivingFlightFromPatternToClimbOut) {
   EXPECT_NEAR(snapshotAt(2400.5).speed, 250.0 * 6077.0 / 3600.0, 0.01);
 }
 
-// A restart by a forced rebuild (the user crosses into the next tile) in each
-// phase, compared with where the host had the flight when the frame began.
+// A rebuild in each phase of the flight's stay (the user crosses into the next
+// tile column and back in turn; the flight's tile stays in view): the flight
+// keeps its object and goes on with its sequence. Only an en-route flight is
+// placed again, from the clock.
+struct KeptCase {
+  const char* phase;  // as flightPhaseName gives it
+  double clock;
+  bool placedAgain;
+};
+
+TEST_F(BehaviourEndToEnd, RebuildInEachPhaseKeepsTheObjectAndItsSequence) {
+  const KeptCase cases[] = {
+      {"en-route", 880.0, true},   {"pattern", 1000.0, false},   {"pattern", 1300.0, false},
+      {"taxi-in", 1360.0, false},  {"taxi-in", 1400.0, false},   {"parked", 1470.0, false},
+      {"taxi-out", 1530.0, false}, {"climb-out", 1600.0, false}, {"next-leg", 2450.0, true},
+  };
+  double userLongitude = kAirportLongitude;
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(std::string(c.phase) + " at " + std::to_string(c.clock));
+    runUntil(c.clock);
+    const auto before = snapshotAt(c.clock);
+    userLongitude = userLongitude == kAirportLongitude ? kAirportLongitude + 0.4 : kAirportLongitude;
+    host.setUserPosition(host::Waypoint{kAirportLatitude, userLongitude, 3000.0});
+    session.frame();
+    EXPECT_TRUE(callsBetween("HostCreateObject", c.clock, c.clock + 0.5).empty());
+    EXPECT_TRUE(callsBetween("HostDestroyObject", c.clock, c.clock + 0.5).empty());
+    EXPECT_TRUE(callsBetween("HostSetObjectName", c.clock, c.clock + 0.5).empty());
+    EXPECT_EQ(callsBetween("HostSetPosition", c.clock, c.clock + 0.5).size(), c.placedAgain ? 1u : 0u);
+    if (!c.placedAgain) {
+      const auto after = snapshotAt(c.clock + 0.5);
+      EXPECT_EQ(after.orientation.heading, before.orientation.heading);
+      EXPECT_EQ(after.speed, before.speed);
+    }
+  }
+  // One object from the first frame to the last.
+  EXPECT_EQ(host.objects().size(), 1u);
+}
+
+// After the clock was set (here two seconds back), a rebuild carries nothing
+// over: the flight is placed afresh, and its sequence's restart puts it where
+// the host had it when that second began.
 struct RestartCase {
   const char* phase;
   double clock;
@@ -229,7 +270,7 @@ struct RestartCase {
   double altitudeFeet;  // height tolerance
 };
 
-TEST_F(BehaviourEndToEnd, RestartByRebuildContinuesWhereTheFlightWas) {
+TEST_F(BehaviourEndToEnd, RestartAfterAClockJumpContinuesWhereTheFlightWas) {
   // Pattern and roll-out are timed without margins on both sides: the host's
   // rhumb-line flight and the plug-in's local offsets agree within a few feet
   // over 5 nm here. Taxiing flights stray by the switch allowance; the
@@ -252,21 +293,109 @@ TEST_F(BehaviourEndToEnd, RestartByRebuildContinuesWhereTheFlightWas) {
   for (const RestartCase& c : cases) {
     SCOPED_TRACE(c.phase);
     runUntil(c.clock);
-    const auto before = snapshotAt(c.clock);
-    // Into the next tile column and back in turn: the flight's tile stays in view.
+    const double restartClock = c.clock - 2.0;
+    const auto before = snapshotAt(restartClock);
+    host.setClock(restartClock);
     userLongitude = userLongitude == kAirportLongitude ? kAirportLongitude + 0.4 : kAirportLongitude;
     host.setUserPosition(host::Waypoint{kAirportLatitude, userLongitude, 3000.0});
+    const std::size_t mark = host.calls().size();
     session.frame();
-    ASSERT_EQ(callsBetween("HostCreateObject", c.clock, c.clock + 0.5).size(), 1u);
-    const std::vector<host::HostCall> placed = callsBetween("HostSetPosition", c.clock, c.clock + 0.5);
+    std::vector<host::HostCall> placed;
+    int created = 0;
+    for (std::size_t i = mark; i < host.calls().size(); ++i) {
+      const host::HostCall& call = host.calls()[i];
+      created += call.name == "HostCreateObject" ? 1 : 0;
+      if (call.name == "HostSetPosition" && call.object >= 0) placed.push_back(call);
+    }
+    ASSERT_EQ(created, 1);
     ASSERT_FALSE(placed.empty());
     const HostPosition restarted = positionOf(placed.back());
-    const double strayed = distanceFeet(restarted, before.position);
-    EXPECT_LT(strayed, c.feet);
+    EXPECT_LT(distanceFeet(restarted, before.position), c.feet);
     EXPECT_NEAR(restarted.altitude, before.position.altitude, c.altitudeFeet);
-    const auto after = snapshotAt(c.clock + 0.5);
-    EXPECT_NEAR(after.orientation.heading, before.orientation.heading, 1e-3);
-    EXPECT_EQ(after.speed, before.speed);
+    EXPECT_NEAR(host.liveObjects().front()->orientation.heading, before.orientation.heading, 1e-3);
+    EXPECT_EQ(host.liveObjects().front()->speed, before.speed);
+    // The later snapshots of the same clock belong to the second pass: the
+    // next case compares with the first.
+    runUntil(c.clock + 0.5);
+  }
+}
+
+// The calls made to traffic objects from call `from` on, without object ids
+// (a fresh start numbers its objects from 0) and without the destruction of
+// the objects shown before the jump.
+std::vector<std::string> objectCallsFrom(const host::EmulatedHost& host, std::size_t from) {
+  std::vector<std::string> calls;
+  for (std::size_t i = from; i < host.calls().size(); ++i) {
+    const host::HostCall& call = host.calls()[i];
+    if (call.object < 0 || call.name == "HostDestroyObject") continue;
+    char line[320];
+    std::snprintf(line, sizeof line, "%s %s %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g", call.name.c_str(),
+                  call.text.c_str(), call.values[0], call.values[1], call.values[2], call.second[0],
+                  call.second[1], call.second[2], call.result[0], call.result[1], call.result[2]);
+    calls.emplace_back(line);
+  }
+  return calls;
+}
+
+// Flies the behaviour world from `startClock` for a few frames, then (when
+// `jump`) sets the clock to `jumpTo` and puts the user at `userLongitude`;
+// returns the object calls of the first five frames at the final clock.
+std::vector<std::string> framesAfter(const std::filesystem::path& world, double startClock, double jumpTo,
+                                     bool jump, double userLongitude) {
+  host::EmulatedHost host;
+  host.setTimeRate(1.0);
+  host.setFrameRate(2.0);
+  host.setClock(startClock);
+  host.setUserPosition(host::Waypoint{kAirportLatitude, jump ? kAirportLongitude : userLongitude, 3000.0});
+  host::PluginSession session;
+  std::string error;
+  EXPECT_TRUE(session.load(VELMOR_PLUGIN_PATH, world.string(), host, kReferenceNumber, &error)) << error;
+  if (jump) {
+    for (int i = 0; i < 10; ++i) session.frame();
+    host.setClock(jumpTo);
+    host.setUserPosition(host::Waypoint{kAirportLatitude, userLongitude, 3000.0});
+  }
+  const std::size_t mark = host.calls().size();
+  for (int i = 0; i < 5; ++i) session.frame();
+  std::vector<std::string> calls = objectCallsFrom(host, mark);
+  session.unload();
+  for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
+  return calls;
+}
+
+// A clock set forwards or backwards places the flight as a plug-in started at
+// the new time does, in every phase: nothing of before the jump carries over.
+// A jump of 900 s or more rebuilds by itself; a smaller one is seen by the
+// rebuild the user's next tile makes.
+TEST(ClockJump, PlacesTheFlightAsAFreshStartDoesInEachPhase) {
+  TempDirectory directory;
+  host::EmulatedHost paths;
+  writeWorld(
+      directory.path(), behaviourWorld(returnLoop(), 400, 3500),
+      {taxiPath("KAAA", 'A', 7, kArrivalNodes, paths), taxiPath("KAAA", 'D', 7, kDepartureNodes, paths)});
+  struct Case {
+    const char* phase;
+    double clock;  // seconds of the hour the clock is set to
+  };
+  const Case cases[] = {{"en route", 880}, {"downwind", 1000}, {"final", 1300},     {"taxi-in", 1400},
+                        {"parked", 1470},  {"taxi-out", 1530}, {"climb-out", 1600}, {"next leg", 2450}};
+  // Two hours on, so that both jumps stay inside one day; half an hour away
+  // the flight is in another phase of the same window.
+  constexpr double kDay = 2 * 3600.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    const double to = kDay + c.clock;
+    const double home = kAirportLongitude;
+    const double nextTile = kAirportLongitude + 0.4;
+    const std::vector<std::string> fresh = framesAfter(directory.path(), to, 0.0, false, home);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(fresh.front().rfind("HostCreateObject", 0), 0u) << fresh.front();
+    EXPECT_EQ(framesAfter(directory.path(), to - 1800.0, to, true, home), fresh) << "half an hour forwards";
+    EXPECT_EQ(framesAfter(directory.path(), to + 1800.0, to, true, home), fresh) << "half an hour back";
+    const std::vector<std::string> freshNextTile = framesAfter(directory.path(), to, 0.0, false, nextTile);
+    EXPECT_EQ(framesAfter(directory.path(), to - 120.0, to, true, nextTile), freshNextTile)
+        << "2 min forwards";
+    EXPECT_EQ(framesAfter(directory.path(), to + 5.0, to, true, nextTile), freshNextTile) << "5 s back";
   }
 }
 

@@ -34,7 +34,7 @@ class DepartureTest : public SequenceTest {
   void step(std::uint32_t e) {
     host.clearCalls();
     state.secondsElapsed = e;
-    stepDeparture(state, table, 0, object, e);
+    if (stepDeparture(state, object, e) == SequenceStep::kDone) flight.departureRunning = 0;
   }
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/active_phase.h"
 #include "behaviour/behaviour_world.h"
 #include "host_interface/host_function_table.h"
 #include "scheduler/traffic_manager.h"
@@ -114,7 +115,8 @@ const std::vector<std::string> kObjectsHidden = {"hide object1", "hide object2"}
 // a = 499, next departure n = 1099, end e = 2199. Each case is the first frame
 // (a rebuild) at its clock.
 struct PhaseCase {
-  const char* phase;
+  const char* phase;  // as activePhaseName gives it after the frame
+  const char* what;
   std::uint32_t clock;
   std::int32_t sequenceKind;  // started in this frame; 0 none
   std::uint32_t secondsAtStart;
@@ -124,27 +126,29 @@ struct PhaseCase {
 
 TEST_F(FlightUpdateTest, PhaseFollowsTheWindowRelativeClock) {
   const PhaseCase cases[] = {
-      {"en route", 600, kNoSequence, 0, "0111001", kGearHidden},
-      {"arrival in its first second", 900, kArrivalSequence, 0, "0011100", join(kGearShown, kObjectsHidden)},
-      {"arrival started late, on final", 1200, kArrivalSequence, 300, "0011100",
+      {"en-route", "en route", 600, kNoSequence, 0, "0111001", kGearHidden},
+      {"pattern", "arrival in its first second", 900, kArrivalSequence, 0, "0011100",
+       join(kGearShown, kObjectsHidden)},
+      {"pattern", "arrival started late, on final", 1200, kArrivalSequence, 300, "0011100",
        join(kGearShown, kObjectsHidden)},
       // Placed past the end of the taxi path with the reset speed 0; the first
       // step after the parts gives it the last segment's speed.
-      {"arrival's last second before the departure", 1499, kArrivalSequence, 599, "0011100", kGearShown},
+      {"taxi-in", "arrival's last second before the departure", 1499, kArrivalSequence, 599, "0011100",
+       kGearShown},
       // The departure start keeps the reset speed 0 and the gear as it was; its
       // first step, after the parts, gives the taxi speed and clears gearUp.
-      {"departure in its first second", 1500, kDepartureSequence, 0, "0110010", kGearHidden},
-      {"departure on the first node", 1510, kDepartureSequence, 10, "0110010", kGearHidden},
+      {"taxi-out", "departure in its first second", 1500, kDepartureSequence, 0, "0110010", kGearHidden},
+      {"taxi-out", "departure on the first node", 1510, kDepartureSequence, 10, "0110010", kGearHidden},
       // The path takes 20 s + 17.8 s: later starts are placed on the climb-out, not running.
-      {"departure on the climb-out", 1700, kDepartureSequence, 200, "0110001",
+      {"climb-out", "departure on the climb-out", 1700, kDepartureSequence, 200, "0110001",
        join(kGearHidden, kObjectsHidden)},
-      {"departure's last second", 2399, kDepartureSequence, 899, "0110001",
+      {"climb-out", "departure's last second", 2399, kDepartureSequence, 899, "0110001",
        join(kGearHidden, kObjectsHidden)},
-      {"leg advance", 2400, kNoSequence, 0, "0101001", kGearHidden},
-      {"leg advance in the window's last second", 2599, kNoSequence, 0, "0101001", kGearHidden},
+      {"next-leg", "leg advance", 2400, kNoSequence, 0, "0101001", kGearHidden},
+      {"next-leg", "leg advance in the window's last second", 2599, kNoSequence, 0, "0101001", kGearHidden},
   };
   for (const PhaseCase& c : cases) {
-    SCOPED_TRACE(c.phase);
+    SCOPED_TRACE(c.what);
     load(returnLoop(), 400, 2600);
     frameAt(c.clock);
     ASSERT_EQ(manager->activeFlights.count, 1);
@@ -153,6 +157,7 @@ TEST_F(FlightUpdateTest, PhaseFollowsTheWindowRelativeClock) {
     EXPECT_EQ(state().secondsAtStart, c.secondsAtStart);
     EXPECT_EQ(flagsOf(flight()), c.flags);
     EXPECT_EQ(partCalls(), c.parts);
+    EXPECT_STREQ(activePhaseName(activePhase(flight(), state())), c.phase);
     if (c.sequenceKind != kNoSequence) {
       EXPECT_EQ(state().pathNumber, 7);
       // The base is the arrival airport's elevation, whichever field holds it.
@@ -281,6 +286,12 @@ TEST_F(FlightUpdateTest, WindowNormalisationAndEnd) {
   // KBBB -> KCCC -> KAAA -> KBBB: the leg after the current one does not return.
   const std::vector<writer::LegSource> triangle = {
       hourLeg(1800, 2400, "KCCC", 5), hourLeg(3000, 300, "KAAA", 7), hourLeg(900, 1500, "KBBB", 8)};
+  // From KBBB at 3000 to KAAA at 600 of the next hour, seen in a plain window
+  // 101-1400 after the hour's end: placed before its arrival, it keeps the
+  // arrival raised to 4200; the update takes it back into the period, inside
+  // the window.
+  const std::vector<writer::LegSource> intoTheHour = {hourLeg(3000, 600, "KAAA", 7),
+                                                      hourLeg(1200, 1800, "KBBB", 8)};
   // Arrives at 1500, after its window 3101-1200 has closed.
   const std::vector<writer::LegSource> arrivesLate = {hourLeg(3000, 1500, "KAAA", 7),
                                                       hourLeg(2000, 2500, "KBBB", 8)};
@@ -317,6 +328,8 @@ TEST_F(FlightUpdateTest, WindowNormalisationAndEnd) {
        0, false},
       {"wrapped, flown through to its end after the wrap", arrivesLate, 3100, 1200, 1100, 1201, 0, 0, true, 1,
        false},
+      {"plain, after the hour's end, leg from before it: arrival", intoTheHour, 100, 1400, 500, 600,
+       kArrivalSequence, 0, false, 0, false},
       {"plain, arriving after the window: flies through", returnLoop(), 400, 800, 600, 600, 0, 0, true, 0,
        false},
       {"plain, flown through to its end", returnLoop(), 400, 800, 700, 801, 0, 0, true, 1, false},

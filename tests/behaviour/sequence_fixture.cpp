@@ -54,9 +54,6 @@ SequenceTest::SequenceTest() {
   HostInitObject(object);
   flight.hostHandle = block;
   flight.hostRef = object;
-  table.storage = &flight;
-  table.count = 1;
-  table.capacity = 1;
   host.clearCalls();
 }
 
@@ -64,10 +61,7 @@ void SequenceTest::TearDown() {
   for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
 }
 
-SequenceTest::~SequenceTest() {
-  table.storage = nullptr;
-  resetHostTable();
-}
+SequenceTest::~SequenceTest() { resetHostTable(); }
 
 std::vector<std::string> SequenceTest::callNames() const {
   std::vector<std::string> names;

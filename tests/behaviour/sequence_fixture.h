@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the ground sequence tests: an emulated host with one
-// object, a one-flight table, taxi path records built in memory, and the
+// object, one flight, taxi path records built in memory, and the
 // local geometry to check positions against.
 //
 // The test airport lies on the equator, where the local east/north frames of
@@ -16,7 +16,7 @@
 #include "behaviour/local_geometry.h"
 #include "data/angles.h"
 #include "data/taxi_path_records.h"
-#include "flights/active_flight_table.h"
+#include "flights/active_flight.h"
 #include "flights/ground_sequence_state.h"
 #include "host/emulated_host.h"
 
@@ -77,8 +77,7 @@ class SequenceTest : public ::testing::Test {
 
   host::EmulatedHost host;
   TaxiPathList paths;
-  ActiveFlight flight{};
-  ActiveFlightTable table{};
+  ActiveFlight flight{};  // its running flags are cleared as the update clears them
   GroundSequenceState state = freshSequenceState();
   HostObjectRef* object = nullptr;
   static constexpr float kBaseAltitude = 1000.0f;  // feet

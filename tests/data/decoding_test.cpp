@@ -70,6 +70,26 @@ TEST(PackedCoordinates, DecodeToDegreesAndMinutes) {
   }
 }
 
+// The split both coordinates go through, at the values where the minutes
+// round to +-60 and carry, on either side of zero and at the poles.
+TEST(PackedCoordinates, MinutesThatRoundToSixtyCarryIntoTheDegrees) {
+  struct Case {
+    double degrees;
+    std::int32_t wholeDegrees;
+    float minutes;
+  };
+  const Case cases[] = {
+      {37.999999998, 38, 0.0f},    {-37.999999998, -38, 0.0f}, {89.9999999995, 90, 0.0f},
+      {-89.9999999995, -90, 0.0f}, {45.5, 45, 30.0f},          {-33.5, -33, -30.0f},
+      {-0.25, 0, -15.0f},          {0.9999, 0, 59.994f},
+  };
+  for (const Case& c : cases) {
+    const DegreesAndMinutes split = splitDegrees(c.degrees);
+    EXPECT_EQ(split.degrees, c.wholeDegrees) << c.degrees;
+    EXPECT_FLOAT_EQ(split.minutes, c.minutes) << c.degrees;
+  }
+}
+
 TEST(PackedCoordinates, WriterPacksDegreesToNearestUnit) {
   struct Case {
     double degrees;

@@ -122,6 +122,11 @@ TEST_F(ReaderStorageTest, TrafficReadRunningOutAtAnyAllocationKeepsAPrefix) {
       EXPECT_EQ(lists.status, kReadOk);
       break;
     }
+    if (lists.status == kReadOk) {
+      // An allocation the reader can do without (its stream buffer).
+      EXPECT_TRUE(host.texts().empty());
+      continue;
+    }
     ++failed;
     EXPECT_EQ(lists.status, kReadShort);
     const std::vector<std::string> texts = host.texts();
@@ -148,6 +153,11 @@ TEST_F(ReaderStorageTest, TaxiPathReadRunningOutAtAnyAllocationKeepsAPrefix) {
     const bool reached = allocationsCounted() >= nth;
     failAllocation(0);
     if (!reached) break;
+    if (list.status == kReadOk) {
+      // An allocation the reader can do without (its stream buffer).
+      EXPECT_TRUE(host.texts().empty());
+      continue;
+    }
     ++failed;
     EXPECT_EQ(list.status, kReadShort);
     const std::vector<std::string> texts = host.texts();

@@ -192,19 +192,21 @@ TEST_F(HostileHostTest, RandomRefusalsNeverLeaveAnObjectBehind) {
     EXPECT_EQ(scheduledAt(9.0).count(o->name), 1u) << o->name;
 }
 
-// However slow the frames, an arrival ends stopped at the end of its taxi
-// path. The rebuild after the taxi-in places it at the last node's end and
-// its first step runs that last segment again, at 20 ft/s, for one frame
-// before it stops: so it stands within one frame of taxiing of the end.
+// However slow the frames, an arrival ends stopped near the end of its taxi
+// path; rebuilds keep it where it stands (no restart puts it back). Each of the
+// path's segment switches comes up to the 0.5 s margin plus one frame after
+// the segment's end, and the host carries the flight on at 20 ft/s until
+// then, so it stands within that of the end for every segment, and no
+// further than the path is long.
 class SlowFramesTest : public HostileHostTest, public ::testing::WithParamInterface<double> {};
 
-TEST_P(SlowFramesTest, ArrivalStillEndsStoppedAtTheEndOfItsPath) {
+TEST_P(SlowFramesTest, ArrivalEndsStoppedNearTheEndOfItsPath) {
   const double secondsPerFrame = GetParam();
   host.setTimeRate(secondsPerFrame);
   host.setFrameRate(1.0);
   host.setClock(7.0 * 3600 + 120);
   // Plan 0 arrives at the spoke at 07:30, touches down at 07:37:30 and taxis
-  // 1600 ft (about 85 s); by 08:10 a rebuild has placed it at the end.
+  // 1600 ft in four segments (about 85 s); by 08:10 it stands at the end.
   runUntil(8.0 + 10.0 / 60);
   const host::HostObject* flight = nullptr;
   for (const host::HostObject* o : host.liveObjects()) {
@@ -219,8 +221,12 @@ TEST_P(SlowFramesTest, ArrivalStillEndsStoppedAtTheEndOfItsPath) {
   const double north = (flight->position.latitude - kSpokeLatitude * 3600.0) * kFeetPerArcsecond;
   const double east = (longitude - endLongitude) * kFeetPerArcsecond * cosLatitude;
   EXPECT_EQ(flight->speed, 0.0f);
-  EXPECT_LE(std::hypot(north, east), 20.0 * secondsPerFrame + 10.0)
-      << north << " ft north, " << east << " ft east";
+  // Frames longer than a minute are clock jumps to the plug-in: each rebuild
+  // then places the flight afresh at the end of its path, and the first step
+  // runs the last segment again for one frame before it stops.
+  const double drift = std::min(4 * (0.5 + secondsPerFrame) * 20.0, 1600.0);
+  const double allowance = std::max(drift, 20.0 * secondsPerFrame) + 10.0;
+  EXPECT_LE(std::hypot(north, east), allowance) << north << " ft north, " << east << " ft east";
 }
 
 INSTANTIATE_TEST_SUITE_P(SecondsPerFrame, SlowFramesTest, ::testing::Values(1.0, 2.0, 30.0, 120.0, 400.0));

@@ -156,7 +156,8 @@ TEST_F(SchedulerEndToEnd, TrafficFollowsTheUserAndTheClock) {
   expectPlaced(created[0], {"Turboprop 180", "D-EFGH", kCccc, kDddd, 180, 600, 18000});
   const std::int64_t first = created[0];
 
-  // 900 s later the same region is rebuilt: a fresh object further along.
+  // The clock set 900 s on: a jump, so the region is rebuilt afresh, with a
+  // new object further along.
   host.setClock(start + 900);
   mark = host.calls().size();
   session.frame();
@@ -177,6 +178,62 @@ TEST_F(SchedulerEndToEnd, TrafficFollowsTheUserAndTheClock) {
   EXPECT_TRUE(host.liveObjects().empty());
   for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
   EXPECT_TRUE(host.trapsHit().empty());
+}
+
+TEST_F(SchedulerEndToEnd, AFlightWhoseLegOutlastsItsFlightWaitsOverItsArrivalAirport) {
+  // Two minutes before its arrival time the turboprop has flown further than
+  // CCCC-DDDD is long: placed at a rebuild, it stands over DDDD, on the
+  // great circle's heading there, until its pattern starts.
+  host.setClock(seconds(32400) - 120);
+  host.setUserPosition(host::Waypoint{48.5, 8.5, 3000.0});
+  session.frame();
+  const std::vector<std::int64_t> created = createdSince(0);
+  ASSERT_EQ(created.size(), 1u);
+  const GeographicLib::Geodesic sphere(kSphereRadiusNm, 0.0);
+  double routeNm = 0.0, azimuth = 0.0, azimuthAtEnd = 0.0;
+  sphere.Inverse(kCccc.latitude, kCccc.longitude, kDddd.latitude, kDddd.longitude, routeNm, azimuth,
+                 azimuthAtEnd);
+  ASSERT_LT(routeNm + 1.0, (3600.0 - 900.0 - 120.0) * 180.0 / 3600.0) << "the leg outlasts its flight";
+  const host::HostCall* position = lastCall(created[0], "HostSetPosition");
+  ASSERT_NE(position, nullptr);
+  EXPECT_NEAR(position->values[0], kDddd.latitude * 3600.0, 0.05);
+  EXPECT_NEAR(position->values[1], 1296000.0 + kDddd.longitude * 3600.0, 0.05);
+  const host::HostCall* orientation = lastCall(created[0], "HostSetOrientation");
+  ASSERT_NE(orientation, nullptr);
+  EXPECT_NEAR(orientation->values[1], std::fmod(azimuthAtEnd + 360.0, 360.0) * kPi / 180.0, 1e-5);
+  for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
+}
+
+// With the clock running, the periodic rebuild and a move into the next tile
+// (the liner's tile stays in the 3 x 3 region) neither create nor destroy:
+// the liner keeps its object, placed again where the clock puts it.
+TEST_F(SchedulerEndToEnd, RebuildsKeepEveryFlightThatStaysInTheRegion) {
+  host.setTimeRate(10.0);
+  host.setFrameRate(1.0);  // 10 s per frame
+  session.frame();
+  ASSERT_EQ(host.objects().size(), 1u);
+  const std::int64_t liner = 0;
+  expectPlaced(liner, {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, 600, 35000});
+  for (int i = 0; i < 95; ++i) session.frame();  // past the rebuild 900 s on
+  EXPECT_EQ(host.objects().size(), 1u);
+  // The rebuild pushed the position, orientation and speed of its
+  // placement, and nothing else: no naming, no init.
+  std::size_t names = 0, positions = 0;
+  for (const host::HostCall& call : host.calls()) {
+    names += call.name == "HostSetObjectName" ? 1 : 0;
+    positions += call.name == "HostSetPosition" ? 1 : 0;
+  }
+  EXPECT_EQ(names, 1u);
+  EXPECT_EQ(positions, 2u);  // the creation's and the rebuild's
+  expectPlaced(liner, {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, 600 + 900, 35000});
+
+  // One tile east: the liner's tile is still next to the user.
+  host.setUserPosition(host::Waypoint{48.5, 3.4, 3000.0});
+  session.frame();
+  EXPECT_EQ(host.objects().size(), 1u);
+  EXPECT_FALSE(host.object(liner)->destroyed);
+  expectPlaced(liner, {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, 600 + 960, 35000});
+  for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
 }
 
 }  // namespace

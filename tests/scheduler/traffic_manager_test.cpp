@@ -137,7 +137,8 @@ TEST(PresenceWindow, PlainWindowHoldsItsStartAndWrappedWindowBothEnds) {
 // --- rebuild rule -------------------------------------------------------------
 
 // One flight present at every clock used below, so that each rebuild shows as
-// a new host object.
+// a position given to the host: a new object's, or the re-placement of the
+// object it keeps.
 writer::TrafficFileSource alwaysPresentWorld() {
   writer::TrafficFileSource world;
   world.airports = {airport("AAAA", 48.0, 2.0), airport("BBBB", 50.0, 8.0)};
@@ -170,22 +171,24 @@ TEST_F(ManagerTest, RebuildsOnTileChangeAndEvery900SecondsEitherWay) {
       {0, kHomeLongitude + 0.9375, true, "midnight: 86399 s back"},
       {899, kHomeLongitude + 0.9375, false, "899 s past midnight"},
   };
-  std::size_t created = 0;
+  std::size_t placed = 0;
   for (const RebuildStep& step : steps) {
     host.setUserPosition(host::Waypoint{kHomeLatitude, step.longitude, 3000.0});
     checkAt(step.clock);
-    const std::size_t now = callsNamed("HostCreateObject").size();
-    EXPECT_EQ(now > created, step.rebuilds) << step.why;
+    const std::size_t now = callsNamed("HostSetPosition").size();
+    EXPECT_EQ(now > placed, step.rebuilds) << step.why;
     if (step.rebuilds) {
       EXPECT_EQ(manager->lastRebuildTime, static_cast<std::int32_t>(step.clock)) << step.why;
       EXPECT_EQ(host.liveObjects().size(), 1u) << step.why;
     }
-    created = now;
+    placed = now;
   }
   EXPECT_EQ(manager->lastTileColumn, kHomeColumn + 1);
   EXPECT_EQ(manager->lastTileRow, kHomeRow);
 }
 
+// The checks below set the clock 900 s or more at a time: each is a clock
+// jump, after which a rebuild places every flight afresh.
 TEST_F(ManagerTest, RebuildDestroysEveryObjectExactlyOnceBeforeCreatingAgain) {
   load(alwaysPresentWorld());
   checkAt(36000);
@@ -474,6 +477,34 @@ TEST_F(ManagerTest, FlightWhoseLegHasEndedIsShownOnItsFollowingLeg) {
     EXPECT_NEAR(flight.departureElevation, 200 * 3.280839895 - 16.5, 1e-9);
     checkAt(0);  // outside the window: the next case starts from a fresh rebuild
   }
+}
+
+// A window that wraps past the end of a 2-hour period, looked at after the
+// wrap: the current leg (6000 to 500, across the period's end) has arrived,
+// so the flight is shown on its following leg, which departs at 6900 of the
+// next turn of the period (before the window's start, so one period on): it
+// waits at the arrival airport at the following leg's altitude. Taken
+// within one period instead, either time would put it some miles along a
+// route.
+TEST_F(ManagerTest, FollowingLegAcrossTheEndOfThePeriodWaitsAtItsAirport) {
+  constexpr std::uint8_t kTwoHours = 1;
+  writer::TrafficFileSource world;
+  world.airports = {airport("AAAA", 48.0, 2.0), airport("BBBB", 50.0, 8.0)};
+  world.aircraft = {test::aircraft(0, 150, "Turboprop 150")};
+  world.flightPlans = {plan(
+      1, 0, "F-WRAP", {leg(6000, 500, "BBBB", 350, 1, kTwoHours), leg(6900, 5000, "AAAA", 200, 2, kTwoHours)},
+      kTwoHours)};
+  world.tiles = {tile(kHomeColumn, kHomeRow, {entry(1, 7000, 1500, kTwoHours)})};
+  load(world);
+  checkAt(1000);
+  ASSERT_EQ(host.liveObjects().size(), 1u);
+  const host::HostObject& object = *host.liveObjects().front();
+  const GeoPoint placed{object.position.latitude / 3600.0 * kPi / 180.0,
+                        (object.position.longitude - 1296000.0) / 3600.0 * kPi / 180.0};
+  EXPECT_LT(computeDistanceAndCourse(airportAt("BBBB"), placed).distance, 1e-6);
+  EXPECT_DOUBLE_EQ(object.position.altitude, 20000.0);
+  EXPECT_DOUBLE_EQ(object.orientation.heading,
+                   computeDistanceAndCourse(airportAt("BBBB"), airportAt("AAAA")).course);
 }
 
 TEST_F(ManagerTest, WindowDecidesWhichRebuildsPlaceTheFlight) {

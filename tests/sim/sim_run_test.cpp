@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "sim/run_outputs.h"
 #include "sim/small_world.h"
 #include "support/temp_directory.h"
 
@@ -24,70 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string readText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using Result = CommandResult;
 
 Result runSim(const std::vector<std::string>& args, const TempDirectory& dir) {
-  std::string command = VELMOR_SIM_PATH;
-  for (const std::string& arg : args) command += " '" + arg + "'";
-  command += " >" + dir.file("stdout.txt") + " 2>" + dir.file("stderr.txt");
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(dir.file("stdout.txt")),
-          readText(dir.file("stderr.txt"))};
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream file(path);
-  file << text;
-}
-
-// Rows of a CSV file as name -> value maps; quoted fields allowed.
-std::vector<std::map<std::string, std::string>> readCsv(const fs::path& path) {
-  std::ifstream file(path);
-  std::string line;
-  std::vector<std::string> header;
-  std::vector<std::map<std::string, std::string>> rows;
-  const auto split = [](const std::string& text) {
-    std::vector<std::string> fields{""};
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c == '"') {
-        if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
-          fields.back() += '"';
-          ++i;
-        } else {
-          quoted = !quoted;
-        }
-      } else if (c == ',' && !quoted) {
-        fields.emplace_back();
-      } else {
-        fields.back() += c;
-      }
-    }
-    return fields;
-  };
-  while (std::getline(file, line)) {
-    const auto fields = split(line);
-    if (header.empty()) {
-      header = fields;
-      continue;
-    }
-    std::map<std::string, std::string> row;
-    for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i) row[header[i]] = fields[i];
-    rows.push_back(row);
-  }
-  return rows;
+  return runProgram(VELMOR_SIM_PATH, args, dir);
 }
 
 // Milestones read again from the phase column of the trace alone. A stop (a
@@ -222,6 +162,17 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
     if (row.at("event") == "created" || row.at("event") == "destroyed") rebuildFrames.insert(row.at("frame"));
   }
   EXPECT_EQ(summary.at("rebuilds").get<std::size_t>(), rebuildFrames.size());
+  // Jumps: one row each, its cause first in the detail, counted by cause.
+  std::map<std::string, int> jumpsByCause;
+  for (const auto& row : events) {
+    if (row.at("event") != "jump") continue;
+    const std::string& detail = row.at("detail");
+    ++jumpsByCause[detail.substr(0, detail.find(':'))];
+    EXPECT_NE(detail.find("ft flown since placed"), std::string::npos) << detail;
+  }
+  for (const auto& [cause, count] : summary.at("jumps").items()) {
+    EXPECT_EQ(count.get<int>(), jumpsByCause[cause]) << cause;
+  }
 }
 
 TEST_F(SimRun, FlightsGoThroughThePhasesOfTheirSchedule) {
@@ -243,7 +194,13 @@ TEST_F(SimRun, FlightsGoThroughThePhasesOfTheirSchedule) {
   EXPECT_EQ(summary.at("outOfSight")[0].at("registration"), "SIM002");
   const std::string cause = summary.at("outOfSight")[0].at("cause");
   EXPECT_NE(cause.find("no arrival path VHUB 9"), std::string::npos) << cause;
-  EXPECT_GE(summary.at("rebuilds").get<int>(), 3);
+  // One object per flight: rebuilds hand shown flights on. (The small
+  // world's departure path starts away from where the arrival path ends, a
+  // jump of the "other" kind at the departure start.)
+  EXPECT_EQ(summary.at("objectsCreated"), summary.at("flightsSeen"));
+  EXPECT_EQ(summary.at("jumps").at("new-object"), 0);
+  EXPECT_EQ(summary.at("jumps").at("leg-advance"), 1);
+  EXPECT_EQ(summary.at("climbOutsEnded").at("legAdvance"), 1);
 }
 
 struct BadRun {

@@ -248,6 +248,44 @@ TEST(WorldCheck, AFileCutShortIsAnError) {
 namespace velmor::world {
 namespace {
 
+// Values the plug-in refuses at read time are errors of the check, each
+// naming its record.
+TEST(WorldCheck, ValuesThePlugInRefusesAreErrorsNamingTheRecord) {
+  const WorldSource source = goodWorld();
+  CompiledWorld compiled;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(test::compile(source, &compiled, &diagnostics));
+  const struct {
+    const char* value;
+    std::function<void(CompiledWorld&)> breakIt;
+    const char* names;
+  } cases[] = {
+      {"airport latitude", [](CompiledWorld& w) { w.traffic.airports[0].packedLatitude = INT32_MIN; },
+       "airport"},
+      {"node heading", [](CompiledWorld& w) { w.taxiPaths.paths[0].nodes[0].heading = 1e308; }, "heading"},
+      {"node length", [](CompiledWorld& w) { w.taxiPaths.paths[0].nodes[0].length = -1.7e308; }, "length"},
+      {"taxi origin", [](CompiledWorld& w) { w.taxiPaths.paths[0].originLatitude = 1e9; }, "origin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    CompiledWorld broken = compiled;
+    c.breakIt(broken);
+    test::TempDirectory directory;
+    test::writeBytes(trafficFileOf(directory.path().string()), writer::encodeTrafficFile(broken.traffic));
+    test::writeBytes(taxiPathFileOf(directory.path().string()), writer::encodeTaxiPathFile(broken.taxiPaths));
+    LoadedFiles files;
+    std::vector<Diagnostic> findings;
+    EXPECT_FALSE(files.load(trafficFileOf(directory.path().string()),
+                            taxiPathFileOf(directory.path().string()), &findings));
+    bool named = false;
+    for (const Diagnostic& d : findings) {
+      named |= d.severity == Severity::Error && d.message.find(c.names) != std::string::npos &&
+               d.message.find("refuses") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << test::describe(findings);
+  }
+}
+
 TEST(WorldCheck, AnAircraftStandingInOneTileMostOfTheDayIsNoFinding) {
   // One round trip a day to the next column: the aircraft stands at EDFE
   // for some 23 hours, and that tile's window spans them.

@@ -3,9 +3,12 @@
 // legs that stay in one tile, tiles at the grid's edges, short periods. The
 // checker reads the written files back and must find no error.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -13,6 +16,9 @@
 #include "scheduler/traffic_manager.h"
 #include "support/temp_directory.h"
 #include "world/schedule_time.h"
+#include "world/world_files.h"
+#include "world/world_generator.h"
+#include "world/world_json.h"
 #include "world_fixture.h"
 
 namespace velmor::world {
@@ -174,6 +180,101 @@ TEST(TileIndex, CompiledWorldsKeepTheWindowRules) {
     const std::vector<Diagnostic> findings = test::compileAndCheck(source, directory.path().string());
     EXPECT_EQ(test::countErrors(findings), 0) << test::describe(findings);
   }
+}
+
+// --- crossings against the per-second follower --------------------------------
+
+std::vector<char> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every plan's runs found from crossing to crossing equal those of following
+// it second by second, and so do the compiled files, byte for byte.
+void expectSameAsEverySecond(const WorldSource& source) {
+  CompiledWorld crossings;
+  CompiledWorld everySecond;
+  std::vector<Diagnostic> fromCrossings;
+  std::vector<Diagnostic> fromEverySecond;
+  const bool compiled = compileWorld(source, &crossings, &fromCrossings);
+  ASSERT_EQ(compileWorld(source, &everySecond, &fromEverySecond, {}, TrackFollowing::kEverySecond), compiled);
+  EXPECT_EQ(test::describe(fromCrossings), test::describe(fromEverySecond));
+  for (const ResolvedPlan& plan : crossings.resolved.plans) {
+    PlanTrack track;
+    std::string problem;
+    if (!track.build(crossings.resolved, plan, &problem)) continue;
+    const std::vector<TileRun> a = cycleRuns(track, TrackFollowing::kCrossings);
+    const std::vector<TileRun> b = cycleRuns(track, TrackFollowing::kEverySecond);
+    ASSERT_EQ(a.size(), b.size()) << "plan " << plan.id;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_TRUE(a[i].key.column == b[i].key.column && a[i].key.row == b[i].key.row && a[i].in == b[i].in &&
+                  a[i].out == b[i].out)
+          << "plan " << plan.id << " run " << i << ": " << a[i].in << "-" << a[i].out << " against "
+          << b[i].in << "-" << b[i].out;
+    }
+  }
+  if (!compiled) return;
+  test::TempDirectory one;
+  test::TempDirectory two;
+  std::string error;
+  ASSERT_TRUE(writeCompiledWorld(crossings, one.path().string(), &error)) << error;
+  ASSERT_TRUE(writeCompiledWorld(everySecond, two.path().string(), &error)) << error;
+  EXPECT_TRUE(fileBytes(trafficFileOf(one.path().string())) == fileBytes(trafficFileOf(two.path().string())));
+  EXPECT_TRUE(fileBytes(taxiPathFileOf(one.path().string())) ==
+              fileBytes(taxiPathFileOf(two.path().string())));
+}
+
+TEST(TileIndex, CrossingsGiveWhatFollowingEverySecondGives) {
+  for (const IndexCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    expectSameAsEverySecond(c.build());
+  }
+  {
+    SCOPED_TRACE("awkward_plans");
+    // A field on a tile corner (50.625 N 8.4375 E) and one a packed step's
+    // flight from it on a two-hour loop, a weekly loop across the period's
+    // end, a daily one across midnight.
+    WorldSource s = withPaths({test::airport("CORN", 50.625, 8.4375), test::airport("NEAR", 50.64, 8.45),
+                               test::airport("FARX", 48.0, 11.0)});
+    s.flightPlans = {test::loopPlan(s, 11, "D-ECRN", 2, 110, 2, "CORN", {"NEAR"}, "00:03", 1),
+                     test::loopPlan(s, 12, "D-AWKL", 1, 450, 168, "FARX", {"CORN", "NEAR"}, "Sun 22:40", 30),
+                     test::loopPlan(s, 13, "D-ASPD", 1, 450, 24, "CORN", {"FARX"}, "23:30", 20)};
+    expectSameAsEverySecond(s);
+  }
+  {
+    SCOPED_TRACE("default_world");
+    WorldSource source;
+    std::vector<Diagnostic> diagnostics;
+    ASSERT_TRUE(readWorldFile(VELMOR_DEFAULT_WORLD, &source, &diagnostics)) << test::describe(diagnostics);
+    expectSameAsEverySecond(source);
+  }
+  for (const std::uint64_t seed : {3u, 8u}) {
+    SCOPED_TRACE("generated_world_" + std::to_string(seed));
+    expectSameAsEverySecond(WorldGenerator(24, 30, seed).generate());
+  }
+}
+
+TEST(TileIndex, OneThreadOrManyGiveTheSameIndexAndFindings) {
+  const WorldSource source = WorldGenerator(40, 60, 5).generate();
+  const auto compileOn = [&](std::size_t threads) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    CompiledWorld compiled;
+    std::vector<Diagnostic> diagnostics;
+    EXPECT_TRUE(compileWorld(source, &compiled, &diagnostics)) << test::describe(diagnostics);
+    return std::make_pair(compiled.windows, test::describe(diagnostics));
+  };
+  const auto one = compileOn(1);
+  const auto many = compileOn(8);
+  ASSERT_EQ(one.first.size(), many.first.size());
+  for (std::size_t i = 0; i < one.first.size(); ++i) {
+    EXPECT_TRUE(one.first[i].flightPlanId == many.first[i].flightPlanId &&
+                one.first[i].packedStart == many.first[i].packedStart &&
+                one.first[i].packedEnd == many.first[i].packedEnd &&
+                one.first[i].key.row == many.first[i].key.row &&
+                one.first[i].key.column == many.first[i].key.column)
+        << "window " << i;
+  }
+  EXPECT_EQ(one.second, many.second);
 }
 
 }  // namespace

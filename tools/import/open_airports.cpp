@@ -3,11 +3,10 @@
 #include <cmath>
 
 #include "csv_table.h"
+#include "flight_model/flight_constants.h"
 
 namespace velmor::import {
 namespace {
-
-constexpr double kFeetPerMetre = 3.280839895;
 
 bool needColumns(const CsvTable& table, const std::vector<const char*>& columns, std::string* error) {
   for (const char* c : columns) {

@@ -12,5 +12,6 @@ void registerDumpCommands(CLI::App& app, int& exitCode);
 void registerWorldCommands(CLI::App& app, int& exitCode);
 void registerGenerateCommand(CLI::App& app, int& exitCode);
 void registerImportCommands(CLI::App& app, int& exitCode);
+void registerBoardCommands(CLI::App& app, int& exitCode);
 
 }  // namespace velmor::tools

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,11 +19,12 @@ struct GenerateOptions {
   int airports = 60;
   int plans = 200;
   std::uint64_t seed = 1;
+  world::GeneratedShape shape = world::GeneratedShape::kBenchmark;
   std::string output;
 };
 
 int runGenerate(const GenerateOptions& options) {
-  world::WorldGenerator generator(options.airports, options.plans, options.seed);
+  world::WorldGenerator generator(options.airports, options.plans, options.seed, options.shape);
   const world::WorldSource source = generator.generate();
   std::string error;
   if (!output::writeWholeFile(options.output, world::worldToJson(source), &error)) {
@@ -49,6 +51,15 @@ void registerGenerateCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::Range(1, 1000000))
       ->capture_default_str();
   command->add_option("--seed", options->seed, "Seed of the random generator")->capture_default_str();
+  command
+      ->add_option(
+          "--shape", options->shape,
+          "benchmark (a mix of daily, weekly and short plans) or timetables (shaped like real airline "
+          "schedules: nine plans in ten weekly, about 27 legs each)")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, world::GeneratedShape>{{"benchmark", world::GeneratedShape::kBenchmark},
+                                                       {"timetables", world::GeneratedShape::kTimetables}}))
+      ->default_str("benchmark");
   command->add_option("-o,--output", options->output, "World source file to write (JSON)")->required();
   command->callback([options, &exitCode] { exitCode = runGenerate(*options); });
 }

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   velmor::tools::registerWorldCommands(app, exitCode);
   velmor::tools::registerGenerateCommand(app, exitCode);
   velmor::tools::registerImportCommands(app, exitCode);
+  velmor::tools::registerBoardCommands(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RequiredError& e) {

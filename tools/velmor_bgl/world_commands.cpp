@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "commands.h"
 #include "data/traffic_records.h"
 #include "output/output_file.h"
+#include "world/plan_threads.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
 #include "world/world_json.h"
@@ -47,10 +49,24 @@ std::size_t countNodes(const world::ResolvedWorld& w) {
   return nodes;
 }
 
+// A bar redrawn with carriage returns is for a person watching; in a log it
+// is only noise, so it is drawn only on a terminal.
+world::ProgressCallback progressBar(const char* what, bool wanted) {
+  if (!wanted || ::isatty(::fileno(stderr)) == 0) return {};
+  return [what](std::size_t done, std::size_t total) {
+    constexpr int kWidth = 30;
+    const int filled = static_cast<int>(done * kWidth / total);
+    std::fprintf(stderr, "\r%s [%s%s] %zu/%zu plans", what, std::string(filled, '#').c_str(),
+                 std::string(kWidth - filled, ' ').c_str(), done, total);
+    if (done == total) std::fprintf(stderr, "\n");
+  };
+}
+
 struct CompileOptions {
   std::string source;
   std::string output;
   bool quiet = false;
+  int jobs = 0;
 };
 
 int runCompile(const CompileOptions& options) {
@@ -62,18 +78,9 @@ int runCompile(const CompileOptions& options) {
     return kExitErrors;
   }
   world::CompiledWorld compiled;
-  // A bar redrawn with carriage returns is for a person watching; in a log
-  // it is only noise.
-  const bool showProgress =
-      !options.quiet && source.flightPlans.size() >= kProgressFromPlans && ::isatty(::fileno(stderr)) != 0;
-  auto progress = [&](std::size_t done, std::size_t total) {
-    if (!showProgress) return;
-    constexpr int kWidth = 30;
-    const int filled = static_cast<int>(done * kWidth / total);
-    std::fprintf(stderr, "\rtile index [%s%s] %zu/%zu plans", std::string(filled, '#').c_str(),
-                 std::string(kWidth - filled, ' ').c_str(), done, total);
-    if (done == total) std::fprintf(stderr, "\n");
-  };
+  const world::PlanThreads threads(static_cast<std::size_t>(options.jobs));
+  const world::ProgressCallback progress =
+      progressBar("tile index", !options.quiet && source.flightPlans.size() >= kProgressFromPlans);
   const bool ok = world::compileWorld(source, &compiled, &diagnostics, progress);
   printDiagnostics(diagnostics);
   if (!ok) {
@@ -100,6 +107,7 @@ struct FileOptions {
   std::vector<std::string> inputs;  // a world folder, or the traffic file and the taxi path file
   std::string output;
   bool json = false;
+  int jobs = 0;
 };
 
 // A single input must be a world folder; a file there is a common slip
@@ -123,28 +131,28 @@ std::optional<std::string> notAWorldFolder(const FileOptions& options, const cha
          "path file";
 }
 
-bool filesOf(const FileOptions& options, std::string* traffic, std::string* taxi) {
+// The traffic and taxi path files a command reads: of the world folder, or
+// the two files given. False, with the reason printed, when the input is
+// not a compiled world.
+bool worldFilesOf(const FileOptions& options, const char* command, std::string* traffic, std::string* taxi) {
+  if (auto reason = notAWorldFolder(options, command)) {
+    std::fprintf(stderr, "%s\n", reason->c_str());
+    return false;
+  }
   if (options.inputs.size() == 1) {
     *traffic = world::trafficFileOf(options.inputs[0]);
     *taxi = world::taxiPathFileOf(options.inputs[0]);
-    return true;
-  }
-  if (options.inputs.size() == 2) {
+  } else {
     *traffic = options.inputs[0];
     *taxi = options.inputs[1];
-    return true;
   }
-  return false;
+  return true;
 }
 
 int runDecompile(const FileOptions& options) {
-  if (auto reason = notAWorldFolder(options, "decompile")) {
-    std::fprintf(stderr, "%s\n", reason->c_str());
-    return kExitErrors;
-  }
   std::string traffic;
   std::string taxi;
-  filesOf(options, &traffic, &taxi);
+  if (!worldFilesOf(options, "decompile", &traffic, &taxi)) return kExitErrors;
   std::vector<Diagnostic> diagnostics;
   world::LoadedFiles files;
   if (!files.load(traffic, taxi, &diagnostics)) {
@@ -165,17 +173,17 @@ int runDecompile(const FileOptions& options) {
 }
 
 int runCheck(const FileOptions& options) {
-  if (auto reason = notAWorldFolder(options, "check")) {
-    std::fprintf(stderr, "%s\n", reason->c_str());
-    return kExitErrors;
-  }
   std::string traffic;
   std::string taxi;
-  filesOf(options, &traffic, &taxi);
+  if (!worldFilesOf(options, "check", &traffic, &taxi)) return kExitErrors;
   std::vector<Diagnostic> diagnostics;
   world::LoadedFiles files;
   files.load(traffic, taxi, &diagnostics);
-  for (Diagnostic& d : world::checkWorld(files.checkInput())) diagnostics.push_back(d);
+  const world::PlanThreads threads(static_cast<std::size_t>(options.jobs));
+  const world::CheckInput input = files.checkInput();
+  const world::ProgressCallback progress =
+      progressBar("coverage", !options.json && input.world.plans.size() >= kProgressFromPlans);
+  for (Diagnostic& d : world::checkWorld(input, progress)) diagnostics.push_back(d);
   std::size_t errors = 0;
   for (const Diagnostic& d : diagnostics) errors += d.severity == Severity::Error ? 1 : 0;
   if (options.json) {
@@ -205,11 +213,8 @@ int runTitles(const FileOptions& options) {
       options.inputs.size() == 1 && world::dataFileKind(options.inputs[0]) == world::DataFileKind::Traffic;
   if (trafficFileAlone) {
     traffic = options.inputs[0];
-  } else if (auto reason = notAWorldFolder(options, "titles")) {
-    std::fprintf(stderr, "%s\n", reason->c_str());
+  } else if (!worldFilesOf(options, "titles", &traffic, &taxi)) {
     return kExitErrors;
-  } else {
-    filesOf(options, &traffic, &taxi);
   }
   std::vector<Diagnostic> diagnostics;
   world::LoadedFiles files;
@@ -251,6 +256,8 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       ->check(CLI::ExistingFile);
   compile->add_option("-o,--output", compileOptions->output, "Folder that receives database/")->required();
   compile->add_flag("-q,--quiet", compileOptions->quiet, "No progress bar");
+  compile->add_option("-j,--jobs", compileOptions->jobs, "Threads for the plans (default: all cores)")
+      ->check(CLI::Range(1, 1024));
   compile->callback([compileOptions, &exitCode]() { exitCode = runCompile(*compileOptions); });
 
   auto decompileOptions = std::make_shared<FileOptions>();
@@ -281,6 +288,8 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       ->required()
       ->expected(1, 2);
   check->add_flag("--json", checkOptions->json, "Report as JSON: counts and a list of findings");
+  check->add_option("-j,--jobs", checkOptions->jobs, "Threads for the plans (default: all cores)")
+      ->check(CLI::Range(1, 1024));
   check->callback([checkOptions, &exitCode]() { exitCode = runCheck(*checkOptions); });
 
   auto titlesOptions = std::make_shared<FileOptions>();

@@ -1,6 +1,7 @@
 #include "flight_track.h"
 
 #include <GeographicLib/LocalCartesian.hpp>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +38,22 @@ HostPosition offsetOnEllipsoid(const HostPosition& origin, double eastFeet, doub
   double h = 0.0;
   frame.Reverse(eastFeet / kFeetPerMetre, northFeet / kFeetPerMetre, 0.0, lat, lon, h);
   return {lat * 3600.0, lon * 3600.0, origin.altitude};
+}
+
+// The least radius of curvature of the WGS84 ellipsoid (the meridian's at
+// the equator, 6335.4 km), in feet: a ground offset of so many feet turns
+// the position by at most feet / this radians.
+constexpr double kLeastEarthRadiusFeet = 6335000.0 * kFeetPerMetre;
+// Headroom on every speed, for the ground frame's own distortion.
+constexpr double kSpeedMargin = 1.5;
+
+// Seconds an aircraft turning its position by at most `arcPerSecond`
+// radians each second needs to cover `arc`; at least 1.
+std::int64_t secondsToCover(double arc, double arcPerSecond) {
+  const double seconds = arc / (arcPerSecond * kSpeedMargin);
+  if (!(seconds >= 1.0)) return 1;
+  if (seconds > 1e9) return 1000000000;
+  return static_cast<std::int64_t>(seconds);
 }
 
 }  // namespace
@@ -131,7 +148,7 @@ int PlanTrack::legInFlight(std::int64_t seconds) const {
 HostPosition PlanTrack::enRoute(const TimedLeg& leg, std::int64_t t) const {
   const EnRouteLeg onRoute{leg.from->point, leg.routeDistance, leg.routeCourse,
                            cruiseSpeed_,    leg.departure,     leg.arrival};
-  return ofPoint(placeEnRoute(onRoute, t).point, leg.leg->altitudeHundreds * 100.0);
+  return ofPoint(enRoutePoint(onRoute, t), leg.leg->altitudeHundreds * 100.0);
 }
 
 HostPosition PlanTrack::departing(std::size_t legIndex, std::int64_t t) const {
@@ -196,12 +213,233 @@ TrackPoint PlanTrack::pointOnLeg(std::size_t i, std::int64_t t) const {
   }
 }
 
-TileKey PlanTrack::tileOnLeg(std::size_t i, std::int64_t t) const {
-  const TimedLeg& leg = legs_[i];
-  if (t >= leg.departure && t < leg.departure + kDeparturePhaseSeconds && t < leg.arrival) {
-    return tileOfHostPosition(departing(i, leg.departure));
+const char* trackPhaseName(TrackPhase phase) {
+  switch (phase) {
+    case TrackPhase::EnRoute:
+      return "en-route";
+    case TrackPhase::Downwind:
+      return "downwind";
+    case TrackPhase::Base:
+      return "base";
+    case TrackPhase::Final:
+      return "final";
+    case TrackPhase::RollOut:
+      return "roll-out";
+    case TrackPhase::TaxiIn:
+      return "taxi-in";
+    case TrackPhase::Parked:
+      return "parked";
+    case TrackPhase::TaxiOut:
+      return "taxi-out";
+    case TrackPhase::TakeOffRoll:
+      return "take-off";
+    case TrackPhase::ClimbOut:
+      return "climb-out";
+    case TrackPhase::OutOfSight:
+      return "out-of-sight";
   }
+  return "";
+}
+
+namespace {
+
+const ResolvedPath* usablePath(const ResolvedPath* path) {
+  return path != nullptr && !path->nodes.empty() ? path : nullptr;
+}
+
+// The index of the first node of the path whose end, in path time, comes
+// after `e`; the node count when e lies past the path.
+std::uint32_t nodeAt(const ResolvedPath& path, double e, double startTime, NodeSpeedRule speed) {
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < path.nodes.size(); ++i) {
+    if (e < pathTime(path.nodes, startTime, count + 1, speed)) return count;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+const ResolvedPath* PlanTrack::departurePathOf(std::size_t legIndex) const {
+  return usablePath(legs_[legIndex == 0 ? legs_.size() - 1 : legIndex - 1].departurePath);
+}
+
+double PlanTrack::takeOffRollStart(std::size_t legIndex) const {
+  const ResolvedPath* path = departurePathOf(legIndex);
+  if (path == nullptr) return 0.0;
+  std::uint32_t roll = 0;
+  while (roll < path->nodes.size() && path->nodes[roll].kind != kTakeOffRollNodeKind) ++roll;
+  return pathTime(path->nodes, 0.0, roll, &departureNodeSpeed);
+}
+
+TrackPhase PlanTrack::phaseAt(std::int64_t t) const {
+  std::int64_t shifted = t;
+  const std::size_t i = legAt(&shifted);
+  const TimedLeg& leg = legs_[i];
+  const ResolvedPath* arrivalPath = usablePath(leg.arrivalPath);
+  const double e = static_cast<double>(shifted - leg.arrival);
+  switch (phaseOnLeg(shifted, leg.departure, leg.arrival, leg.taxiInEnd)) {
+    case FlightPhase::kDeparture: {
+      const ResolvedPath* path = departurePathOf(i);
+      if (path == nullptr) return TrackPhase::OutOfSight;
+      const std::uint32_t node =
+          nodeAt(*path, static_cast<double>(shifted - leg.departure), 0.0, &departureNodeSpeed);
+      if (node == path->nodes.size()) return TrackPhase::ClimbOut;
+      return path->nodes[node].kind == kTakeOffRollNodeKind ? TrackPhase::TakeOffRoll : TrackPhase::TaxiOut;
+    }
+    case FlightPhase::kEnRoute:
+      return TrackPhase::EnRoute;
+    case FlightPhase::kPattern:
+      if (arrivalPath == nullptr) return TrackPhase::OutOfSight;
+      switch (approachLegAt(static_cast<std::uint32_t>(e))) {
+        case ApproachLeg::kDownwind:
+          return TrackPhase::Downwind;
+        case ApproachLeg::kBase:
+          return TrackPhase::Base;
+        case ApproachLeg::kFinal:
+          return TrackPhase::Final;
+      }
+      return TrackPhase::Final;
+    case FlightPhase::kTaxiIn:
+      if (arrivalPath == nullptr) return TrackPhase::OutOfSight;
+      return nodeAt(*arrivalPath, e, kTouchdownTime, &arrivalNodeSpeed) == 0 ? TrackPhase::RollOut
+                                                                             : TrackPhase::TaxiIn;
+    case FlightPhase::kStanding:
+      return arrivalPath == nullptr ? TrackPhase::OutOfSight : TrackPhase::Parked;
+  }
+  return TrackPhase::EnRoute;
+}
+
+bool PlanTrack::ownedByDepartureTile(std::size_t i, std::int64_t t) const {
+  const TimedLeg& leg = legs_[i];
+  return t >= leg.departure && t < leg.departure + kDeparturePhaseSeconds && t < leg.arrival;
+}
+
+TileKey PlanTrack::tileOnLeg(std::size_t i, std::int64_t t) const {
+  if (ownedByDepartureTile(i, t)) return tileOfHostPosition(departing(i, legs_[i].departure));
   return tileOfHostPosition(pointOnLeg(i, t).position);
+}
+
+std::int64_t PlanTrack::secondsInTile(std::size_t i, std::int64_t t, std::int64_t legEnd,
+                                      const HostPosition& position) const {
+  const TimedLeg& leg = legs_[i];
+  const auto upTo = [&](std::int64_t boundary) {
+    return std::max<std::int64_t>(1, std::min(boundary, legEnd) - t);
+  };
+  const bool hasArrivalPath = leg.arrivalPath != nullptr && !leg.arrivalPath->nodes.empty();
+  switch (phaseOnLeg(t, leg.departure, leg.arrival, leg.taxiInEnd)) {
+    case FlightPhase::kDeparture:
+      // Owned by the tile of the departure throughout.
+      return upTo(std::min<std::int64_t>(leg.departure + kDeparturePhaseSeconds, leg.arrival));
+    case FlightPhase::kEnRoute: {
+      const double arcPerSecond =
+          static_cast<double>(cruiseSpeed_) / kFeetPerNauticalMile / 60.0 * kPi / 180.0;
+      if (!(arcPerSecond > 0.0)) return upTo(leg.arrival);
+      return std::min(upTo(leg.arrival), secondsToCover(arcToTileEdge(position), arcPerSecond));
+    }
+    case FlightPhase::kPattern: {
+      if (!hasArrivalPath) return upTo(legEnd);  // it stays where it was at the arrival
+      const std::int64_t e = t - leg.arrival;
+      const std::int64_t turn = e < kTurnOntoBaseSeconds    ? kTurnOntoBaseSeconds
+                                : e < kTurnOntoFinalSeconds ? kTurnOntoFinalSeconds
+                                                            : kTouchdownSeconds;
+      const double arcPerSecond = kHundredKnotsFeetPerSecond / kLeastEarthRadiusFeet;
+      return std::min(upTo(leg.arrival + turn), secondsToCover(arcToTileEdge(position), arcPerSecond));
+    }
+    case FlightPhase::kTaxiIn: {
+      if (!std::isfinite(leg.taxiInEnd)) return 1;  // a path that walks back: every second
+      // The node walked at e, up to the second the next one begins.
+      const double e = static_cast<double>(t - leg.arrival);
+      double nodeEnd = kTouchdownTime;
+      std::uint32_t index = 0;
+      for (const ResolvedNode& node : leg.arrivalPath->nodes) {
+        nodeEnd += node.length / arrivalNodeSpeed(index, node.kind);
+        if (e < nodeEnd) break;
+        ++index;
+      }
+      const double arcPerSecond = static_cast<double>(arrivalNodeSpeed(index, 0)) / kLeastEarthRadiusFeet;
+      const std::int64_t next = leg.arrival + static_cast<std::int64_t>(std::ceil(nodeEnd));
+      return std::min(upTo(next), secondsToCover(arcToTileEdge(position), arcPerSecond));
+    }
+    case FlightPhase::kStanding:
+      return upTo(legEnd);
+  }
+  return 1;
+}
+
+std::int64_t PlanTrack::enRouteRun(std::size_t i, std::int64_t t, std::int64_t end, TileKey key,
+                                   std::int64_t safe) const {
+  // Along a great circle shorter than half the earth the longitude runs one
+  // way and the latitude turns once, at the vertex: on either side of it the
+  // tile's column and row only count on, so a tile met at two seconds holds
+  // every second between. A few seconds around the vertex are taken one by
+  // one.
+  const TimedLeg& leg = legs_[i];
+  const double phi = leg.from->point.latitude;
+  double vertexArc = std::atan2(std::cos(phi) * std::cos(leg.routeCourse), std::sin(phi));
+  if (vertexArc < 0.0) vertexArc += kPi;
+  const double vertexSeconds =
+      vertexArc * 10800.0 / kPi * kFeetPerNauticalMile / static_cast<double>(cruiseSpeed_);
+  const double vertexTime = static_cast<double>(leg.departure + kEnRouteDelaySeconds) + vertexSeconds;
+  constexpr double kAroundTheVertex = 3.0;
+  if (std::isfinite(vertexTime) && vertexTime + kAroundTheVertex > static_cast<double>(t) &&
+      vertexTime - kAroundTheVertex < static_cast<double>(end)) {
+    if (vertexTime - kAroundTheVertex <= static_cast<double>(t)) return safe;  // near the vertex: as it is
+    end = std::min(end, static_cast<std::int64_t>(std::floor(vertexTime - kAroundTheVertex)) + 1);
+  }
+  if (t + safe >= end) return end - t;
+  const auto sameTile = [&](std::int64_t at) {
+    const TileKey k = tileOfHostPosition(enRoute(leg, at));
+    return k.column == key.column && k.row == key.row;
+  };
+  // The tile holds at `inside`; find the first second it does not, if any.
+  std::int64_t inside = t + safe - 1;
+  std::int64_t step = safe;
+  std::int64_t outside = end;
+  while (inside + 1 < end) {
+    const std::int64_t probe = std::min(inside + step, end - 1);
+    if (!sameTile(probe)) {
+      outside = probe;
+      break;
+    }
+    inside = probe;
+    step *= 2;
+  }
+  while (outside - inside > 1) {
+    const std::int64_t middle = inside + (outside - inside) / 2;
+    if (sameTile(middle)) {
+      inside = middle;
+    } else {
+      outside = middle;
+    }
+  }
+  return outside - t;
+}
+
+std::vector<TileRun> PlanTrack::tileRuns() const {
+  std::vector<TileRun> runs;
+  for (std::size_t i = 0; i < legs_.size(); ++i) {
+    const std::int64_t legStart = legs_[i].departure;
+    const std::int64_t legEnd = i + 1 < legs_.size() ? legs_[i + 1].departure : cycleStart() + period_;
+    for (std::int64_t t = legStart; t < legEnd;) {
+      // The departure phase stays in one tile: no position needed.
+      const bool departing = ownedByDepartureTile(i, t);
+      const HostPosition position = departing ? HostPosition{0.0, 0.0, 0.0} : pointOnLeg(i, t).position;
+      const TileKey key = departing ? tileOnLeg(i, t) : tileOfHostPosition(position);
+      std::int64_t step = secondsInTile(i, t, legEnd, position);
+      if (!departing &&
+          phaseOnLeg(t, legs_[i].departure, legs_[i].arrival, legs_[i].taxiInEnd) == FlightPhase::kEnRoute) {
+        step = enRouteRun(i, t, std::min(legs_[i].arrival, legEnd), key, step);
+      }
+      if (!runs.empty() && runs.back().key.column == key.column && runs.back().key.row == key.row) {
+        runs.back().out = t + step;
+      } else {
+        runs.push_back({key, t, t + step});
+      }
+      t += step;
+    }
+  }
+  return runs;
 }
 
 TileKey PlanTrack::tileAt(std::int64_t t) const {

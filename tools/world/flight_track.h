@@ -43,6 +43,24 @@ struct TimedLeg {
   double standLongitude = 0.0;
 };
 
+// What the host sees the aircraft doing: the phases of the flight model with
+// the pattern's legs, the ground's segments and the parking out of sight
+// told apart, by the names velmor-sim reads them with.
+enum class TrackPhase : std::uint8_t {
+  EnRoute,
+  Downwind,
+  Base,
+  Final,
+  RollOut,
+  TaxiIn,
+  Parked,
+  TaxiOut,
+  TakeOffRoll,
+  ClimbOut,
+  OutOfSight,  // a sequence without its taxi path parks the aircraft out of sight
+};
+const char* trackPhaseName(TrackPhase phase);  // "en-route", "downwind", …
+
 // Where the aircraft is at one second, and in what phase of which leg.
 struct TrackPoint {
   // Arcseconds, longitude in either form the host accepts; the altitude is
@@ -51,6 +69,13 @@ struct TrackPoint {
   HostPosition position;
   FlightPhase phase;
   int leg;  // index into legs()
+};
+
+// Seconds [in, out) on the forward time line spent in one tile.
+struct TileRun {
+  TileKey key;
+  std::int64_t in = 0;
+  std::int64_t out = 0;
 };
 
 class PlanTrack {
@@ -76,6 +101,12 @@ class PlanTrack {
   // At `t`, any second on the forward time line (wrapped into the cycle).
   TrackPoint pointAt(std::int64_t t) const;
   HostPosition positionAt(std::int64_t t) const { return pointAt(t).position; }
+  TrackPhase phaseAt(std::int64_t t) const;
+  // Seconds from a departure on `legIndex` until the take-off roll starts,
+  // on the path the previous leg's number gives; 0 without one.
+  double takeOffRollStart(std::size_t legIndex) const;
+  // That path, or null when there is none or it has no nodes.
+  const ResolvedPath* departurePathOf(std::size_t legIndex) const;
   // The tile whose window must show the aircraft at `t`: the tile it is in,
   // but for the departure phase, which belongs to the tile of the departure
   // (the plug-in runs the departure sequence only there) wherever the
@@ -84,12 +115,29 @@ class PlanTrack {
   // The tile of every second from cycleStart() on, one period long: the same
   // as tileAt, in one walk.
   std::vector<TileKey> tilesOfCycle() const;
+  // The same tiles as runs, from cycleStart() on, neighbours in different
+  // tiles. Found without following every second: from each second the
+  // track goes on as far as the aircraft cannot have left its tile (by the
+  // distance to the tile's edge and the fastest it moves in that piece of
+  // the track), and never past a point where its position function changes.
+  std::vector<TileRun> tileRuns() const;
 
  private:
   // The leg flown at `*t`, which is moved into the cycle.
   std::size_t legAt(std::int64_t* t) const;
   TrackPoint pointOnLeg(std::size_t legIndex, std::int64_t t) const;
   TileKey tileOnLeg(std::size_t legIndex, std::int64_t t) const;
+  // Whether `t` lies in the leg's departure phase, which the tile of the
+  // departure owns.
+  bool ownedByDepartureTile(std::size_t legIndex, std::int64_t t) const;
+  // En route from `t` (in `key`, known to stay there for `safe` seconds):
+  // the seconds until the aircraft is in another tile, or until `end`.
+  std::int64_t enRouteRun(std::size_t legIndex, std::int64_t t, std::int64_t end, TileKey key,
+                          std::int64_t safe) const;
+  // How many seconds from `t` (up to `legEnd`) the tile of leg `legIndex`
+  // is known to stay that of `t`, the aircraft being at `position`.
+  std::int64_t secondsInTile(std::size_t legIndex, std::int64_t t, std::int64_t legEnd,
+                             const HostPosition& position) const;
   HostPosition enRoute(const TimedLeg& leg, std::int64_t t) const;
   HostPosition departing(std::size_t legIndex, std::int64_t t) const;
   HostPosition arriving(const TimedLeg& leg, std::int64_t t) const;

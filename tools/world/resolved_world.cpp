@@ -14,8 +14,35 @@ std::string normaliseIcao(const std::string& icao) {
   return code;
 }
 
+namespace {
+
+bool isArrivalLetter(char letter) { return letter == 'A' || letter == 'a'; }
+bool isDepartureLetter(char letter) { return letter == 'D' || letter == 'd'; }
+
+}  // namespace
+
+void ResolvedWorld::buildLookups() {
+  airportIndex_.clear();
+  pathIndex_.clear();
+  planIndex_.clear();
+  for (std::size_t i = 0; i < airports.size(); ++i) airportIndex_.emplace(normaliseIcao(airports[i].icao), i);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const ResolvedPath& path = paths[i];
+    if (!isArrivalLetter(path.letter) && !isDepartureLetter(path.letter)) continue;
+    pathIndex_.emplace(PathKey{path.icao.substr(0, 4), path.number, isArrivalLetter(path.letter)}, i);
+  }
+  for (std::size_t i = 0; i < plans.size(); ++i) planIndex_.emplace(plans[i].id, i);
+  indexedAirports_ = airports.size();
+  indexedPaths_ = paths.size();
+  indexedPlans_ = plans.size();
+}
+
 const ResolvedAirport* ResolvedWorld::findAirport(const std::string& icao) const {
   const std::string key = normaliseIcao(icao);
+  if (indexedAirports_ == airports.size() && indexedAirports_ > 0) {
+    const auto found = airportIndex_.find(key);
+    return found == airportIndex_.end() ? nullptr : &airports[found->second];
+  }
   for (const ResolvedAirport& airport : airports) {
     if (normaliseIcao(airport.icao) == key) return &airport;
   }
@@ -26,15 +53,22 @@ const ResolvedPath* ResolvedWorld::findPath(const std::string& icao, std::uint16
                                             bool arrival) const {
   // The sequences compare at most 4 characters, case-sensitively.
   const std::string key = icao.substr(0, 4);
+  if (indexedPaths_ == paths.size() && indexedPaths_ > 0) {
+    const auto found = pathIndex_.find(PathKey{key, number, arrival});
+    return found == pathIndex_.end() ? nullptr : &paths[found->second];
+  }
   for (const ResolvedPath& path : paths) {
-    const bool letterMatches =
-        arrival ? (path.letter == 'A' || path.letter == 'a') : (path.letter == 'D' || path.letter == 'd');
+    const bool letterMatches = arrival ? isArrivalLetter(path.letter) : isDepartureLetter(path.letter);
     if (letterMatches && path.number == number && path.icao.substr(0, 4) == key) return &path;
   }
   return nullptr;
 }
 
 const ResolvedPlan* ResolvedWorld::findPlan(std::uint32_t id) const {
+  if (indexedPlans_ == plans.size() && indexedPlans_ > 0) {
+    const auto found = planIndex_.find(id);
+    return found == planIndex_.end() ? nullptr : &plans[found->second];
+  }
   for (const ResolvedPlan& plan : plans) {
     if (plan.id == id) return &plan;
   }
@@ -76,6 +110,7 @@ ResolvedWorld resolveDatabase(const AirportRecord* airports, const AircraftTypeR
     }
     world.paths.push_back(std::move(path));
   }
+  world.buildLookups();
   return world;
 }
 

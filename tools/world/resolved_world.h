@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/geo_point.h"
@@ -68,6 +69,27 @@ struct ResolvedWorld {
   // ('A', 'a') or a departure ('D', 'd') letter, as the sequences match it.
   const ResolvedPath* findPath(const std::string& icao, std::uint16_t number, bool arrival) const;
   const ResolvedPlan* findPlan(std::uint32_t id) const;
+
+  // Indexes the lists as they now are, so that the finds above need not walk
+  // them; a list that has grown since is walked again.
+  void buildLookups();
+
+ private:
+  struct PathKey {
+    std::string icao;  // at most 4 characters
+    std::uint16_t number;
+    bool arrival;
+    bool operator<(const PathKey& other) const {
+      return std::tie(icao, number, arrival) < std::tie(other.icao, other.number, other.arrival);
+    }
+  };
+  // First index in file order of each key, and the list sizes indexed.
+  std::map<std::string, std::size_t> airportIndex_;
+  std::map<PathKey, std::size_t> pathIndex_;
+  std::map<std::uint32_t, std::size_t> planIndex_;
+  std::size_t indexedAirports_ = 0;
+  std::size_t indexedPaths_ = 0;
+  std::size_t indexedPlans_ = 0;
 };
 
 // Upper-cased code, cut to 4 characters, for comparisons.

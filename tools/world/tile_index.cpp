@@ -7,6 +7,7 @@
 #include "data/traffic_file.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/tile_key.h"
+#include "plan_threads.h"
 #include "schedule_time.h"
 #include "scheduler/traffic_manager.h"
 
@@ -21,44 +22,46 @@ struct ShiftedLeg {
   std::int64_t arrival = 0;
 };
 
-ShiftedLeg legContaining(const PlanTrack& track, std::int64_t t) {
+// Calls `visit` with every leg moved by k periods, kFrom <= k <= kTo, in
+// that order, until it returns true.
+template <typename Visit>
+void forEachShiftedLeg(const PlanTrack& track, int kFrom, int kTo, Visit visit) {
   const std::int64_t period = track.period();
-  for (int k = -2; k <= 2; ++k) {
+  for (int k = kFrom; k <= kTo; ++k) {
     for (std::size_t i = 0; i < track.legs().size(); ++i) {
       const TimedLeg& leg = track.legs()[i];
-      const std::int64_t d = leg.departure + k * period;
-      const std::int64_t a = leg.arrival + k * period;
-      if (d < t && t < a) return {static_cast<int>(i), d, a};
+      if (visit(leg, ShiftedLeg{static_cast<int>(i), leg.departure + k * period, leg.arrival + k * period}))
+        return;
     }
   }
-  return {};
+}
+
+ShiftedLeg legContaining(const PlanTrack& track, std::int64_t t) {
+  ShiftedLeg found;
+  forEachShiftedLeg(track, -2, 2, [&](const TimedLeg&, const ShiftedLeg& leg) {
+    if (!(leg.departure < t && t < leg.arrival)) return false;
+    found = leg;
+    return true;
+  });
+  return found;
 }
 
 ShiftedLeg lastArrivalAtOrBefore(const PlanTrack& track, std::int64_t t) {
-  const std::int64_t period = track.period();
   ShiftedLeg best;
-  for (int k = -2; k <= 2; ++k) {
-    for (std::size_t i = 0; i < track.legs().size(); ++i) {
-      const TimedLeg& leg = track.legs()[i];
-      const std::int64_t a = leg.arrival + k * period;
-      if (a <= t && (best.index < 0 || a > best.arrival))
-        best = {static_cast<int>(i), leg.departure + k * period, a};
-    }
-  }
+  forEachShiftedLeg(track, -2, 2, [&](const TimedLeg&, const ShiftedLeg& leg) {
+    if (leg.arrival <= t && (best.index < 0 || leg.arrival > best.arrival)) best = leg;
+    return false;
+  });
   return best;
 }
 
 // Arrivals strictly inside (start + 1, end), on the unrolled line.
 std::vector<ShiftedLeg> arrivalsHeld(const PlanTrack& track, std::int64_t start, std::int64_t end) {
   std::vector<ShiftedLeg> held;
-  const std::int64_t period = track.period();
-  for (int k = -2; k <= 3; ++k) {
-    for (std::size_t i = 0; i < track.legs().size(); ++i) {
-      const TimedLeg& leg = track.legs()[i];
-      const std::int64_t a = leg.arrival + k * period;
-      if (start + 1 < a && a < end) held.push_back({static_cast<int>(i), leg.departure + k * period, a});
-    }
-  }
+  forEachShiftedLeg(track, -2, 3, [&](const TimedLeg&, const ShiftedLeg& leg) {
+    if (start + 1 < leg.arrival && leg.arrival < end) held.push_back(leg);
+    return false;
+  });
   std::sort(held.begin(), held.end(),
             [](const ShiftedLeg& x, const ShiftedLeg& y) { return x.arrival < y.arrival; });
   return held;
@@ -263,27 +266,24 @@ class PlanIndexer {
 // The first departure phase or pattern that the window holds the start of
 // (start + 1 <= phase start) and that goes on past its last second.
 void findCutPhase(const PlanTrack& track, WindowFacts* facts) {
-  const std::int64_t period = track.period();
-  for (int k = -2; k <= 2; ++k) {
-    for (std::size_t i = 0; i < track.legs().size(); ++i) {
-      const TimedLeg& leg = track.legs()[i];
-      const std::int64_t d = leg.departure + k * period;
-      const std::int64_t a = leg.arrival + k * period;
-      const auto cuts = [&](std::int64_t from, std::int64_t length) {
-        return facts->start + 1 <= from && from < facts->end && facts->end <= from + length;
-      };
-      if (cuts(d, std::min<std::int64_t>(kDeparturePhaseSeconds, leg.arrival - leg.departure))) {
-        facts->cutLeg = static_cast<int>(i);
-        facts->cutInDeparture = true;
-        return;
-      }
-      if (leg.arrivalPath != nullptr && !leg.arrivalPath->nodes.empty() && cuts(a, kTouchdownSeconds)) {
-        facts->cutLeg = static_cast<int>(i);
-        facts->cutInDeparture = false;
-        return;
-      }
+  const auto cuts = [&](std::int64_t from, std::int64_t length) {
+    return facts->start + 1 <= from && from < facts->end && facts->end <= from + length;
+  };
+  forEachShiftedLeg(track, -2, 2, [&](const TimedLeg& leg, const ShiftedLeg& shifted) {
+    if (cuts(shifted.departure,
+             std::min<std::int64_t>(kDeparturePhaseSeconds, leg.arrival - leg.departure))) {
+      facts->cutLeg = shifted.index;
+      facts->cutInDeparture = true;
+      return true;
     }
-  }
+    if (leg.arrivalPath != nullptr && !leg.arrivalPath->nodes.empty() &&
+        cuts(shifted.arrival, kTouchdownSeconds)) {
+      facts->cutLeg = shifted.index;
+      facts->cutInDeparture = false;
+      return true;
+    }
+    return false;
+  });
 }
 
 bool sameKey(TileKey a, TileKey b) { return a.column == b.column && a.row == b.row; }
@@ -320,31 +320,14 @@ WindowFacts analyseWindow(const PlanTrack& track, std::uint16_t packedStart, std
   return facts;
 }
 
-std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<Diagnostic>* diagnostics,
-                                       const ProgressCallback& progress) {
-  std::vector<TileWindow> index;
-  std::size_t done = 0;
-  for (const ResolvedPlan& plan : world.plans) {
-    const std::string where = "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
-    PlanTrack track;
-    std::string problem;
-    if (!track.build(world, plan, &problem)) {
-      diagnostics->push_back({Severity::Error, where, problem + "; it gets no tile windows"});
-      if (progress) progress(++done, world.plans.size());
-      continue;
-    }
-    const std::int64_t period = track.period();
+std::vector<TileRun> cycleRuns(const PlanTrack& track, TrackFollowing following) {
+  std::vector<TileRun> runs;
+  if (following == TrackFollowing::kCrossings) {
+    runs = track.tileRuns();
+  } else {
     const std::int64_t first = track.cycleStart();
-    // Runs of seconds spent in one tile, the last joined to the first when
-    // the aircraft is in the same tile across the cycle's start.
-    struct Run {
-      TileKey key;
-      std::int64_t in;
-      std::int64_t out;
-    };
-    std::vector<Run> runs;
     const std::vector<TileKey> tiles = track.tilesOfCycle();
-    for (std::int64_t t = first; t < first + period; ++t) {
+    for (std::int64_t t = first; t < first + track.period(); ++t) {
       const TileKey key = tiles[static_cast<std::size_t>(t - first)];
       if (!runs.empty() && sameKey(runs.back().key, key)) {
         runs.back().out = t + 1;
@@ -352,32 +335,71 @@ std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<D
         runs.push_back({key, t, t + 1});
       }
     }
-    if (runs.size() > 1 && sameKey(runs.front().key, runs.back().key)) {
-      runs.back().out = runs.front().out + period;
-      runs.erase(runs.begin());
+  }
+  if (runs.size() > 1 && sameKey(runs.front().key, runs.back().key)) {
+    runs.back().out = runs.front().out + track.period();
+    runs.erase(runs.begin());
+  }
+  return runs;
+}
+
+namespace {
+
+void indexPlan(const ResolvedWorld& world, const ResolvedPlan& plan, TrackFollowing following,
+               std::vector<TileWindow>* index, std::vector<Diagnostic>* diagnostics) {
+  const std::string where = "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
+  PlanTrack track;
+  std::string problem;
+  if (!track.build(world, plan, &problem)) {
+    diagnostics->push_back({Severity::Error, where, problem + "; it gets no tile windows"});
+    return;
+  }
+  const std::vector<TileRun> runs = cycleRuns(track, following);
+  PlanIndexer indexer(track, diagnostics, where);
+  std::vector<std::int64_t> entries;
+  for (const TileRun& run : runs) entries.push_back(run.in);
+  const std::optional<std::vector<std::int64_t>> b = indexer.crossings(entries);
+  std::map<std::uint32_t, std::pair<TileKey, std::vector<Window>>> byTile;
+  for (std::size_t k = 0; b && k < runs.size(); ++k) {
+    const Window w{(*b)[k], k + 1 < runs.size() ? (*b)[k + 1] : b->front() + kPackedSteps};
+    if (!indexer.holdsASecond(w)) continue;
+    auto& slot = byTile[(std::uint32_t{runs[k].key.column} << 16) | runs[k].key.row];
+    slot.first = runs[k].key;
+    slot.second.push_back(w);
+  }
+  for (auto& [value, tile] : byTile) {
+    (void)value;
+    if (!onTileGrid(tile.first)) continue;  // off the grid: no user ever sees it
+    bool failed = false;
+    for (const auto& w : indexer.windowsFor(tile.second, &failed)) {
+      index->push_back(
+          {tile.first, plan.id, packedWord(w.start, plan.periodCode), packedWord(w.end, plan.periodCode)});
     }
-    PlanIndexer indexer(track, diagnostics, where);
-    std::vector<std::int64_t> entries;
-    for (const Run& run : runs) entries.push_back(run.in);
-    const std::optional<std::vector<std::int64_t>> b = indexer.crossings(entries);
-    std::map<std::uint32_t, std::pair<TileKey, std::vector<Window>>> byTile;
-    for (std::size_t k = 0; b && k < runs.size(); ++k) {
-      const Window w{(*b)[k], k + 1 < runs.size() ? (*b)[k + 1] : b->front() + kPackedSteps};
-      if (!indexer.holdsASecond(w)) continue;
-      auto& slot = byTile[(std::uint32_t{runs[k].key.column} << 16) | runs[k].key.row];
-      slot.first = runs[k].key;
-      slot.second.push_back(w);
-    }
-    for (auto& [value, tile] : byTile) {
-      (void)value;
-      if (!onTileGrid(tile.first)) continue;  // off the grid: no user ever sees it
-      bool failed = false;
-      for (const auto& w : indexer.windowsFor(tile.second, &failed)) {
-        index.push_back(
-            {tile.first, plan.id, packedWord(w.start, plan.periodCode), packedWord(w.end, plan.periodCode)});
-      }
-    }
-    if (progress) progress(++done, world.plans.size());
+  }
+}
+
+struct PlanIndex {
+  std::vector<TileWindow> windows;
+  std::vector<Diagnostic> diagnostics;
+};
+
+}  // namespace
+
+std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<Diagnostic>* diagnostics,
+                                       const ProgressCallback& progress, TrackFollowing following) {
+  // Each plan into its own slot, joined in plan order: the same file on any
+  // number of threads.
+  std::vector<PlanIndex> plans(world.plans.size());
+  forEachPlan(
+      world.plans.size(),
+      [&](std::size_t i) {
+        indexPlan(world, world.plans[i], following, &plans[i].windows, &plans[i].diagnostics);
+      },
+      progress);
+  std::vector<TileWindow> index;
+  for (PlanIndex& plan : plans) {
+    index.insert(index.end(), plan.windows.begin(), plan.windows.end());
+    diagnostics->insert(diagnostics->end(), plan.diagnostics.begin(), plan.diagnostics.end());
   }
   return index;
 }

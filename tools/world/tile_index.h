@@ -60,9 +60,21 @@ bool windowHolds(std::uint32_t packedSeconds, std::uint32_t packedEndSeconds, st
 // Reports progress as plans done out of plans.
 using ProgressCallback = std::function<void(std::size_t done, std::size_t total)>;
 
-// Builds the windows of every plan of `world`. Plans that cannot be followed
-// or laid out give diagnostics (named "flight plan ID") and no windows.
+// How a plan's track is followed through its period: from tile crossing
+// to tile crossing, or second by second (the reference the other must equal).
+enum class TrackFollowing { kCrossings, kEverySecond };
+
+// The runs of seconds the plan's aircraft spends in one tile over one cycle,
+// the last joined to the first when it is in the same tile across the
+// cycle's start.
+std::vector<TileRun> cycleRuns(const PlanTrack& track, TrackFollowing following);
+
+// Builds the windows of every plan of `world`, the plans in parallel (on as
+// many threads as the caller allows), the result the same whatever their
+// number. Plans that cannot be followed or laid out give diagnostics (named
+// "flight plan ID") and no windows.
 std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<Diagnostic>* diagnostics,
-                                       const ProgressCallback& progress = {});
+                                       const ProgressCallback& progress = {},
+                                       TrackFollowing following = TrackFollowing::kCrossings);
 
 }  // namespace velmor::world

@@ -7,18 +7,20 @@
 #include <map>
 #include <set>
 
+#include "coverage_check.h"
 #include "data/traffic_file.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/tile_key.h"
 #include "flight_track.h"
 #include "leg_timing.h"
+#include "plan_threads.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
 namespace {
 
-// A leg may hold this much more time than its flight before the aircraft is
-// seen waiting at its departure airport again.
+// A leg may hold this much more time than its flight before check tells that
+// the aircraft waits over its destination.
 constexpr double kSlackSeconds = 120.0;
 constexpr double kMostOfPeriod = 0.9;
 // Packed steps of a window over most of the period in which its aircraft
@@ -97,7 +99,8 @@ std::string spanOf(const WindowFacts& facts, std::int64_t period) {
 
 class Checker {
  public:
-  explicit Checker(const CheckInput& input) : input_(input), world_(input.world) {}
+  Checker(const CheckInput& input, const ProgressCallback& progress)
+      : input_(input), world_(input.world), progress_(progress) {}
 
   std::vector<Diagnostic> run() {
     airports();
@@ -117,16 +120,23 @@ class Checker {
   // airport): an aircraft that stands there most of the period is shown by
   // such a window rightly, however long it is.
   bool staysInTile(const PlanTrack& track, TileKey key, const WindowFacts& facts) {
-    auto cached = cycleTiles_.find(track.plan().id);
-    if (cached == cycleTiles_.end())
-      cached = cycleTiles_.emplace(track.plan().id, track.tilesOfCycle()).first;
-    const std::vector<TileKey>& tiles = cached->second;
+    auto cached = cycleRuns_.find(track.plan().id);
+    if (cached == cycleRuns_.end()) cached = cycleRuns_.emplace(track.plan().id, track.tileRuns()).first;
     const std::int64_t period = track.period();
-    std::int64_t elsewhere = kStraySteps * (period / kPackedSteps + 1);
-    for (std::int64_t t = facts.start + 1; t < facts.end; ++t) {
-      const std::int64_t k = ((t - track.cycleStart()) % period + period) % period;
-      const TileKey at = tiles[static_cast<std::size_t>(k)];
-      if ((at.column != key.column || at.row != key.row) && --elsewhere < 0) return false;
+    const std::int64_t allowed = kStraySteps * (period / kPackedSteps + 1);
+    // Seconds of [start + 1, end) spent in another tile, the runs moved by
+    // whole periods onto the window.
+    std::int64_t elsewhere = 0;
+    const std::int64_t from = facts.start + 1;
+    const std::int64_t to = facts.end;
+    for (const TileRun& run : cached->second) {
+      if (run.key.column == key.column && run.key.row == key.row) continue;
+      for (std::int64_t shift = -2 * period; shift <= 2 * period; shift += period) {
+        const std::int64_t in = std::max(run.in + shift, from);
+        const std::int64_t out = std::min(run.out + shift, to);
+        if (in < out) elsewhere += out - in;
+      }
+      if (elsewhere > allowed) return false;
     }
     return true;
   }
@@ -219,6 +229,13 @@ class Checker {
       tracks_.emplace(plan.id, track);
       legs(track);
     }
+    // Every plan's tiles once, in parallel, for the window and coverage rules.
+    std::vector<std::pair<std::uint32_t, const PlanTrack*>> tracked;
+    for (const auto& [planId, track] : tracks_) tracked.emplace_back(planId, &track);
+    std::vector<std::vector<TileRun>> runs(tracked.size());
+    forEachPlan(
+        tracked.size(), [&](std::size_t i) { runs[i] = tracked[i].second->tileRuns(); }, ProgressCallback{});
+    for (std::size_t i = 0; i < tracked.size(); ++i) cycleRuns_.emplace(tracked[i].first, std::move(runs[i]));
   }
 
   void legs(const PlanTrack& track) {
@@ -245,8 +262,8 @@ class Checker {
                               " nm out and jumps that far to its pattern start");
           } else if (available - needed > kSlackSeconds) {
             warning(name, "leaves " + std::to_string(static_cast<long long>(available - needed)) +
-                              " s more than the flight needs: the aircraft overflies " + leg.to->icao +
-                              " and a rebuild in that time puts it back at " + leg.from->icao);
+                              " s more than the flight needs: the aircraft waits over " + leg.to->icao +
+                              " at cruise altitude until its pattern starts");
           }
         }
       }
@@ -382,186 +399,33 @@ class Checker {
   }
 
   // Every second the aircraft is in a tile of the grid, a window of that
-  // tile must hold it (but near the crossings the index may move, below).
+  // tile must hold it. The plans in parallel, their findings joined in plan
+  // order.
   void coverage() {
-    for (const auto& [planId, track] : tracks_) {
-      const CoverageMarks marks = markWindows(windowsByPlanTile_[planId], track.period());
-      reportGaps(track, marks);
-    }
-  }
-
-  // Per tile and second within the period: whether a window of the tile
-  // holds it, and whether it lies within `tolerance` of a window's start or
-  // end; and how many tiles hold each second.
-  static constexpr std::uint8_t kHeld = 1;
-  static constexpr std::uint8_t kNearEdge = 2;
-  struct CoverageMarks {
-    std::int64_t tolerance = 0;
-    std::map<std::uint32_t, std::vector<std::uint8_t>> byTile;
-    std::vector<std::uint8_t> tilesHolding;
-  };
-
-  static std::int64_t packedTolerance(std::int64_t period) {
-    return (period + kPackedSteps - 1) / kPackedSteps + 1;
-  }
-
-  static void markRange(std::vector<std::uint8_t>& mark, std::int64_t period, std::int64_t from,
-                        std::int64_t to, std::uint8_t bit) {
-    for (std::int64_t t = from; t <= to; ++t)
-      mark[static_cast<std::size_t>(((t % period) + period) % period)] |= bit;
-  }
-
-  static CoverageMarks markWindows(
-      const std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>>& windowsByTile,
-      std::int64_t period) {
-    CoverageMarks marks;
-    marks.tolerance = packedTolerance(period);
-    const std::size_t seconds = static_cast<std::size_t>(period);
-    marks.tilesHolding.assign(seconds, 0);
-    for (const auto& [keyValue, windows] : windowsByTile) {
-      std::vector<std::uint8_t>& mark = marks.byTile[keyValue];
-      mark.assign(seconds, 0);
-      for (const auto& window : windows) {
-        const WindowFacts& f = window.second;
-        // As placement reads it: start + 1 <= t < end, or, wrapped, t >= start + 1 or t <= end.
-        const std::int64_t from = f.start + 1;
-        const std::int64_t end = f.wraps ? f.end % period : f.end;
-        if (end < from) {
-          markRange(mark, period, from, period, kHeld);
-          markRange(mark, period, 0, end, kHeld);
-        } else {
-          markRange(mark, period, from, end - 1, kHeld);
-        }
-        markRange(mark, period, f.start - marks.tolerance, f.start + marks.tolerance, kNearEdge);
-        markRange(mark, period, f.end % period - marks.tolerance, f.end % period + marks.tolerance,
-                  kNearEdge);
-      }
-      for (std::size_t t = 0; t < seconds; ++t) marks.tilesHolding[t] += mark[t] & kHeld;
-    }
-    return marks;
-  }
-
-  // The seconds of the cycle (from its start) at which the aircraft passes
-  // into another tile.
-  static std::vector<std::int64_t> tileCrossings(const std::vector<TileKey>& keys) {
-    const std::int64_t period = static_cast<std::int64_t>(keys.size());
-    std::vector<std::int64_t> crossings;
-    for (std::int64_t i = 0; i < period; ++i) {
-      const TileKey a = keys[static_cast<std::size_t>(i)];
-      const TileKey b = keys[static_cast<std::size_t>((i + period - 1) % period)];
-      if (a.column != b.column || a.row != b.row) crossings.push_back(i);
-    }
-    return crossings;
-  }
-
-  static bool nearACrossing(const std::vector<std::int64_t>& crossings, std::int64_t period, std::int64_t i,
-                            std::int64_t tolerance) {
-    // A flight that never leaves its tile (parked all period, for want of
-    // taxi paths for one) has no crossing to be near.
-    if (crossings.empty()) return false;
-    const auto next = std::lower_bound(crossings.begin(), crossings.end(), i);
-    const std::int64_t after = next == crossings.end() ? crossings.front() + period : *next;
-    const std::int64_t before = next == crossings.begin() ? crossings.back() - period : *std::prev(next);
-    return after - i <= tolerance || i - before <= tolerance;
-  }
-
-  // Uncovered stretches of one plan, one finding per stretch in one tile.
-  class GapReport {
-   public:
-    GapReport(Checker& checker, const PlanTrack& track) : checker_(checker), track_(track) {}
-    ~GapReport() { flush(); }
-    GapReport(const GapReport&) = delete;
-    GapReport& operator=(const GapReport&) = delete;
-
-    void add(TileKey key, std::int64_t t) {
-      if (from_ >= 0 && (key_.column != key.column || key_.row != key.row || to_ != t - 1)) flush();
-      if (from_ < 0) {
-        from_ = t;
-        key_ = key;
-      }
-      to_ = t;
-    }
-
-   private:
-    void flush() {
-      if (from_ < 0) return;
-      const std::int64_t period = track_.period();
-      const std::uint32_t hours = track_.period() / 3600;
-      checker_.error(planName(track_.plan()),
-                     "is in " + tileName(key_) + " from " +
-                         formatScheduleTime(static_cast<double>(from_ % period), hours) + " to " +
-                         formatScheduleTime(static_cast<double>(to_ % period), hours) +
-                         " but in none of its windows there: users nearby do not see it");
-      from_ = -1;
-    }
-
-    Checker& checker_;
-    const PlanTrack& track_;
-    TileKey key_{0, 0};
-    std::int64_t from_ = -1;
-    std::int64_t to_ = -1;
-  };
-
-  void reportGaps(const PlanTrack& track, const CoverageMarks& marks) {
-    const std::int64_t period = track.period();
-    const std::size_t seconds = static_cast<std::size_t>(period);
-    const std::int64_t first = track.cycleStart();
-    const std::vector<TileKey> keys = track.tilesOfCycle();
-    const std::vector<std::int64_t> crossings = tileCrossings(keys);
-    const std::vector<std::uint8_t> none(seconds, 0);
-    const std::vector<std::uint8_t>* mark = &none;  // the marks of the tile of the last second
-    std::uint32_t markKey = 0xFFFFFFFFu;
-    GapReport gaps(*this, track);
-    for (std::int64_t t = first; t < first + period; ++t) {
-      const TileKey key = keys[static_cast<std::size_t>(t - first)];
-      if (!onTileGrid(key)) continue;
-      const std::uint32_t keyValue = (std::uint32_t{key.column} << 16) | key.row;
-      const std::size_t tau = static_cast<std::size_t>(t % period);
-      if (keyValue != markKey) {
-        const auto found = marks.byTile.find(keyValue);
-        mark = found == marks.byTile.end() ? &none : &found->second;
-        markKey = keyValue;
-      }
-      if ((*mark)[tau] != 0) continue;
-      if (nearACrossing(crossings, period, t - first, marks.tolerance) ||
-          onTheGround(track, t, 2 * marks.tolerance)) {
-        // Where the aircraft passes into another tile, the two tiles' windows
-        // meet on one packed value, up to a step from the crossing. No
-        // window may start in a leg's last seconds, on the ground or in the
-        // packed steps after a departure, so a crossing there waits for the
-        // nearest start; where the aircraft reaches another tile in its
-        // pattern (or, in a leg a little longer than its flight, back at
-        // its departure airport), the window of the tile it reaches begins
-        // before the arrival. Either way the aircraft is still shown, once,
-        // by another tile (but for the second of the value two windows
-        // share). This tile holds neither second.
-        const std::size_t after = (tau + 1) % seconds;
-        if (marks.tilesHolding[tau] > 0 || marks.tilesHolding[after] > ((*mark)[after] & kHeld)) continue;
-      }
-      gaps.add(key, t);
-    }
-  }
-
-  // Whether `t` (on the track's time line) lies from `margin` seconds before
-  // a leg's arrival up to `margin` seconds after the next leg's departure.
-  static bool onTheGround(const PlanTrack& track, std::int64_t t, std::int64_t margin) {
-    const std::vector<TimedLeg>& legs = track.legs();
-    const std::int64_t period = track.period();
-    for (std::size_t i = 0; i < legs.size(); ++i) {
-      const std::int64_t next = i + 1 < legs.size() ? legs[i + 1].departure : legs.front().departure + period;
-      for (std::int64_t shift = -period; shift <= period; shift += period) {
-        if (legs[i].arrival - margin <= t + shift && t + shift <= next + margin) return true;
-      }
-    }
-    return false;
+    std::vector<std::pair<std::uint32_t, const PlanTrack*>> plans;
+    for (const auto& [planId, track] : tracks_) plans.emplace_back(planId, &track);
+    std::vector<std::vector<Diagnostic>> gaps(plans.size());
+    const PlanWindowsByTile noWindows;
+    forEachPlan(
+        plans.size(),
+        [&](std::size_t i) {
+          const auto windows = windowsByPlanTile_.find(plans[i].first);
+          const auto runs = cycleRuns_.find(plans[i].first);
+          gaps[i] = coverageFindings(*plans[i].second,
+                                     windows == windowsByPlanTile_.end() ? noWindows : windows->second,
+                                     planName(plans[i].second->plan()), input_.following,
+                                     runs == cycleRuns_.end() ? nullptr : &runs->second);
+        },
+        progress_);
+    for (std::vector<Diagnostic>& plan : gaps) findings_.insert(findings_.end(), plan.begin(), plan.end());
   }
 
   const CheckInput& input_;
   const ResolvedWorld& world_;
+  const ProgressCallback& progress_;
   std::map<std::uint32_t, PlanTrack> tracks_;
-  std::map<std::uint32_t, std::vector<TileKey>> cycleTiles_;  // by plan, from its track's cycle start
-  std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>>>
-      windowsByPlanTile_;
+  std::map<std::uint32_t, std::vector<TileRun>> cycleRuns_;  // by plan: tileRuns() of its track
+  std::map<std::uint32_t, PlanWindowsByTile> windowsByPlanTile_;
   std::vector<Diagnostic> findings_;
 };
 
@@ -579,6 +443,8 @@ bool hasErrors(const std::vector<Diagnostic>& diagnostics) {
   return false;
 }
 
-std::vector<Diagnostic> checkWorld(const CheckInput& input) { return Checker(input).run(); }
+std::vector<Diagnostic> checkWorld(const CheckInput& input, const ProgressCallback& progress) {
+  return Checker(input, progress).run();
+}
 
 }  // namespace velmor::world

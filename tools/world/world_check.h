@@ -22,9 +22,13 @@ struct CheckInput {
   std::vector<CheckedTile> tiles;  // file order
   // The compiler reports duplicates itself, with the source's own paths.
   bool reportDuplicates = true;
+  // How the coverage rule follows each plan (the same findings either way).
+  TrackFollowing following = TrackFollowing::kCrossings;
 };
 
-// Findings, one per line of output, each naming its record.
-std::vector<Diagnostic> checkWorld(const CheckInput& input);
+// Findings, one per line of output, each naming its record, the same on any
+// number of threads. `progress` is told of the plans whose coverage has been
+// checked, the longest part of a large world's check.
+std::vector<Diagnostic> checkWorld(const CheckInput& input, const ProgressCallback& progress = {});
 
 }  // namespace velmor::world

@@ -345,7 +345,7 @@ SegmentGeometry segmentGeometry(const TaxiPointDef& from, const TaxiPointDef& to
 }
 
 bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vector<Diagnostic>* diagnostics,
-                  const ProgressCallback& progress) {
+                  const ProgressCallback& progress, TrackFollowing following) {
   *compiled = CompiledWorld{};
   Compiler compiler(source, compiled, diagnostics);
   compiler.airports();
@@ -354,14 +354,15 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
   compiler.taxiPaths();
   if (hasErrors(*diagnostics)) return false;
 
-  compiled->windows = buildTileIndex(compiled->resolved, diagnostics, progress);
+  compiled->resolved.buildLookups();
+  compiled->windows = buildTileIndex(compiled->resolved, diagnostics, progress, following);
   std::map<std::uint32_t, CheckedTile> tiles;
   for (const TileWindow& w : compiled->windows) {
     CheckedTile& tile = tiles[(std::uint32_t{w.key.column} << 16) | w.key.row];
     tile.key = w.key;
     tile.entries.push_back(w);
   }
-  CheckInput check{compiled->resolved, {}, false};
+  CheckInput check{compiled->resolved, {}, false, following};
   for (auto& [value, tile] : tiles) {
     (void)value;
     tile.announcedEntries = static_cast<std::uint32_t>(tile.entries.size());

@@ -21,7 +21,8 @@ struct CompiledWorld {
 // Compiles `source`; false when any diagnostic is an error (the result is
 // then not to be written). Warnings do not stop the compiler.
 bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vector<Diagnostic>* diagnostics,
-                  const ProgressCallback& progress = {});
+                  const ProgressCallback& progress = {},
+                  TrackFollowing following = TrackFollowing::kCrossings);
 
 // Writes DIR/database/traffic.bgl and DIR/database/taxipark.bgl.
 bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& directory, std::string* error);

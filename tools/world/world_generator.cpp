@@ -149,8 +149,8 @@ void destinationPoint(double latitude, double longitude, double distance, double
 
 class WorldGenerator::Impl {
  public:
-  Impl(int airportCount, int planCount, std::uint64_t seed)
-      : airportCount_(airportCount), planCount_(planCount), random_(seed) {}
+  Impl(int airportCount, int planCount, std::uint64_t seed, GeneratedShape shape)
+      : airportCount_(airportCount), planCount_(planCount), random_(seed), shape_(shape) {}
 
   WorldSource generate() {
     makeAirports();
@@ -303,9 +303,10 @@ class WorldGenerator::Impl {
       Plan plan;
       plan.id = id;
       plan.registration = uniqueRegistration();
-      if (roll < 0.12 && hubCount > 1) {
+      const bool timetables = shape_ == GeneratedShape::kTimetables;
+      if (roll < (timetables ? 0.06 : 0.12) && hubCount > 1) {
         longHaul(plan, h);
-      } else if (roll < 0.25 && !spokes.empty()) {
+      } else if (!timetables && roll < 0.25 && !spokes.empty()) {
         lightOrShuttle(plan, h, spokes);
       } else if (!spokes.empty()) {
         rotations(plan, h, spokes);
@@ -377,19 +378,23 @@ class WorldGenerator::Impl {
                                           : (roll < 0.8 ? AircraftClass::Regional : AircraftClass::Turboprop);
     plan.aircraft = aircraftOf(kind);
     const int knots = modelOf(plan.aircraft).cruiseKnots;
-    const bool weekly = random_.chance(0.15);
+    // Airline timetables: nine plans in ten a week of every day's rotations,
+    // each leg given some minutes more than its flight needs.
+    const bool timetables = shape_ == GeneratedShape::kTimetables;
+    const bool weekly = random_.chance(timetables ? 0.93 : 0.15);
     plan.periodHours = weekly ? 168 : 24;
-    const int rotationCount = random_.integer(1, 4);
-    const int dayCount = weekly ? random_.integer(1, 3) : 1;
+    const int rotationCount = timetables ? random_.integer(2, 3) : random_.integer(1, 4);
+    const int dayCount = weekly ? (timetables ? 7 : random_.integer(1, 3)) : 1;
     for (int dayIndex = 0; dayIndex < dayCount; ++dayIndex) {
-      const int day = weekly ? (dayIndex * 2 + random_.integer(0, 1)) * 86400 : 0;
+      const int day = weekly ? (timetables ? dayIndex : dayIndex * 2 + random_.integer(0, 1)) * 86400 : 0;
       int t = day + random_.integer(5 * 12 + 6, 9 * 12) * 300;  // first departure 05:30-09:00
       for (int r = 0; r < rotationCount; ++r) {
         const int spoke =
             spokes[static_cast<std::size_t>(random_.integer(0, static_cast<int>(spokes.size()) - 1))];
         const double distance = distanceNauticalMiles(airports_[static_cast<std::size_t>(hub)],
                                                       airports_[static_cast<std::size_t>(spoke)]);
-        const int out = legSeconds(distance, knots), back = out;
+        const int slack = timetables ? random_.integer(1, 4) * 300 : 0;
+        const int out = legSeconds(distance, knots) + slack, back = out;
         const int turnOut = random_.integer(7, 14) * 300;
         const int turnHome = random_.integer(9, 24) * 300;
         // The day's last arrival home stays before 23:30.
@@ -494,6 +499,7 @@ class WorldGenerator::Impl {
   int airportCount_;
   int planCount_;
   Random random_;
+  GeneratedShape shape_;
   std::vector<Airport> airports_;
   std::vector<double> hubWeights_;  // cumulative
   std::vector<std::vector<int>> spokesOfHub_;
@@ -502,8 +508,8 @@ class WorldGenerator::Impl {
   std::unordered_set<std::string> registrations_;
 };
 
-WorldGenerator::WorldGenerator(int airportCount, int planCount, std::uint64_t seed)
-    : impl_(std::make_unique<Impl>(airportCount, planCount, seed)) {}
+WorldGenerator::WorldGenerator(int airportCount, int planCount, std::uint64_t seed, GeneratedShape shape)
+    : impl_(std::make_unique<Impl>(airportCount, planCount, seed, shape)) {}
 WorldGenerator::~WorldGenerator() = default;
 
 WorldSource WorldGenerator::generate() { return impl_->generate(); }
