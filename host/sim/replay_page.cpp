@@ -136,14 +136,6 @@ Json segmentJson(const std::vector<Point>& points, const std::vector<std::size_t
           {"hdg", heading}, {"spd", speed}, {"ph", phase}};
 }
 
-std::string hexColour(ObservedPhase phase) {
-  const PhaseColour c = phaseColour(phase);
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(c.red * 255 + 0.5),
-                static_cast<int>(c.green * 255 + 0.5), static_cast<int>(c.blue * 255 + 0.5));
-  return text;
-}
-
 // Runs of frames whose clock moves with the elapsed time: [elapsed, clock]
 // at the start of each. A clock jump starts a new one.
 Json clockRuns(const RunRecord& record) {
@@ -274,29 +266,6 @@ Json pageData(const PictureContext& context) {
   return data;
 }
 
-std::string htmlEscaped(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 // JSON inside a script element: "</" would end the element early.
 std::string scriptSafe(std::string json) {
   for (std::size_t at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3)) {
@@ -332,7 +301,7 @@ bool writeReplayPage(const std::filesystem::path& path, const PictureContext& co
        << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
           "'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-       << "<title>velmor-sim replay: " << htmlEscaped(context.scenario.name) << "</title>\n"
+       << "<title>velmor-sim replay: " << markupEscaped(context.scenario.name) << "</title>\n"
        << "<script>" << kErrorCatcher << "</script>\n"
        << "<style>\n"
        << leafletStyle() << "\n</style>\n<style>\n"

@@ -58,7 +58,20 @@ std::string csv(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string xml(const std::string& text) {
+// KML colours are alpha, blue, green, red.
+std::string kmlColour(ObservedPhase phase) {
+  const PhaseColour c = phaseColour(phase);
+  char text[9];
+  std::snprintf(text, sizeof text, "ff%02x%02x%02x", static_cast<int>(c.blue * 255 + 0.5),
+                static_cast<int>(c.green * 255 + 0.5), static_cast<int>(c.red * 255 + 0.5));
+  return text;
+}
+
+constexpr double kGisEverySeconds = 5.0;
+
+}  // namespace
+
+std::string markupEscaped(const std::string& text) {
   std::string escaped;
   for (char c : text) {
     switch (c) {
@@ -88,19 +101,6 @@ std::string hexColour(ObservedPhase phase) {
                 static_cast<int>(c.green * 255 + 0.5), static_cast<int>(c.blue * 255 + 0.5));
   return text;
 }
-
-// KML colours are alpha, blue, green, red.
-std::string kmlColour(ObservedPhase phase) {
-  const PhaseColour c = phaseColour(phase);
-  char text[9];
-  std::snprintf(text, sizeof text, "ff%02x%02x%02x", static_cast<int>(c.blue * 255 + 0.5),
-                static_cast<int>(c.green * 255 + 0.5), static_cast<int>(c.red * 255 + 0.5));
-  return text;
-}
-
-constexpr double kGisEverySeconds = 5.0;
-
-}  // namespace
 
 double flatDistanceFeet(const TrackSample& a, const TrackSample& b) {
   const double north = (b.latitudeDegrees - a.latitudeDegrees) * kFeetPerDegreeLatitude;
@@ -355,7 +355,7 @@ bool writeKml(const std::filesystem::path& path, const RunRecord& record, const 
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
       "<Document>\n<name>%s</name>\n",
-      xml(scenario.name).c_str());
+      markupEscaped(scenario.name).c_str());
   for (int p = 0; p < kPhaseCount; ++p) {
     const auto phase = static_cast<ObservedPhase>(p);
     std::fprintf(out,
@@ -365,11 +365,11 @@ bool writeKml(const std::filesystem::path& path, const RunRecord& record, const 
   }
   for (const FlightTrack& flight : record.flights) {
     std::fprintf(out, "<Folder><name>%s</name><description>%s</description>\n",
-                 xml(flight.registration).c_str(), xml(flight.title).c_str());
+                 markupEscaped(flight.registration).c_str(), markupEscaped(flight.title).c_str());
     for (const TrackRun& run : trackRuns(flight, record.frameSeconds)) {
       const TrackSample& a = flight.samples[run.first];
       const TrackSample& b = flight.samples[run.last];
-      std::fprintf(out, "<Placemark><name>%s %s %s-%s</name>", xml(flight.registration).c_str(),
+      std::fprintf(out, "<Placemark><name>%s %s %s-%s</name>", markupEscaped(flight.registration).c_str(),
                    phaseName(run.phase), formatClock(a.clockSeconds).c_str(),
                    formatClock(b.clockSeconds).c_str());
       if (isStationary(run.phase) || run.first == run.last) {
