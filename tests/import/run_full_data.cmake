@@ -3,6 +3,11 @@
 # reader fails or the command reports nothing it read; flights left out
 # (status 1), or none chained with too small an airport table (status 2),
 # are reported, not failures.
+if(NOT IS_DIRECTORY "${DATA_DIR}")
+  # Removed since the build was configured: nothing to import.
+  message(STATUS "the FlightGear schedule package is no longer installed: skipped")
+  return()
+endif()
 execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REGEX MATCHALL "[^\n]*(read|daily plans|wrote|chained)[^\n]*" summary "${out}${err}")
 string(REPLACE ";" "\n" summary "${summary}")
