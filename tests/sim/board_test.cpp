@@ -31,14 +31,7 @@ class Boards : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDirectory();
     writeSmallWorld(dir_->path() / "world");
-    writeText(dir_->path() / "parked.json", R"({
-      "world": "world",
-      "start": "07:01",
-      "duration": "00:32",
-      "timeRate": 10,
-      "frameRate": 10,
-      "route": {"type": "parked", "airport": "VHUB"}
-    })");
+    writeText(dir_->path() / "parked.json", kParkedAtHubScenario);
     run_ = new CommandResult(runProgram(
         VELMOR_SIM_PATH, {"run", dir_->file("parked.json"), "-o", dir_->file("out"), "-q"}, *dir_));
   }

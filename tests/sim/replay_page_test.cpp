@@ -113,15 +113,7 @@ class ReplayPage : public ::testing::Test {
     dir_ = new TempDirectory();
     chromium_ = new std::string(findChromium());
     writeSmallWorld(dir_->path() / "world");
-    writeText(dir_->path() / "parked.json", R"({
-      "name": "replay of the small world",
-      "world": "world",
-      "start": "07:01",
-      "duration": "00:32",
-      "timeRate": 10,
-      "frameRate": 10,
-      "route": {"type": "parked", "airport": "VHUB"}
-    })");
+    writeText(dir_->path() / "parked.json", kParkedAtHubScenario);
     run_ = new CommandResult(runProgram(
         VELMOR_SIM_PATH, {"run", dir_->file("parked.json"), "-o", dir_->file("out"), "-q"}, *dir_));
   }

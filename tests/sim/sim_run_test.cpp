@@ -69,18 +69,7 @@ class SimRun : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDirectory();
     writeSmallWorld(dir_->path() / "world");
-    // Parked at the hub from 07:01 to 07:33, one second of clock per frame:
-    // both arrivals, SIM001's stand time, departure and leg advance, and two
-    // periodic rebuilds.
-    writeText(dir_->path() / "parked.json", R"({
-      "name": "small world at the hub",
-      "world": "world",
-      "start": "07:01",
-      "duration": "00:32",
-      "timeRate": 10,
-      "frameRate": 10,
-      "route": {"type": "parked", "airport": "VHUB"}
-    })");
+    writeText(dir_->path() / "parked.json", kParkedAtHubScenario);
     result_ = new Result(runSim({"run", dir_->file("parked.json"), "-o", dir_->file("out")}, *dir_));
   }
   static void TearDownTestSuite() {

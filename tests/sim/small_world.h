@@ -15,4 +15,18 @@ constexpr const char* kHubIcao = "VHUB";
 
 void writeSmallWorld(const std::filesystem::path& dir);
 
+// The scenario of the small world the run tests share, for a world written
+// into "world" beside it: parked at the hub from 07:01 to 07:33, one second
+// of clock per frame (both arrivals, SIM001's stand time, departure and leg
+// advance, and two periodic rebuilds).
+constexpr const char* kParkedAtHubScenario = R"({
+  "name": "small world at the hub",
+  "world": "world",
+  "start": "07:01",
+  "duration": "00:32",
+  "timeRate": 10,
+  "frameRate": 10,
+  "route": {"type": "parked", "airport": "VHUB"}
+})";
+
 }  // namespace velmor::test
