@@ -138,9 +138,17 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
 }
 
 int PlanTrack::legInFlight(std::int64_t seconds) const {
+  // The legs lie in order on the line, one after the other: only the first
+  // leg arriving after `seconds`, and the first arriving after it one period
+  // later, can be in flight; of two, the later in the list counts.
   int found = -1;
-  for (std::size_t i = 0; i < legs_.size(); ++i) {
-    if (legInFlightAt({legs_[i].departure, legs_[i].arrival}, seconds, period_)) found = static_cast<int>(i);
+  for (const std::int64_t t : {seconds, seconds + std::int64_t{period_}}) {
+    const auto leg =
+        std::partition_point(legs_.begin(), legs_.end(), [&](const TimedLeg& l) { return l.arrival <= t; });
+    if (leg == legs_.end()) continue;
+    const std::size_t i = static_cast<std::size_t>(leg - legs_.begin());
+    if (legInFlightAt({leg->departure, leg->arrival}, seconds, period_))
+      found = std::max(found, static_cast<int>(i));
   }
   return found;
 }

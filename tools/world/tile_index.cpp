@@ -22,48 +22,69 @@ struct ShiftedLeg {
   std::int64_t arrival = 0;
 };
 
-// Calls `visit` with every leg moved by k periods, kFrom <= k <= kTo, in
-// that order, until it returns true.
+// The legs lie on the forward line in order, each departure at or after
+// the arrival before it and the last arrival at most a period after the
+// first departure: moved by whole periods they stay in order, so the legs
+// near a time are found by binary search instead of a walk of all of them.
+
+// The index of the first leg whose arrival moved by k periods is at or
+// after `t`; the leg count when there is none.
+std::size_t firstArrivalFrom(const PlanTrack& track, int k, std::int64_t t) {
+  const std::vector<TimedLeg>& legs = track.legs();
+  const std::int64_t shift = std::int64_t{k} * track.period();
+  return static_cast<std::size_t>(
+      std::partition_point(legs.begin(), legs.end(),
+                           [&](const TimedLeg& leg) { return leg.arrival + shift < t; }) -
+      legs.begin());
+}
+
+ShiftedLeg shifted(const PlanTrack& track, int k, std::size_t i) {
+  const TimedLeg& leg = track.legs()[i];
+  const std::int64_t shift = std::int64_t{k} * track.period();
+  return ShiftedLeg{static_cast<int>(i), leg.departure + shift, leg.arrival + shift};
+}
+
+// The leg moved by -2 to 2 periods in flight at `t` (departure < t <
+// arrival); none has index -1.
+ShiftedLeg legContaining(const PlanTrack& track, std::int64_t t) {
+  for (int k = -2; k <= 2; ++k) {
+    // The only candidate is the first leg arriving after t.
+    const std::size_t i = firstArrivalFrom(track, k, t + 1);
+    if (i == track.legs().size()) continue;
+    const ShiftedLeg leg = shifted(track, k, i);
+    if (leg.departure < t) return leg;
+  }
+  return ShiftedLeg{};
+}
+
+// The leg moved by -2 to 2 periods whose arrival is the last at or before
+// `t`; none has index -1.
+ShiftedLeg lastArrivalAtOrBefore(const PlanTrack& track, std::int64_t t) {
+  for (int k = 2; k >= -2; --k) {
+    const std::size_t i = firstArrivalFrom(track, k, t + 1);
+    if (i > 0) return shifted(track, k, i - 1);
+  }
+  return ShiftedLeg{};
+}
+
+// Calls `visit` with every leg moved by -2 to 3 periods whose arrival lies
+// strictly inside (start + 1, end), in the order of their arrivals.
 template <typename Visit>
-void forEachShiftedLeg(const PlanTrack& track, int kFrom, int kTo, Visit visit) {
-  const std::int64_t period = track.period();
-  for (int k = kFrom; k <= kTo; ++k) {
-    for (std::size_t i = 0; i < track.legs().size(); ++i) {
-      const TimedLeg& leg = track.legs()[i];
-      if (visit(leg, ShiftedLeg{static_cast<int>(i), leg.departure + k * period, leg.arrival + k * period}))
-        return;
+void forEachArrivalHeld(const PlanTrack& track, std::int64_t start, std::int64_t end, Visit visit) {
+  const std::size_t count = track.legs().size();
+  for (int k = -2; k <= 3; ++k) {
+    for (std::size_t i = firstArrivalFrom(track, k, start + 2); i < count; ++i) {
+      const ShiftedLeg leg = shifted(track, k, i);
+      if (leg.arrival >= end) return;
+      visit(leg);
     }
   }
-}
-
-ShiftedLeg legContaining(const PlanTrack& track, std::int64_t t) {
-  ShiftedLeg found;
-  forEachShiftedLeg(track, -2, 2, [&](const TimedLeg&, const ShiftedLeg& leg) {
-    if (!(leg.departure < t && t < leg.arrival)) return false;
-    found = leg;
-    return true;
-  });
-  return found;
-}
-
-ShiftedLeg lastArrivalAtOrBefore(const PlanTrack& track, std::int64_t t) {
-  ShiftedLeg best;
-  forEachShiftedLeg(track, -2, 2, [&](const TimedLeg&, const ShiftedLeg& leg) {
-    if (leg.arrival <= t && (best.index < 0 || leg.arrival > best.arrival)) best = leg;
-    return false;
-  });
-  return best;
 }
 
 // Arrivals strictly inside (start + 1, end), on the unrolled line.
 std::vector<ShiftedLeg> arrivalsHeld(const PlanTrack& track, std::int64_t start, std::int64_t end) {
   std::vector<ShiftedLeg> held;
-  forEachShiftedLeg(track, -2, 3, [&](const TimedLeg&, const ShiftedLeg& leg) {
-    if (start + 1 < leg.arrival && leg.arrival < end) held.push_back(leg);
-    return false;
-  });
-  std::sort(held.begin(), held.end(),
-            [](const ShiftedLeg& x, const ShiftedLeg& y) { return x.arrival < y.arrival; });
+  forEachArrivalHeld(track, start, end, [&](const ShiftedLeg& leg) { held.push_back(leg); });
   return held;
 }
 
@@ -264,26 +285,32 @@ class PlanIndexer {
 };
 
 // The first departure phase or pattern that the window holds the start of
-// (start + 1 <= phase start) and that goes on past its last second.
+// (start + 1 <= phase start) and that goes on past its last second, of the
+// legs moved by -2 to 2 periods.
 void findCutPhase(const PlanTrack& track, WindowFacts* facts) {
   const auto cuts = [&](std::int64_t from, std::int64_t length) {
     return facts->start + 1 <= from && from < facts->end && facts->end <= from + length;
   };
-  forEachShiftedLeg(track, -2, 2, [&](const TimedLeg& leg, const ShiftedLeg& shifted) {
-    if (cuts(shifted.departure,
-             std::min<std::int64_t>(kDeparturePhaseSeconds, leg.arrival - leg.departure))) {
-      facts->cutLeg = shifted.index;
-      facts->cutInDeparture = true;
-      return true;
+  const std::size_t count = track.legs().size();
+  for (int k = -2; k <= 2; ++k) {
+    // A leg arriving before start + 1 also departed before it.
+    for (std::size_t i = firstArrivalFrom(track, k, facts->start + 1); i < count; ++i) {
+      const TimedLeg& leg = track.legs()[i];
+      const ShiftedLeg at = shifted(track, k, i);
+      if (at.departure >= facts->end) return;
+      if (cuts(at.departure, std::min<std::int64_t>(kDeparturePhaseSeconds, leg.arrival - leg.departure))) {
+        facts->cutLeg = at.index;
+        facts->cutInDeparture = true;
+        return;
+      }
+      if (leg.arrivalPath != nullptr && !leg.arrivalPath->nodes.empty() &&
+          cuts(at.arrival, kTouchdownSeconds)) {
+        facts->cutLeg = at.index;
+        facts->cutInDeparture = false;
+        return;
+      }
     }
-    if (leg.arrivalPath != nullptr && !leg.arrivalPath->nodes.empty() &&
-        cuts(shifted.arrival, kTouchdownSeconds)) {
-      facts->cutLeg = shifted.index;
-      facts->cutInDeparture = false;
-      return true;
-    }
-    return false;
-  });
+  }
 }
 
 bool sameKey(TileKey a, TileKey b) { return a.column == b.column && a.row == b.row; }
@@ -303,11 +330,10 @@ WindowFacts analyseWindow(const PlanTrack& track, std::uint16_t packedStart, std
   facts.end = facts.wraps ? end + period : end;
   facts.empty = end == facts.start || end == facts.start + 1;
   facts.currentLeg = track.legInFlight(facts.start);
-  const std::vector<ShiftedLeg> held = arrivalsHeld(track, facts.start, facts.end);
-  facts.arrivalsHeld = static_cast<int>(held.size());
-  for (const ShiftedLeg& leg : held) {
+  forEachArrivalHeld(track, facts.start, facts.end, [&](const ShiftedLeg& leg) {
+    ++facts.arrivalsHeld;
     if (facts.wraps && leg.arrival >= period) facts.arrivalAfterWrap = true;
-  }
+  });
   if (!facts.empty) findCutPhase(track, &facts);
   if (facts.currentLeg >= 0) {
     const auto& legs = track.plan().legs;
@@ -320,33 +346,43 @@ WindowFacts analyseWindow(const PlanTrack& track, std::uint16_t packedStart, std
   return facts;
 }
 
-std::vector<TileRun> cycleRuns(const PlanTrack& track, TrackFollowing following) {
+namespace {
+
+std::vector<TileRun> runsOfCycle(const PlanTrack& track, TrackFollowing following) {
+  if (following == TrackFollowing::kCrossings) return track.tileRuns();
   std::vector<TileRun> runs;
-  if (following == TrackFollowing::kCrossings) {
-    runs = track.tileRuns();
-  } else {
-    const std::int64_t first = track.cycleStart();
-    const std::vector<TileKey> tiles = track.tilesOfCycle();
-    for (std::int64_t t = first; t < first + track.period(); ++t) {
-      const TileKey key = tiles[static_cast<std::size_t>(t - first)];
-      if (!runs.empty() && sameKey(runs.back().key, key)) {
-        runs.back().out = t + 1;
-      } else {
-        runs.push_back({key, t, t + 1});
-      }
+  const std::int64_t first = track.cycleStart();
+  const std::vector<TileKey> tiles = track.tilesOfCycle();
+  for (std::int64_t t = first; t < first + track.period(); ++t) {
+    const TileKey key = tiles[static_cast<std::size_t>(t - first)];
+    if (!runs.empty() && sameKey(runs.back().key, key)) {
+      runs.back().out = t + 1;
+    } else {
+      runs.push_back({key, t, t + 1});
     }
   }
+  return runs;
+}
+
+std::vector<TileRun> joinedAcrossCycleStart(std::vector<TileRun> runs, std::int64_t period) {
   if (runs.size() > 1 && sameKey(runs.front().key, runs.back().key)) {
-    runs.back().out = runs.front().out + track.period();
+    runs.back().out = runs.front().out + period;
     runs.erase(runs.begin());
   }
   return runs;
 }
 
+}  // namespace
+
+std::vector<TileRun> cycleRuns(const PlanTrack& track, TrackFollowing following) {
+  return joinedAcrossCycleStart(runsOfCycle(track, following), track.period());
+}
+
 namespace {
 
 void indexPlan(const ResolvedWorld& world, const ResolvedPlan& plan, TrackFollowing following,
-               std::vector<TileWindow>* index, std::vector<Diagnostic>* diagnostics) {
+               std::vector<TileWindow>* index, std::vector<Diagnostic>* diagnostics,
+               std::vector<TileRun>* tileRuns) {
   const std::string where = "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
   PlanTrack track;
   std::string problem;
@@ -354,7 +390,9 @@ void indexPlan(const ResolvedWorld& world, const ResolvedPlan& plan, TrackFollow
     diagnostics->push_back({Severity::Error, where, problem + "; it gets no tile windows"});
     return;
   }
-  const std::vector<TileRun> runs = cycleRuns(track, following);
+  std::vector<TileRun> found = runsOfCycle(track, following);
+  if (tileRuns != nullptr) *tileRuns = found;
+  const std::vector<TileRun> runs = joinedAcrossCycleStart(std::move(found), track.period());
   PlanIndexer indexer(track, diagnostics, where);
   std::vector<std::int64_t> entries;
   for (const TileRun& run : runs) entries.push_back(run.in);
@@ -386,14 +424,17 @@ struct PlanIndex {
 }  // namespace
 
 std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<Diagnostic>* diagnostics,
-                                       const ProgressCallback& progress, TrackFollowing following) {
+                                       const ProgressCallback& progress, TrackFollowing following,
+                                       std::vector<std::vector<TileRun>>* tileRuns) {
   // Each plan into its own slot, joined in plan order: the same file on any
   // number of threads.
   std::vector<PlanIndex> plans(world.plans.size());
+  if (tileRuns != nullptr) *tileRuns = std::vector<std::vector<TileRun>>(world.plans.size());
   forEachPlan(
       world.plans.size(),
       [&](std::size_t i) {
-        indexPlan(world, world.plans[i], following, &plans[i].windows, &plans[i].diagnostics);
+        indexPlan(world, world.plans[i], following, &plans[i].windows, &plans[i].diagnostics,
+                  tileRuns != nullptr ? &(*tileRuns)[i] : nullptr);
       },
       progress);
   std::vector<TileWindow> index;

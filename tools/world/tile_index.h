@@ -72,9 +72,12 @@ std::vector<TileRun> cycleRuns(const PlanTrack& track, TrackFollowing following)
 // Builds the windows of every plan of `world`, the plans in parallel (on as
 // many threads as the caller allows), the result the same whatever their
 // number. Plans that cannot be followed or laid out give diagnostics (named
-// "flight plan ID") and no windows.
+// "flight plan ID") and no windows. `tileRuns`, when given, receives each
+// plan's runs as followed, not joined across the cycle's start (by index
+// into world.plans; none for a plan that cannot be followed).
 std::vector<TileWindow> buildTileIndex(const ResolvedWorld& world, std::vector<Diagnostic>* diagnostics,
                                        const ProgressCallback& progress = {},
-                                       TrackFollowing following = TrackFollowing::kCrossings);
+                                       TrackFollowing following = TrackFollowing::kCrossings,
+                                       std::vector<std::vector<TileRun>>* tileRuns = nullptr);
 
 }  // namespace velmor::world

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "coverage_check.h"
 #include "data/traffic_file.h"
@@ -79,7 +80,14 @@ std::vector<std::pair<std::int64_t, std::int64_t>> sharedSeconds(const Held& a, 
   return shared;
 }
 
-bool rangesMeet(const Held& a, const Held& b) { return !sharedSeconds(a, b).empty(); }
+bool rangesMeet(const Held& a, const Held& b) {
+  for (int i = 0; i < a.count; ++i) {
+    for (int j = 0; j < b.count; ++j) {
+      if (std::max(a.from[i], b.from[j]) <= std::min(a.to[i], b.to[j])) return true;
+    }
+  }
+  return false;
+}
 
 // Whether one user's 3 x 3 region can hold both tiles.
 bool inOneRegion(std::uint32_t keyA, std::uint32_t keyB) {
@@ -97,6 +105,32 @@ std::string spanOf(const WindowFacts& facts, std::int64_t period) {
          formatScheduleTime(static_cast<double>(facts.end % period), hours);
 }
 
+void addError(std::vector<Diagnostic>* findings, const std::string& where, const std::string& message) {
+  findings->push_back({Severity::Error, where, message});
+}
+void addWarning(std::vector<Diagnostic>* findings, const std::string& where, const std::string& message) {
+  findings->push_back({Severity::Warning, where, message});
+}
+
+// The windows of one plan in one tile, each with its entry number there.
+using PlanWindows = std::vector<std::pair<std::size_t, WindowFacts>>;
+
+// A plan the checker follows through its period.
+struct TrackedPlan {
+  PlanTrack track;
+  std::vector<TileRun> ownRuns;
+  const std::vector<TileRun>* runs = nullptr;  // the track's tileRuns(), found here or by the compiler
+  std::vector<std::pair<std::uint32_t, PlanWindows>> windowsFound;  // by tile key value, in file order
+  PlanWindowsByTile windows;
+};
+
+// The windows of one tile's plans, each plan's as `TrackedPlan` index and
+// windows, in plan id order.
+using TilePlans = std::vector<std::pair<std::size_t, PlanWindows>>;
+
+// Every rule is checked record by record in parallel where the records are
+// many (plans, tiles), each record's findings into its own slot, joined in
+// the order a walk of the records gives them.
 class Checker {
  public:
   Checker(const CheckInput& input, const ProgressCallback& progress)
@@ -119,17 +153,15 @@ class Checker {
   // last step before an arrival the aircraft waits at its departure
   // airport): an aircraft that stands there most of the period is shown by
   // such a window rightly, however long it is.
-  bool staysInTile(const PlanTrack& track, TileKey key, const WindowFacts& facts) {
-    auto cached = cycleRuns_.find(track.plan().id);
-    if (cached == cycleRuns_.end()) cached = cycleRuns_.emplace(track.plan().id, track.tileRuns()).first;
-    const std::int64_t period = track.period();
+  static bool staysInTile(const TrackedPlan& plan, TileKey key, const WindowFacts& facts) {
+    const std::int64_t period = plan.track.period();
     const std::int64_t allowed = kStraySteps * (period / kPackedSteps + 1);
     // Seconds of [start + 1, end) spent in another tile, the runs moved by
     // whole periods onto the window.
     std::int64_t elsewhere = 0;
     const std::int64_t from = facts.start + 1;
     const std::int64_t to = facts.end;
-    for (const TileRun& run : cached->second) {
+    for (const TileRun& run : *plan.runs) {
       if (run.key.column == key.column && run.key.row == key.row) continue;
       for (std::int64_t shift = -2 * period; shift <= 2 * period; shift += period) {
         const std::int64_t in = std::max(run.in + shift, from);
@@ -141,11 +173,9 @@ class Checker {
     return true;
   }
 
-  void error(const std::string& where, const std::string& message) {
-    findings_.push_back({Severity::Error, where, message});
-  }
+  void error(const std::string& where, const std::string& message) { addError(&findings_, where, message); }
   void warning(const std::string& where, const std::string& message) {
-    findings_.push_back({Severity::Warning, where, message});
+    addWarning(&findings_, where, message);
   }
 
   void airports() {
@@ -196,202 +226,292 @@ class Checker {
   }
 
   void plans() {
+    const std::size_t count = world_.plans.size();
+    std::vector<std::vector<Diagnostic>> found(count);
+    // Of plans sharing an id only the first is followed.
+    std::vector<char> first(count, 0);
     std::set<std::uint32_t> seen;
-    for (const ResolvedPlan& plan : world_.plans) {
-      const std::string name = planName(plan);
-      if (!seen.insert(plan.id).second) {
-        if (input_.reportDuplicates)
-          warning(name, "another plan has this id before it; only the first is used");
-        continue;
-      }
-      if (plan.periodCode > 7) {
-        error(name,
-              "period code " + std::to_string(plan.periodCode) + " has no repeat period (codes 0 to 7)");
-        continue;
-      }
-      if (world_.cruiseKnotsByType.count(plan.aircraftTypeId) == 0) {
-        error(name, "aircraft type " + std::to_string(plan.aircraftTypeId - 1) + " is not in the file");
-      }
-      bool airportsKnown = true;
-      for (std::size_t i = 0; i < plan.legs.size(); ++i) {
-        if (world_.findAirport(plan.legs[i].destination) == nullptr) {
-          error(name + " leg " + std::to_string(i), "unknown airport \"" + plan.legs[i].destination + "\"");
-          airportsKnown = false;
-        }
-      }
-      if (!airportsKnown) continue;
-      PlanTrack track;
-      std::string problem;
-      if (!track.build(world_, plan, &problem)) {
-        error(name, "legs do not form a closed loop: " + problem);
-        continue;
-      }
-      tracks_.emplace(plan.id, track);
-      legs(track);
+    for (std::size_t i = 0; i < count; ++i) {
+      const ResolvedPlan& plan = world_.plans[i];
+      first[i] = seen.insert(plan.id).second ? 1 : 0;
+      if (first[i] == 0 && input_.reportDuplicates)
+        addWarning(&found[i], planName(plan), "another plan has this id before it; only the first is used");
     }
-    // Every plan's tiles once, in parallel, for the window and coverage rules.
-    std::vector<std::pair<std::uint32_t, const PlanTrack*>> tracked;
-    for (const auto& [planId, track] : tracks_) tracked.emplace_back(planId, &track);
-    std::vector<std::vector<TileRun>> runs(tracked.size());
+    std::vector<TrackedPlan> tracked(count);
+    std::vector<char> followed(count, 0);
+    const bool reuseRuns = input_.tileRuns != nullptr && input_.tileRuns->size() == count &&
+                           input_.following == TrackFollowing::kCrossings;
     forEachPlan(
-        tracked.size(), [&](std::size_t i) { runs[i] = tracked[i].second->tileRuns(); }, ProgressCallback{});
-    for (std::size_t i = 0; i < tracked.size(); ++i) cycleRuns_.emplace(tracked[i].first, std::move(runs[i]));
+        count,
+        [&](std::size_t i) {
+          if (first[i] == 0) return;
+          followed[i] = follow(world_.plans[i], &tracked[i], &found[i]) ? 1 : 0;
+          if (followed[i] == 0) return;
+          if (!reuseRuns) tracked[i].ownRuns = tracked[i].track.tileRuns();
+        },
+        ProgressCallback{});
+    // Reserved, so that no element moves once it points to its own runs.
+    tracked_.reserve(static_cast<std::size_t>(std::count(followed.begin(), followed.end(), 1)));
+    for (std::size_t i = 0; i < count; ++i) {
+      for (Diagnostic& d : found[i]) findings_.push_back(std::move(d));
+      if (followed[i] == 0) continue;
+      tracked_.push_back(std::move(tracked[i]));
+      tracked_.back().runs = reuseRuns ? &(*input_.tileRuns)[i] : &tracked_.back().ownRuns;
+    }
+    for (std::size_t i = 0; i < tracked_.size(); ++i) trackedById_.emplace(tracked_[i].track.plan().id, i);
+    for (const auto& [planId, index] :
+         std::map<std::uint32_t, std::size_t>(trackedById_.begin(), trackedById_.end())) {
+      (void)planId;
+      byId_.push_back(index);
+    }
   }
 
-  void legs(const PlanTrack& track) {
+  // One plan's own findings; true when its track could be laid out.
+  bool follow(const ResolvedPlan& plan, TrackedPlan* tracked, std::vector<Diagnostic>* found) const {
+    const std::string name = planName(plan);
+    if (plan.periodCode > 7) {
+      addError(found, name,
+               "period code " + std::to_string(plan.periodCode) + " has no repeat period (codes 0 to 7)");
+      return false;
+    }
+    if (world_.cruiseKnotsByType.count(plan.aircraftTypeId) == 0) {
+      addError(found, name,
+               "aircraft type " + std::to_string(plan.aircraftTypeId - 1) + " is not in the file");
+    }
+    bool airportsKnown = true;
+    for (std::size_t i = 0; i < plan.legs.size(); ++i) {
+      if (world_.findAirport(plan.legs[i].destination) == nullptr) {
+        addError(found, name + " leg " + std::to_string(i),
+                 "unknown airport \"" + plan.legs[i].destination + "\"");
+        airportsKnown = false;
+      }
+    }
+    if (!airportsKnown) return false;
+    std::string problem;
+    if (!tracked->track.build(world_, plan, &problem)) {
+      addError(found, name, "legs do not form a closed loop: " + problem);
+      return false;
+    }
+    legs(tracked->track, found);
+    return true;
+  }
+
+  static void legs(const PlanTrack& track, std::vector<Diagnostic>* found) {
     const ResolvedPlan& plan = track.plan();
     const double speed = track.cruiseFeetPerSecond();
     const std::uint32_t hours = track.period() / 3600;
     for (std::size_t i = 0; i < track.legs().size(); ++i) {
       const TimedLeg& leg = track.legs()[i];
-      const std::string name =
-          planName(plan) + " leg " + std::to_string(i) + " (" + leg.from->icao + " to " + leg.to->icao + ")";
+      const auto name = [&] {
+        return planName(plan) + " leg " + std::to_string(i) + " (" + leg.from->icao + " to " + leg.to->icao +
+               ")";
+      };
       const double available = static_cast<double>(leg.arrival - leg.departure - kEnRouteDelaySeconds);
       if (leg.routeDistance > 0.0) {
         if (speed <= 0.0f) {
-          warning(name, "its aircraft has no cruise speed: it waits at " + leg.from->icao +
-                            " and jumps to its pattern");
+          addWarning(found, name(),
+                     "its aircraft has no cruise speed: it waits at " + leg.from->icao +
+                         " and jumps to its pattern");
         } else {
           const double needed = enRouteSeconds(leg.routeDistance, speed);
           if (needed > available + 1.0) {
             const double shortBy = (needed - std::max(available, 0.0)) * speed / kFeetPerNauticalMile;
-            warning(name, "is too short for its " + oneDecimal(leg.routeDistance) +
-                              " nm at cruise speed: at " +
-                              formatScheduleTime(static_cast<double>(leg.arrival % track.period()), hours) +
-                              " the aircraft is still " + oneDecimal(shortBy) +
-                              " nm out and jumps that far to its pattern start");
+            addWarning(found, name(),
+                       "is too short for its " + oneDecimal(leg.routeDistance) + " nm at cruise speed: at " +
+                           formatScheduleTime(static_cast<double>(leg.arrival % track.period()), hours) +
+                           " the aircraft is still " + oneDecimal(shortBy) +
+                           " nm out and jumps that far to its pattern start");
           } else if (available - needed > kSlackSeconds) {
-            warning(name, "leaves " + std::to_string(static_cast<long long>(available - needed)) +
-                              " s more than the flight needs: the aircraft waits over " + leg.to->icao +
-                              " at cruise altitude until its pattern starts");
+            addWarning(found, name(),
+                       "leaves " + std::to_string(static_cast<long long>(available - needed)) +
+                           " s more than the flight needs: the aircraft waits over " + leg.to->icao +
+                           " at cruise altitude until its pattern starts");
           }
         }
       }
       if (leg.arrivalPath == nullptr) {
-        warning(name, "no arrival path " + std::to_string(leg.leg->number) + " at " + leg.to->icao +
-                          ": the flight would be parked out of sight");
+        addWarning(found, name(),
+                   "no arrival path " + std::to_string(leg.leg->number) + " at " + leg.to->icao +
+                       ": the flight would be parked out of sight");
       }
       if (leg.departurePath == nullptr) {
-        warning(name, "no departure path " + std::to_string(leg.leg->number) + " at " + leg.to->icao +
-                          ": the flight would be parked out of sight when it leaves");
+        addWarning(found, name(),
+                   "no departure path " + std::to_string(leg.leg->number) + " at " + leg.to->icao +
+                       ": the flight would be parked out of sight when it leaves");
       }
     }
   }
 
   void tiles() {
+    const std::vector<CheckedTile>& tiles = input_.tiles;
+    // The plug-in uses the first tile of a key.
+    std::vector<char> repeated(tiles.size(), 0);
     std::set<std::uint32_t> seenKeys;
-    for (const CheckedTile& tile : input_.tiles) {
-      const std::string name = tileName(tile.key);
-      const std::uint32_t keyValue = (std::uint32_t{tile.key.column} << 16) | tile.key.row;
-      if (!seenKeys.insert(keyValue).second) {
-        warning(name, "is in the index more than once; the plug-in uses only the first");
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      repeated[i] = seenKeys.insert(keyValueOf(tiles[i].key)).second ? 0 : 1;
+    }
+    std::vector<std::vector<Diagnostic>> found(tiles.size());
+    std::vector<TilePlans> plansOfTile(tiles.size());
+    forEachPlan(
+        tiles.size(), [&](std::size_t i) { tile(tiles[i], repeated[i] != 0, &found[i], &plansOfTile[i]); },
+        ProgressCallback{});
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      for (Diagnostic& d : found[i]) findings_.push_back(std::move(d));
+      for (auto& [index, windows] : plansOfTile[i])
+        tracked_[index].windowsFound.emplace_back(keyValueOf(tiles[i].key), std::move(windows));
+    }
+    forEachPlan(
+        tracked_.size(),
+        [&](std::size_t i) {
+          TrackedPlan& tracked = tracked_[i];
+          for (auto& [keyValue, windows] : tracked.windowsFound)
+            tracked.windows.emplace(keyValue, std::move(windows));
+          tracked.windowsFound = {};
+        },
+        ProgressCallback{});
+  }
+
+  static std::uint32_t keyValueOf(TileKey key) { return (std::uint32_t{key.column} << 16) | key.row; }
+
+  void tile(const CheckedTile& tile, bool repeated, std::vector<Diagnostic>* found, TilePlans* byPlan) const {
+    const std::string name = tileName(tile.key);
+    if (repeated) {
+      addWarning(found, name, "is in the index more than once; the plug-in uses only the first");
+      return;
+    }
+    if (!onTileGrid(tile.key)) addWarning(found, name, "is outside the grid; no user sees it");
+    if (tile.announcedEntries != tile.entries.size()) {
+      addError(found, name,
+               "announces " + std::to_string(tile.announcedEntries) + " entries but holds " +
+                   std::to_string(tile.entries.size()));
+    }
+    struct Entry {
+      std::uint32_t planId;
+      std::size_t tracked;
+      std::size_t entry;
+      WindowFacts facts;
+    };
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < tile.entries.size(); ++i) {
+      const TileWindow& entry = tile.entries[i];
+      const auto entryName = [&] {
+        return name + " entry " + std::to_string(i) + " (plan " + std::to_string(entry.flightPlanId) + ")";
+      };
+      const ResolvedPlan* plan = world_.findPlan(entry.flightPlanId);
+      if (plan == nullptr) {
+        addError(found, entryName(), "unknown flight plan " + std::to_string(entry.flightPlanId));
         continue;
       }
-      if (!onTileGrid(tile.key)) warning(name, "is outside the grid; no user sees it");
-      if (tile.announcedEntries != tile.entries.size()) {
-        error(name, "announces " + std::to_string(tile.announcedEntries) + " entries but holds " +
-                        std::to_string(tile.entries.size()));
+      const auto index = trackedById_.find(plan->id);
+      if (index == trackedById_.end()) continue;  // the plan's own finding says why
+      const TrackedPlan& tracked = tracked_[index->second];
+      if ((entry.packedStart >> 13) != plan->periodCode || (entry.packedEnd >> 13) != plan->periodCode) {
+        addWarning(found, entryName(),
+                   "its times carry another period code than the plan's " + std::to_string(plan->periodCode) +
+                       "; each is decoded with its own");
       }
-      std::map<std::uint32_t, std::vector<std::pair<std::size_t, WindowFacts>>> byPlan;
-      for (std::size_t i = 0; i < tile.entries.size(); ++i) {
-        const TileWindow& entry = tile.entries[i];
-        const std::string entryName =
-            name + " entry " + std::to_string(i) + " (plan " + std::to_string(entry.flightPlanId) + ")";
-        const ResolvedPlan* plan = world_.findPlan(entry.flightPlanId);
-        if (plan == nullptr) {
-          error(entryName, "unknown flight plan " + std::to_string(entry.flightPlanId));
-          continue;
+      const WindowFacts facts = analyseWindow(tracked.track, entry.packedStart, entry.packedEnd);
+      const std::int64_t period = tracked.track.period();
+      const auto windowName = [&] { return entryName() + " window " + spanOf(facts, period); };
+      if (facts.end == facts.start || facts.end == facts.start + period) {
+        addError(found, windowName(), "its end equals its start: the plug-in reads it as the whole period");
+      } else if (facts.empty) {
+        addError(found, windowName(), "holds no second");
+      } else if (static_cast<double>(facts.end - facts.start) > kMostOfPeriod * static_cast<double>(period) &&
+                 !staysInTile(tracked, tile.key, facts)) {
+        addWarning(found, windowName(),
+                   "spans " + std::to_string((facts.end - facts.start) * 100 / period) +
+                       "% of the period; an end below the start wraps the period's end");
+      }
+      if (facts.currentLeg < 0) {
+        addError(found, windowName(), "starts when no leg is in flight: the flight has no current leg");
+      }
+      if (facts.arrivalsHeld > 1) {
+        addError(found, windowName(),
+                 "holds " + std::to_string(facts.arrivalsHeld) +
+                     " arrivals; the plug-in lands only its current leg's");
+      }
+      if (facts.arrivalAfterWrap) {
+        if (facts.nextLegReturns) {
+          addWarning(found, windowName(),
+                     "wraps the period's end with an arrival after it: a flight placed before the wrap "
+                     "lands at the wrong time");
+        } else {
+          addError(found, windowName(),
+                   "wraps the period's end with an arrival after it, and the next leg does not return: "
+                   "the flight only flies through");
         }
-        const auto track = tracks_.find(plan->id);
-        if (track == tracks_.end()) continue;  // the plan's own finding says why
-        if ((entry.packedStart >> 13) != plan->periodCode || (entry.packedEnd >> 13) != plan->periodCode) {
-          warning(entryName, "its times carry another period code than the plan's " +
-                                 std::to_string(plan->periodCode) + "; each is decoded with its own");
-        }
-        const WindowFacts facts = analyseWindow(track->second, entry.packedStart, entry.packedEnd);
-        const std::int64_t period = track->second.period();
-        const std::string windowName = entryName + " window " + spanOf(facts, period);
-        if (facts.end == facts.start || facts.end == facts.start + period) {
-          error(windowName, "its end equals its start: the plug-in reads it as the whole period");
-        } else if (facts.empty) {
-          error(windowName, "holds no second");
-        } else if (static_cast<double>(facts.end - facts.start) >
-                       kMostOfPeriod * static_cast<double>(period) &&
-                   !staysInTile(track->second, tile.key, facts)) {
-          warning(windowName, "spans " + std::to_string((facts.end - facts.start) * 100 / period) +
-                                  "% of the period; an end below the start wraps the period's end");
-        }
-        if (facts.currentLeg < 0) {
-          error(windowName, "starts when no leg is in flight: the flight has no current leg");
-        }
-        if (facts.arrivalsHeld > 1) {
-          error(windowName, "holds " + std::to_string(facts.arrivalsHeld) +
-                                " arrivals; the plug-in lands only its current leg's");
-        }
-        if (facts.arrivalAfterWrap) {
-          if (facts.nextLegReturns) {
-            warning(windowName,
-                    "wraps the period's end with an arrival after it: a flight placed before the wrap "
-                    "lands at the wrong time");
-          } else {
-            error(windowName,
-                  "wraps the period's end with an arrival after it, and the next leg does not return: "
-                  "the flight only flies through");
+      }
+      if (facts.cutLeg >= 0) {
+        const TimedLeg& leg = tracked.track.legs()[static_cast<std::size_t>(facts.cutLeg)];
+        addWarning(found, windowName(),
+                   std::string("ends inside the ") + (facts.cutInDeparture ? "departure" : "pattern") +
+                       " of leg " + std::to_string(facts.cutLeg) + " at " +
+                       (facts.cutInDeparture ? leg.from->icao : leg.to->icao) +
+                       ": the aircraft jumps where another window takes it over");
+      }
+      entries.push_back({plan->id, index->second, i, facts});
+    }
+    // Plan by plan, in id order, each plan's entries in file order.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.planId < b.planId; });
+    for (std::size_t from = 0; from < entries.size();) {
+      std::size_t to = from;
+      while (to < entries.size() && entries[to].planId == entries[from].planId) ++to;
+      const std::int64_t period = tracked_[entries[from].tracked].track.period();
+      PlanWindows windows;
+      for (std::size_t a = from; a < to; ++a) {
+        for (std::size_t b = a + 1; b < to; ++b) {
+          if (rangesMeet(heldRanges(entries[a].facts, period), heldRanges(entries[b].facts, period))) {
+            addError(found,
+                     name + " entry " + std::to_string(entries[b].entry) + " (plan " +
+                         std::to_string(entries[from].planId) + ")",
+                     "overlaps entry " + std::to_string(entries[a].entry) +
+                         " of the same plan: the aircraft shows twice");
           }
         }
-        if (facts.cutLeg >= 0) {
-          const TimedLeg& leg = track->second.legs()[static_cast<std::size_t>(facts.cutLeg)];
-          warning(windowName, std::string("ends inside the ") +
-                                  (facts.cutInDeparture ? "departure" : "pattern") + " of leg " +
-                                  std::to_string(facts.cutLeg) + " at " +
-                                  (facts.cutInDeparture ? leg.from->icao : leg.to->icao) +
-                                  ": the aircraft jumps where another window takes it over");
-        }
-        byPlan[plan->id].emplace_back(i, facts);
+        windows.emplace_back(entries[a].entry, entries[a].facts);
       }
-      for (const auto& [planId, windows] : byPlan) {
-        const std::int64_t period = tracks_.at(planId).period();
-        for (std::size_t a = 0; a < windows.size(); ++a) {
-          for (std::size_t b = a + 1; b < windows.size(); ++b) {
-            if (rangesMeet(heldRanges(windows[a].second, period), heldRanges(windows[b].second, period))) {
-              error(name + " entry " + std::to_string(windows[b].first) + " (plan " + std::to_string(planId) +
-                        ")",
-                    "overlaps entry " + std::to_string(windows[a].first) +
-                        " of the same plan: the aircraft shows twice");
-            }
-          }
-        }
-        windowsByPlanTile_[planId][keyValue] = windows;
-      }
+      byPlan->emplace_back(entries[from].tracked, std::move(windows));
+      from = to;
     }
   }
 
   // Windows of one plan in two tiles that one user's region holds: at a
   // rebuild in the seconds both hold, the plug-in creates two objects.
   void acrossTiles() {
-    for (const auto& [planId, tiles] : windowsByPlanTile_) {
-      const PlanTrack& track = tracks_.at(planId);
-      const std::int64_t period = track.period();
-      const std::uint32_t hours = track.period() / 3600;
-      for (auto a = tiles.begin(); a != tiles.end(); ++a) {
-        for (auto b = std::next(a); b != tiles.end(); ++b) {
-          if (!inOneRegion(a->first, b->first)) continue;
-          for (const auto& [entryA, factsA] : a->second) {
-            for (const auto& [entryB, factsB] : b->second) {
-              const auto shared = sharedSeconds(heldRanges(factsA, period), heldRanges(factsB, period));
-              if (shared.empty()) continue;
-              std::string when;
-              for (const auto& [from, to] : shared) {
-                when += (when.empty() ? "" : " and ") +
-                        formatScheduleTime(static_cast<double>(from % period), hours) + " to " +
-                        formatScheduleTime(static_cast<double>(to % period), hours);
-              }
-              error(planName(track.plan()),
-                    tileName(keyOfValue(a->first)) + " entry " + std::to_string(entryA) + " window " +
-                        spanOf(factsA, period) + " and " + tileName(keyOfValue(b->first)) + " entry " +
-                        std::to_string(entryB) + " window " + spanOf(factsB, period) + " both hold " + when +
-                        ": a rebuild then shows the aircraft twice");
+    std::vector<std::vector<Diagnostic>> found(byId_.size());
+    forEachPlan(
+        byId_.size(), [&](std::size_t i) { acrossTiles(tracked_[byId_[i]], &found[i]); }, ProgressCallback{});
+    for (std::vector<Diagnostic>& plan : found) {
+      for (Diagnostic& d : plan) findings_.push_back(std::move(d));
+    }
+  }
+
+  static void acrossTiles(const TrackedPlan& plan, std::vector<Diagnostic>* found) {
+    const PlanTrack& track = plan.track;
+    const PlanWindowsByTile& tiles = plan.windows;
+    const std::int64_t period = track.period();
+    const std::uint32_t hours = track.period() / 3600;
+    for (auto a = tiles.begin(); a != tiles.end(); ++a) {
+      for (auto b = std::next(a); b != tiles.end(); ++b) {
+        if (!inOneRegion(a->first, b->first)) continue;
+        for (const auto& [entryA, factsA] : a->second) {
+          for (const auto& [entryB, factsB] : b->second) {
+            const Held heldA = heldRanges(factsA, period);
+            const Held heldB = heldRanges(factsB, period);
+            if (!rangesMeet(heldA, heldB)) continue;
+            std::string when;
+            for (const auto& [from, to] : sharedSeconds(heldA, heldB)) {
+              when += (when.empty() ? "" : " and ") +
+                      formatScheduleTime(static_cast<double>(from % period), hours) + " to " +
+                      formatScheduleTime(static_cast<double>(to % period), hours);
             }
+            addError(found, planName(track.plan()),
+                     tileName(keyOfValue(a->first)) + " entry " + std::to_string(entryA) + " window " +
+                         spanOf(factsA, period) + " and " + tileName(keyOfValue(b->first)) + " entry " +
+                         std::to_string(entryB) + " window " + spanOf(factsB, period) + " both hold " + when +
+                         ": a rebuild then shows the aircraft twice");
           }
         }
       }
@@ -400,21 +520,15 @@ class Checker {
 
   // Every second the aircraft is in a tile of the grid, a window of that
   // tile must hold it. The plans in parallel, their findings joined in plan
-  // order.
+  // id order.
   void coverage() {
-    std::vector<std::pair<std::uint32_t, const PlanTrack*>> plans;
-    for (const auto& [planId, track] : tracks_) plans.emplace_back(planId, &track);
-    std::vector<std::vector<Diagnostic>> gaps(plans.size());
-    const PlanWindowsByTile noWindows;
+    std::vector<std::vector<Diagnostic>> gaps(byId_.size());
     forEachPlan(
-        plans.size(),
+        byId_.size(),
         [&](std::size_t i) {
-          const auto windows = windowsByPlanTile_.find(plans[i].first);
-          const auto runs = cycleRuns_.find(plans[i].first);
-          gaps[i] = coverageFindings(*plans[i].second,
-                                     windows == windowsByPlanTile_.end() ? noWindows : windows->second,
-                                     planName(plans[i].second->plan()), input_.following,
-                                     runs == cycleRuns_.end() ? nullptr : &runs->second);
+          const TrackedPlan& plan = tracked_[byId_[i]];
+          gaps[i] = coverageFindings(plan.track, plan.windows, planName(plan.track.plan()), input_.following,
+                                     plan.runs);
         },
         progress_);
     for (std::vector<Diagnostic>& plan : gaps) findings_.insert(findings_.end(), plan.begin(), plan.end());
@@ -423,9 +537,9 @@ class Checker {
   const CheckInput& input_;
   const ResolvedWorld& world_;
   const ProgressCallback& progress_;
-  std::map<std::uint32_t, PlanTrack> tracks_;
-  std::map<std::uint32_t, std::vector<TileRun>> cycleRuns_;  // by plan: tileRuns() of its track
-  std::map<std::uint32_t, PlanWindowsByTile> windowsByPlanTile_;
+  std::vector<TrackedPlan> tracked_;  // the plans followed, in file order
+  std::unordered_map<std::uint32_t, std::size_t> trackedById_;
+  std::vector<std::size_t> byId_;  // tracked_ in plan id order
   std::vector<Diagnostic> findings_;
 };
 

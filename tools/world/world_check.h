@@ -24,6 +24,10 @@ struct CheckInput {
   bool reportDuplicates = true;
   // How the coverage rule follows each plan (the same findings either way).
   TrackFollowing following = TrackFollowing::kCrossings;
+  // Each plan's PlanTrack::tileRuns(), by index into world.plans, when the
+  // compiler has found them already (they are then not followed again); a
+  // plan that cannot be followed has none.
+  const std::vector<std::vector<TileRun>>* tileRuns = nullptr;
 };
 
 // Findings, one per line of output, each naming its record, the same on any

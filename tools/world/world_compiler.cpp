@@ -355,14 +355,19 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
   if (hasErrors(*diagnostics)) return false;
 
   compiled->resolved.buildLookups();
-  compiled->windows = buildTileIndex(compiled->resolved, diagnostics, progress, following);
+  // The built-in check takes each plan's runs from the index rather than
+  // following the plan again; following every second, the reference both
+  // follow their own.
+  std::vector<std::vector<TileRun>> tileRuns;
+  compiled->windows = buildTileIndex(compiled->resolved, diagnostics, progress, following,
+                                     following == TrackFollowing::kCrossings ? &tileRuns : nullptr);
   std::map<std::uint32_t, CheckedTile> tiles;
   for (const TileWindow& w : compiled->windows) {
     CheckedTile& tile = tiles[(std::uint32_t{w.key.column} << 16) | w.key.row];
     tile.key = w.key;
     tile.entries.push_back(w);
   }
-  CheckInput check{compiled->resolved, {}, false, following};
+  CheckInput check{compiled->resolved, {}, false, following, &tileRuns};
   for (auto& [value, tile] : tiles) {
     (void)value;
     tile.announcedEntries = static_cast<std::uint32_t>(tile.entries.size());
