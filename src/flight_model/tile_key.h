@@ -68,6 +68,20 @@ inline TileKey tileOfHostPosition(const HostPosition& position) {
   return key;
 }
 
+// The lines a tile of the grid lies between, radians.
+struct TileBounds {
+  double north;
+  double south;
+  double west;
+  double east;
+};
+
+inline TileBounds tileBounds(TileKey key) {
+  return TileBounds{kHalfPi - key.row * kPi / kTileRows, kHalfPi - (key.row + 1) * kPi / kTileRows,
+                    -kPi + key.column * kTwoPi / kTileColumns,
+                    -kPi + (key.column + 1) * kTwoPi / kTileColumns};
+}
+
 // The angle (radians of arc on the sphere) from the position to the nearest
 // edge of its tile: an aircraft that moves less than this stays in the tile.
 // 0 for a position that is not a number.

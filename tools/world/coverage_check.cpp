@@ -56,20 +56,6 @@ std::string tileName(TileKey key) {
 
 std::uint32_t keyValueOf(TileKey key) { return (std::uint32_t{key.column} << 16) | key.row; }
 
-// Whether `t` (on the track's time line) lies from `margin` seconds before a
-// leg's arrival up to `margin` seconds after the next leg's departure.
-bool onTheGround(const PlanTrack& track, std::int64_t t, std::int64_t margin) {
-  const std::vector<TimedLeg>& legs = track.legs();
-  const std::int64_t period = track.period();
-  for (std::size_t i = 0; i < legs.size(); ++i) {
-    const std::int64_t next = i + 1 < legs.size() ? legs[i + 1].departure : legs.front().departure + period;
-    for (std::int64_t shift = -period; shift <= period; shift += period) {
-      if (legs[i].arrival - margin <= t + shift && t + shift <= next + margin) return true;
-    }
-  }
-  return false;
-}
-
 // Uncovered stretches, one finding per stretch in one tile.
 class GapReport {
  public:
@@ -133,6 +119,8 @@ class Coverage {
       covered.insert(covered.end(), held.begin(), held.end());
       tiles_[keyValue] = TileCover{merged(held), merged(covered)};
     }
+    findHolders();
+    findGround();
   }
 
   void report(std::vector<Diagnostic>* findings, const std::string& planName, TrackFollowing following,
@@ -170,7 +158,7 @@ class Coverage {
             continue;
           }
         }
-        if (nearACrossing(crossings, t - first) || onTheGround(track_, t, 2 * tolerance_)) {
+        if (nearACrossing(crossings, t - first) || contains(ground_, t)) {
           // Where the aircraft passes into another tile, the two tiles' windows
           // meet on one packed value, up to a step from the crossing. No
           // window may start in a leg's last seconds, on the ground or in the
@@ -198,17 +186,71 @@ class Coverage {
     return after - i <= tolerance_ || i - before <= tolerance_;
   }
 
-  bool heldByAnother(std::uint32_t own, std::int64_t tau) const {
+  // The seconds of the period as stretches, each with how many tiles hold
+  // it and, when one does, which (the windows of one tile are merged, so a
+  // tile holds a second once at most). The keys of the holders are summed
+  // by exclusive or: with one holder, the sum is its key.
+  void findHolders() {
+    struct Change {
+      std::int64_t at;
+      int holders;
+      std::uint32_t key;
+    };
+    std::vector<Change> changes;
     for (const auto& [keyValue, cover] : tiles_) {
-      if (keyValue != own && contains(cover.held, tau)) return true;
+      for (const auto& [from, to] : cover.held) {
+        changes.push_back({from, 1, keyValue});
+        changes.push_back({to + 1, -1, keyValue});
+      }
     }
-    return false;
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at < b.at; });
+    int holders = 0;
+    std::uint32_t keys = 0;
+    for (std::size_t i = 0; i < changes.size();) {
+      const std::int64_t at = changes[i].at;
+      for (; i < changes.size() && changes[i].at == at; ++i) {
+        holders += changes[i].holders;
+        keys ^= changes[i].key;
+      }
+      holders_.push_back({at, holders, keys});
+    }
+  }
+
+  bool heldByAnother(std::uint32_t own, std::int64_t tau) const {
+    const auto next = std::upper_bound(holders_.begin(), holders_.end(), tau,
+                                       [](std::int64_t t, const Holders& h) { return t < h.from; });
+    if (next == holders_.begin()) return false;
+    const Holders& stretch = *std::prev(next);
+    return stretch.count > 1 || (stretch.count == 1 && stretch.keys != own);
+  }
+
+  // The seconds (on the track's time line, a period either side) from
+  // twice the tolerance before a leg's arrival up to as long after the
+  // next leg's departure.
+  void findGround() {
+    const std::vector<TimedLeg>& legs = track_.legs();
+    const std::int64_t margin = 2 * tolerance_;
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+      const std::int64_t next =
+          i + 1 < legs.size() ? legs[i + 1].departure : legs.front().departure + period_;
+      for (std::int64_t shift = -period_; shift <= period_; shift += period_) {
+        ground_.emplace_back(legs[i].arrival - margin - shift, next + margin - shift);
+      }
+    }
+    ground_ = merged(std::move(ground_));
   }
 
   const PlanTrack& track_;
   std::int64_t period_;
   std::int64_t tolerance_;
   std::map<std::uint32_t, TileCover> tiles_;
+  struct Holders {
+    std::int64_t from;  // up to the next stretch's
+    int count;
+    std::uint32_t keys;
+  };
+  std::vector<Holders> holders_;
+  Ranges ground_;
 };
 
 }  // namespace

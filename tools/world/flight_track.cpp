@@ -8,6 +8,7 @@
 #include "behaviour/flight_route.h"
 #include "data/angles.h"
 #include "flight_model/approach_pattern.h"
+#include "flight_model/circle_crossings.h"
 #include "flight_model/en_route.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/great_circle.h"
@@ -375,8 +376,60 @@ std::int64_t PlanTrack::secondsInTile(std::size_t i, std::int64_t t, std::int64_
   return 1;
 }
 
-std::int64_t PlanTrack::enRouteRun(std::size_t i, std::int64_t t, std::int64_t end, TileKey key,
-                                   std::int64_t safe) const {
+std::int64_t PlanTrack::enRouteRun(std::size_t i, const CircleCrossings& circle, std::int64_t t,
+                                   std::int64_t end, TileKey key, std::int64_t safe) const {
+  // The second the aircraft leaves the tile is foretold from where the
+  // great circle meets the tile's lines, and checked on the flight model at
+  // that second and the one before; where the forecast misses, or cannot be
+  // trusted (near the poles, a line the circle only touches), the seconds
+  // are found by galloping and bisection instead.
+  const TimedLeg& leg = legs_[i];
+  const EnRouteLeg onRoute{leg.from->point, leg.routeDistance, leg.routeCourse,
+                           cruiseSpeed_,    leg.departure,     leg.arrival};
+  const std::int64_t start = leg.departure + kEnRouteDelaySeconds;
+  const double feetPerSecond = static_cast<double>(cruiseSpeed_);
+  // From the second its distance flown reaches the route's, it stands over
+  // the destination.
+  if (!(feetPerSecond > 0.0) || !(leg.routeDistance > 0.0)) return end - t;
+  const double routeSeconds = leg.routeDistance * kFeetPerNauticalMile / feetPerSecond;
+  if (!(routeSeconds < 1e9)) return enRouteRunBisecting(i, t, end, key, safe);
+  std::int64_t atDestination = start + static_cast<std::int64_t>(routeSeconds);
+  while (atDestination > start && distanceFlown(onRoute, atDestination - 1) >= leg.routeDistance)
+    --atDestination;
+  while (distanceFlown(onRoute, atDestination) < leg.routeDistance) ++atDestination;
+  if (t >= atDestination) return end - t;
+  if (key.row == 0 || key.row + 1 >= kTileRows || !onTileGrid(key))
+    return enRouteRunBisecting(i, t, end, key, safe);
+
+  const TileBounds bounds = tileBounds(key);
+  const double arcPerNauticalMile = kPi / 10800.0;
+  const double arcNow = distanceFlown(onRoute, t) * arcPerNauticalMile;
+  double arc = std::numeric_limits<double>::infinity();
+  for (const double line :
+       {circle.nextArcAtLatitude(bounds.north, arcNow), circle.nextArcAtLatitude(bounds.south, arcNow),
+        circle.nextArcAtMeridian(bounds.west, arcNow), circle.nextArcAtMeridian(bounds.east, arcNow)}) {
+    if (std::isnan(line)) return enRouteRunBisecting(i, t, end, key, safe);
+    arc = std::min(arc, line);
+  }
+  // The first second past the crossing, no later than the destination.
+  std::int64_t out = end;
+  if (arc <= leg.routeDistance * arcPerNauticalMile) {
+    const double seconds =
+        static_cast<double>(start) + arc / arcPerNauticalMile * kFeetPerNauticalMile / feetPerSecond;
+    out = std::min(atDestination, static_cast<std::int64_t>(std::floor(seconds)) + 1);
+    out = std::min(end, std::max(t + 1, out));
+  }
+  const auto sameTile = [&](std::int64_t at) {
+    const TileKey k = tileOfHostPosition(enRoute(leg, at));
+    return k.column == key.column && k.row == key.row;
+  };
+  if (out - 1 > t && !sameTile(out - 1)) return enRouteRunBisecting(i, t, end, key, safe);
+  if (out < end && sameTile(out)) return enRouteRunBisecting(i, t, end, key, safe);
+  return out - t;
+}
+
+std::int64_t PlanTrack::enRouteRunBisecting(std::size_t i, std::int64_t t, std::int64_t end, TileKey key,
+                                            std::int64_t safe) const {
   // Along a great circle shorter than half the earth the longitude runs one
   // way and the latitude turns once, at the vertex: on either side of it the
   // tile's column and row only count on, so a tile met at two seconds holds
@@ -427,6 +480,7 @@ std::int64_t PlanTrack::enRouteRun(std::size_t i, std::int64_t t, std::int64_t e
 std::vector<TileRun> PlanTrack::tileRuns() const {
   std::vector<TileRun> runs;
   for (std::size_t i = 0; i < legs_.size(); ++i) {
+    const CircleCrossings circle(legs_[i].from->point, legs_[i].routeCourse);
     const std::int64_t legStart = legs_[i].departure;
     const std::int64_t legEnd = i + 1 < legs_.size() ? legs_[i + 1].departure : cycleStart() + period_;
     for (std::int64_t t = legStart; t < legEnd;) {
@@ -437,7 +491,7 @@ std::vector<TileRun> PlanTrack::tileRuns() const {
       std::int64_t step = secondsInTile(i, t, legEnd, position);
       if (!departing &&
           phaseOnLeg(t, legs_[i].departure, legs_[i].arrival, legs_[i].taxiInEnd) == FlightPhase::kEnRoute) {
-        step = enRouteRun(i, t, std::min(legs_[i].arrival, legEnd), key, step);
+        step = enRouteRun(i, circle, t, std::min(legs_[i].arrival, legEnd), key, step);
       }
       if (!runs.empty() && runs.back().key.column == key.column && runs.back().key.row == key.row) {
         runs.back().out = t + step;

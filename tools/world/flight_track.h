@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/traffic_records.h"
+#include "flight_model/circle_crossings.h"
 #include "flight_model/flight_phase.h"
 #include "host_interface/host_types.h"
 #include "resolved_world.h"
@@ -132,8 +133,12 @@ class PlanTrack {
   bool ownedByDepartureTile(std::size_t legIndex, std::int64_t t) const;
   // En route from `t` (in `key`, known to stay there for `safe` seconds):
   // the seconds until the aircraft is in another tile, or until `end`.
-  std::int64_t enRouteRun(std::size_t legIndex, std::int64_t t, std::int64_t end, TileKey key,
-                          std::int64_t safe) const;
+  // `circle` is the leg's great circle.
+  std::int64_t enRouteRun(std::size_t legIndex, const CircleCrossings& circle, std::int64_t t,
+                          std::int64_t end, TileKey key, std::int64_t safe) const;
+  // The same by galloping and bisection from `safe` on.
+  std::int64_t enRouteRunBisecting(std::size_t legIndex, std::int64_t t, std::int64_t end, TileKey key,
+                                   std::int64_t safe) const;
   // How many seconds from `t` (up to `legEnd`) the tile of leg `legIndex`
   // is known to stay that of `t`, the aircraft being at `position`.
   std::int64_t secondsInTile(std::size_t legIndex, std::int64_t t, std::int64_t legEnd,

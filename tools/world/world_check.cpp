@@ -495,6 +495,8 @@ class Checker {
     const std::uint32_t hours = track.period() / 3600;
     for (auto a = tiles.begin(); a != tiles.end(); ++a) {
       for (auto b = std::next(a); b != tiles.end(); ++b) {
+        // In key order the columns only grow: past two columns on, none is near.
+        if ((b->first >> 16) > (a->first >> 16) + 2) break;
         if (!inOneRegion(a->first, b->first)) continue;
         for (const auto& [entryA, factsA] : a->second) {
           for (const auto& [entryB, factsB] : b->second) {
