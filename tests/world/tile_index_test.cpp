@@ -242,6 +242,25 @@ TEST(TileIndex, CrossingsGiveWhatFollowingEverySecondGives) {
     expectSameAsEverySecond(s);
   }
   {
+    SCOPED_TRACE("great_circles_on_the_grid_lines");
+    // Two fields on one row line (50.625 N), the circle between them bowing
+    // north of it; two on one column line (8.4375 E), the route running
+    // along it; two on the equator, itself a row line; a leg an hour longer
+    // than its flight (the aircraft waits over its destination) and an
+    // aircraft without a cruise speed.
+    WorldSource s = withPaths({test::airport("ROWA", 50.625, 8.0), test::airport("ROWB", 50.625, 12.0),
+                               test::airport("COLA", 49.0, 8.4375), test::airport("COLB", 52.0, 8.4375),
+                               test::airport("EQUA", 0.0, 10.0), test::airport("EQUB", 0.0, 13.0)});
+    s.aircraft.push_back(test::aircraft(3, 0, "Balloon"));
+    s.flightPlans = {test::loopPlan(s, 21, "D-AROW", 1, 450, 24, "ROWA", {"ROWB"}, "06:00", 40),
+                     test::loopPlan(s, 22, "D-ACOL", 1, 450, 24, "COLA", {"COLB"}, "07:00", 40),
+                     test::loopPlan(s, 23, "D-AEQU", 1, 450, 24, "EQUA", {"EQUB"}, "08:00", 40),
+                     test::loopPlan(s, 24, "D-AWAI", 1, 450, 24, "ROWA", {"COLB"}, "09:00", 40),
+                     test::loopPlan(s, 25, "D-EBAL", 3, 110, 24, "COLA", {"ROWA"}, "10:00", 40)};
+    s.flightPlans[3].legs[0].arrivalSeconds += 3600.0;
+    expectSameAsEverySecond(s);
+  }
+  {
     SCOPED_TRACE("default_world");
     WorldSource source;
     std::vector<Diagnostic> diagnostics;
