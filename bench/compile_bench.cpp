@@ -28,10 +28,18 @@ std::filesystem::path worldsRoot() {
   return overridden != nullptr ? overridden : VELMOR_BENCH_WORLDS;
 }
 
-bool readSource(const std::string& name, world::WorldSource* source) {
+std::filesystem::path sourceOf(const std::string& name) { return worldsRoot() / name / "world.json"; }
+
+// Each benchmark reads its world's source when it runs and lets it go
+// after: the three held at once would leave every benchmark run in a heap
+// fragmented by gigabytes of parsed text (the one-core compile of the sample
+// took 1.6 times as long in such a heap). `plans`, when not 0, keeps only
+// the first so many plans.
+bool readSource(const std::string& name, std::size_t plans, world::WorldSource* source) {
   std::vector<world::Diagnostic> diagnostics;
-  const std::filesystem::path path = worldsRoot() / name / "world.json";
-  return std::filesystem::exists(path) && world::readWorldFile(path.string(), source, &diagnostics);
+  if (!world::readWorldFile(sourceOf(name).string(), source, &diagnostics)) return false;
+  if (plans > 0 && source->flightPlans.size() > plans) source->flightPlans.resize(plans);
+  return true;
 }
 
 // A folder of its own for the compiled files, removed again.
@@ -54,7 +62,12 @@ class ScratchFolder {
 };
 
 // velmor-bgl compile, then velmor-bgl check of what it wrote.
-void compileAndCheck(benchmark::State& state, const world::WorldSource& source) {
+void compileAndCheck(benchmark::State& state, const std::string& name) {
+  world::WorldSource source;
+  if (!readSource(name, 0, &source)) {
+    state.SkipWithError("the world source cannot be read");
+    return;
+  }
   for (auto _ : state) {
     const ScratchFolder directory;
     const auto start = std::chrono::steady_clock::now();
@@ -74,43 +87,42 @@ void compileAndCheck(benchmark::State& state, const world::WorldSource& source) 
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     state.counters["compile_s"] = std::chrono::duration<double>(compiledAt - start).count();
+    state.counters["check_s"] = std::chrono::duration<double>(end - compiledAt).count();
     state.counters["plans"] = static_cast<double>(source.flightPlans.size());
   }
 }
 
-void compileOnOneCore(benchmark::State& state, const world::WorldSource& source,
-                      world::TrackFollowing following) {
+void compileOnOneCore(benchmark::State& state, world::TrackFollowing following) {
+  world::WorldSource source;
+  if (!readSource("medium", kSamplePlans, &source)) {
+    state.SkipWithError("the world source cannot be read");
+    return;
+  }
   const tbb::global_control oneCore(tbb::global_control::max_allowed_parallelism, 1);
   for (auto _ : state) {
     world::CompiledWorld compiled;
     std::vector<world::Diagnostic> diagnostics;
     benchmark::DoNotOptimize(world::compileWorld(source, &compiled, &diagnostics, {}, following));
   }
+  state.counters["plans"] = static_cast<double>(source.flightPlans.size());
 }
 
 }  // namespace
 
 void registerCompileBenchmarks() {
-  static std::vector<world::WorldSource> sources;
-  sources.reserve(4);
   for (const char* name : {"medium", "timetables", "large"}) {
-    world::WorldSource source;
-    if (!readSource(name, &source)) continue;
-    sources.push_back(std::move(source));
+    if (!std::filesystem::exists(sourceOf(name))) continue;
     benchmark::RegisterBenchmark((std::string("compile_check/") + name).c_str(), compileAndCheck,
-                                 sources.back())
+                                 std::string(name))
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
   }
-  world::WorldSource sample;
-  if (!readSource("medium", &sample)) return;
-  if (sample.flightPlans.size() > kSamplePlans) sample.flightPlans.resize(kSamplePlans);
-  sources.push_back(std::move(sample));
-  benchmark::RegisterBenchmark("compile_one_core/crossings", compileOnOneCore, sources.back(),
+  if (!std::filesystem::exists(sourceOf("medium"))) return;
+  benchmark::RegisterBenchmark("compile_one_core/crossings", compileOnOneCore,
                                world::TrackFollowing::kCrossings)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("compile_one_core/every_second", compileOnOneCore, sources.back(),
+  benchmark::RegisterBenchmark("compile_one_core/every_second", compileOnOneCore,
                                world::TrackFollowing::kEverySecond)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);

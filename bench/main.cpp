@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_worlds.h"
@@ -87,19 +88,30 @@ void printSummary() {
                crossings = figure("compile_one_core/crossings");
   if (everySecond > 0 && crossings > 0) {
     const double speedup = everySecond / crossings;
-    std::printf("  compile on one core, %.0f times faster than following every second (goal >= 50): %s\n",
-                speedup, verdict(speedup >= 50.0));
-  }
-  const double large = figure("compile_check/large");
-  if (large > 0) {
-    std::printf("  compile + check of the large world: %.1f s on all cores (goal <= 60 s on 15 cores): %s\n",
-                large / 1e9, verdict(large / 1e9 <= 60.0));
-  }
-  const double timetables = figure("compile_check/timetables");
-  if (timetables > 0) {
     std::printf(
-        "  compile + check of the timetable world: %.1f s on all cores (goal <= 20 s on 15 cores): %s\n",
-        timetables / 1e9, verdict(timetables / 1e9 <= 20.0));
+        "  compile on one core, %.0f plans of the medium world: %.1f ms from crossing to crossing, %.0f ms "
+        "following every second, %.0f times faster (goal >= 50): %s\n",
+        figure("compile_one_core/crossings:plans"), crossings / 1e6, everySecond / 1e6, speedup,
+        verdict(speedup >= 50.0));
+  }
+  // The wall-time goals are set for 15 cores; the figures are for the cores
+  // this machine gives.
+  const unsigned cores = std::thread::hardware_concurrency();
+  for (const char* world : {"medium", "timetables", "large"}) {
+    const std::string name = std::string("compile_check/") + world;
+    const double total = figure(name);
+    if (total <= 0) continue;
+    const double goal = std::string(world) == "large"        ? 60.0
+                        : std::string(world) == "timetables" ? 20.0
+                                                             : 0.0;
+    std::printf(
+        "  compile + check of the %s world (%.0f plans): %.1f s on %u cores (compile %.1f s, check %.1f s)",
+        world, figure(name + ":plans"), total / 1e9, cores, figure(name + ":compile_s"),
+        figure(name + ":check_s"));
+    if (goal > 0) {
+      std::printf(" (goal <= %.0f s on 15 cores): %s", goal, verdict(total / 1e9 <= goal));
+    }
+    std::printf("\n");
   }
   for (const BenchWorld& world : benchWorlds()) {
     const double perPlaced = figure("rebuild/" + world.name + ":ns_per_placed");

@@ -2,8 +2,11 @@
 
 #include <GeographicLib/LocalCartesian.hpp>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "behaviour/flight_route.h"
 #include "data/angles.h"
@@ -29,16 +32,72 @@ HostPosition ofPoint(GeoPoint point, double altitude) {
           kArcsecondsFullCircle + point.longitude * kArcsecondsPerRadian, altitude};
 }
 
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A track asks the offset call for the same few points again and again (the
+// pattern's corners at every second of it, the start of the node walked),
+// and each answer costs a local frame on the ellipsoid: the last few frames
+// and answers are kept, per thread, and given back for the very same
+// arguments, so the answers are the same.
+class OffsetMemory {
+ public:
+  HostPosition offset(const HostPosition& origin, double eastFeet, double northFeet) {
+    for (const Answer& a : answers_) {
+      if (a.used && sameBits(a.latitude, origin.latitude) && sameBits(a.longitude, origin.longitude) &&
+          sameBits(a.east, eastFeet) && sameBits(a.north, northFeet)) {
+        return {a.result.latitude, a.result.longitude, origin.altitude};
+      }
+    }
+    double lat = 0.0;
+    double lon = 0.0;
+    double h = 0.0;
+    frameAt(origin).Reverse(eastFeet / kFeetPerMetre, northFeet / kFeetPerMetre, 0.0, lat, lon, h);
+    Answer& slot = answers_[nextAnswer_];
+    nextAnswer_ = (nextAnswer_ + 1) % answers_.size();
+    slot = {true, origin.latitude, origin.longitude, eastFeet, northFeet, {lat * 3600.0, lon * 3600.0, 0.0}};
+    return {lat * 3600.0, lon * 3600.0, origin.altitude};
+  }
+
+ private:
+  const GeographicLib::LocalCartesian& frameAt(const HostPosition& origin) {
+    for (const Frame& f : frames_) {
+      if (f.used && sameBits(f.latitude, origin.latitude) && sameBits(f.longitude, origin.longitude))
+        return f.frame;
+    }
+    Frame& slot = frames_[nextFrame_];
+    nextFrame_ = (nextFrame_ + 1) % frames_.size();
+    slot.used = true;
+    slot.latitude = origin.latitude;
+    slot.longitude = origin.longitude;
+    slot.frame.Reset(origin.latitude / 3600.0, signedLongitude(origin.longitude) / 3600.0, 0.0);
+    return slot.frame;
+  }
+
+  struct Frame {
+    bool used = false;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    GeographicLib::LocalCartesian frame;
+  };
+  struct Answer {
+    bool used = false;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double east = 0.0;
+    double north = 0.0;
+    HostPosition result;
+  };
+  std::array<Frame, 4> frames_;
+  std::array<Answer, 8> answers_;
+  std::size_t nextFrame_ = 0;
+  std::size_t nextAnswer_ = 0;
+};
+
 // The host's offset call as the emulated host answers it on the WGS84
 // ellipsoid.
 HostPosition offsetOnEllipsoid(const HostPosition& origin, double eastFeet, double northFeet) {
-  const GeographicLib::LocalCartesian frame(origin.latitude / 3600.0,
-                                            signedLongitude(origin.longitude) / 3600.0, 0.0);
-  double lat = 0.0;
-  double lon = 0.0;
-  double h = 0.0;
-  frame.Reverse(eastFeet / kFeetPerMetre, northFeet / kFeetPerMetre, 0.0, lat, lon, h);
-  return {lat * 3600.0, lon * 3600.0, origin.altitude};
+  thread_local OffsetMemory memory;
+  return memory.offset(origin, eastFeet, northFeet);
 }
 
 // The least radius of curvature of the WGS84 ellipsoid (the meridian's at
@@ -376,55 +435,72 @@ std::int64_t PlanTrack::secondsInTile(std::size_t i, std::int64_t t, std::int64_
   return 1;
 }
 
-std::int64_t PlanTrack::enRouteRun(std::size_t i, const CircleCrossings& circle, std::int64_t t,
-                                   std::int64_t end, TileKey key, std::int64_t safe) const {
+PlanTrack::EnRoutePiece PlanTrack::enRoutePiece(std::size_t i) const {
+  const TimedLeg& leg = legs_[i];
+  EnRoutePiece piece{
+      CircleCrossings(leg.from->point, leg.routeCourse),
+      {leg.from->point, leg.routeDistance, leg.routeCourse, cruiseSpeed_, leg.departure, leg.arrival},
+      leg.departure + kEnRouteDelaySeconds,
+      0,
+      false};
+  const double feetPerSecond = static_cast<double>(cruiseSpeed_);
+  // Without a speed or a distance it stays at the departure airport.
+  if (!(feetPerSecond > 0.0) || !(leg.routeDistance > 0.0)) return piece;
+  const double routeSeconds = leg.routeDistance * kFeetPerNauticalMile / feetPerSecond;
+  piece.atDestination = piece.start;
+  if (!(routeSeconds < 1e9)) return piece;
+  // The first second its distance flown reaches the route's.
+  std::int64_t at = piece.start + static_cast<std::int64_t>(routeSeconds);
+  while (at > piece.start && distanceFlown(piece.onRoute, at - 1) >= leg.routeDistance) --at;
+  while (distanceFlown(piece.onRoute, at) < leg.routeDistance) ++at;
+  piece.atDestination = at;
+  piece.foretold = true;
+  return piece;
+}
+
+std::int64_t PlanTrack::enRouteRun(std::size_t i, const EnRoutePiece& piece, std::int64_t t, std::int64_t end,
+                                   std::int64_t legEnd, TileKey key, std::optional<TileKey>* next) const {
   // The second the aircraft leaves the tile is foretold from where the
   // great circle meets the tile's lines, and checked on the flight model at
   // that second and the one before; where the forecast misses, or cannot be
   // trusted (near the poles, a line the circle only touches), the seconds
   // are found by galloping and bisection instead.
   const TimedLeg& leg = legs_[i];
-  const EnRouteLeg onRoute{leg.from->point, leg.routeDistance, leg.routeCourse,
-                           cruiseSpeed_,    leg.departure,     leg.arrival};
-  const std::int64_t start = leg.departure + kEnRouteDelaySeconds;
-  const double feetPerSecond = static_cast<double>(cruiseSpeed_);
+  const auto bisecting = [&] {
+    return enRouteRunBisecting(i, t, end, key, secondsInTile(i, t, legEnd, enRoute(leg, t)));
+  };
   // From the second its distance flown reaches the route's, it stands over
   // the destination.
-  if (!(feetPerSecond > 0.0) || !(leg.routeDistance > 0.0)) return end - t;
-  const double routeSeconds = leg.routeDistance * kFeetPerNauticalMile / feetPerSecond;
-  if (!(routeSeconds < 1e9)) return enRouteRunBisecting(i, t, end, key, safe);
-  std::int64_t atDestination = start + static_cast<std::int64_t>(routeSeconds);
-  while (atDestination > start && distanceFlown(onRoute, atDestination - 1) >= leg.routeDistance)
-    --atDestination;
-  while (distanceFlown(onRoute, atDestination) < leg.routeDistance) ++atDestination;
-  if (t >= atDestination) return end - t;
-  if (key.row == 0 || key.row + 1 >= kTileRows || !onTileGrid(key))
-    return enRouteRunBisecting(i, t, end, key, safe);
-
+  if (t >= piece.atDestination) return end - t;
+  if (!piece.foretold || key.row == 0 || key.row + 1 >= kTileRows || !onTileGrid(key)) return bisecting();
   const TileBounds bounds = tileBounds(key);
   const double arcPerNauticalMile = kPi / 10800.0;
-  const double arcNow = distanceFlown(onRoute, t) * arcPerNauticalMile;
+  const double arcNow = distanceFlown(piece.onRoute, t) * arcPerNauticalMile;
   double arc = std::numeric_limits<double>::infinity();
-  for (const double line :
-       {circle.nextArcAtLatitude(bounds.north, arcNow), circle.nextArcAtLatitude(bounds.south, arcNow),
-        circle.nextArcAtMeridian(bounds.west, arcNow), circle.nextArcAtMeridian(bounds.east, arcNow)}) {
-    if (std::isnan(line)) return enRouteRunBisecting(i, t, end, key, safe);
+  for (const double line : {piece.circle.nextArcAtLatitude(bounds.north, arcNow),
+                            piece.circle.nextArcAtLatitude(bounds.south, arcNow),
+                            piece.circle.nextArcAtMeridian(bounds.west, arcNow),
+                            piece.circle.nextArcAtMeridian(bounds.east, arcNow)}) {
+    if (std::isnan(line)) return bisecting();
     arc = std::min(arc, line);
   }
   // The first second past the crossing, no later than the destination.
   std::int64_t out = end;
   if (arc <= leg.routeDistance * arcPerNauticalMile) {
-    const double seconds =
-        static_cast<double>(start) + arc / arcPerNauticalMile * kFeetPerNauticalMile / feetPerSecond;
-    out = std::min(atDestination, static_cast<std::int64_t>(std::floor(seconds)) + 1);
+    const double seconds = static_cast<double>(piece.start) + arc / arcPerNauticalMile *
+                                                                  kFeetPerNauticalMile /
+                                                                  static_cast<double>(cruiseSpeed_);
+    out = std::min(piece.atDestination, static_cast<std::int64_t>(std::floor(seconds)) + 1);
     out = std::min(end, std::max(t + 1, out));
   }
-  const auto sameTile = [&](std::int64_t at) {
-    const TileKey k = tileOfHostPosition(enRoute(leg, at));
-    return k.column == key.column && k.row == key.row;
-  };
-  if (out - 1 > t && !sameTile(out - 1)) return enRouteRunBisecting(i, t, end, key, safe);
-  if (out < end && sameTile(out)) return enRouteRunBisecting(i, t, end, key, safe);
+  const auto tileAtSecond = [&](std::int64_t at) { return tileOfHostPosition(enRoute(leg, at)); };
+  const auto same = [&](TileKey k) { return k.column == key.column && k.row == key.row; };
+  if (out - 1 > t && !same(tileAtSecond(out - 1))) return bisecting();
+  if (out < end) {
+    const TileKey entered = tileAtSecond(out);
+    if (same(entered)) return bisecting();
+    *next = entered;
+  }
   return out - t;
 }
 
@@ -480,18 +556,24 @@ std::int64_t PlanTrack::enRouteRunBisecting(std::size_t i, std::int64_t t, std::
 std::vector<TileRun> PlanTrack::tileRuns() const {
   std::vector<TileRun> runs;
   for (std::size_t i = 0; i < legs_.size(); ++i) {
-    const CircleCrossings circle(legs_[i].from->point, legs_[i].routeCourse);
+    const EnRoutePiece piece = enRoutePiece(i);
     const std::int64_t legStart = legs_[i].departure;
     const std::int64_t legEnd = i + 1 < legs_.size() ? legs_[i + 1].departure : cycleStart() + period_;
+    std::optional<TileKey> entered;  // en route, the tile at t when the run before found it
     for (std::int64_t t = legStart; t < legEnd;) {
       // The departure phase stays in one tile: no position needed.
       const bool departing = ownedByDepartureTile(i, t);
-      const HostPosition position = departing ? HostPosition{0.0, 0.0, 0.0} : pointOnLeg(i, t).position;
-      const TileKey key = departing ? tileOnLeg(i, t) : tileOfHostPosition(position);
-      std::int64_t step = secondsInTile(i, t, legEnd, position);
+      TileKey key;
+      std::int64_t step = 0;
       if (!departing &&
           phaseOnLeg(t, legs_[i].departure, legs_[i].arrival, legs_[i].taxiInEnd) == FlightPhase::kEnRoute) {
-        step = enRouteRun(i, circle, t, std::min(legs_[i].arrival, legEnd), key, step);
+        key = entered ? *entered : tileOfHostPosition(enRoute(legs_[i], t));
+        entered.reset();
+        step = enRouteRun(i, piece, t, std::min(legs_[i].arrival, legEnd), legEnd, key, &entered);
+      } else {
+        const HostPosition position = departing ? HostPosition{0.0, 0.0, 0.0} : pointOnLeg(i, t).position;
+        key = departing ? tileOnLeg(i, t) : tileOfHostPosition(position);
+        step = secondsInTile(i, t, legEnd, position);
       }
       if (!runs.empty() && runs.back().key.column == key.column && runs.back().key.row == key.row) {
         runs.back().out = t + step;

@@ -15,11 +15,13 @@
 // works out the plug-in's offset calls; the great circle is the plug-in's
 // own sphere.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/traffic_records.h"
 #include "flight_model/circle_crossings.h"
+#include "flight_model/en_route.h"
 #include "flight_model/flight_phase.h"
 #include "host_interface/host_types.h"
 #include "resolved_world.h"
@@ -131,12 +133,22 @@ class PlanTrack {
   // Whether `t` lies in the leg's departure phase, which the tile of the
   // departure owns.
   bool ownedByDepartureTile(std::size_t legIndex, std::int64_t t) const;
-  // En route from `t` (in `key`, known to stay there for `safe` seconds):
-  // the seconds until the aircraft is in another tile, or until `end`.
-  // `circle` is the leg's great circle.
-  std::int64_t enRouteRun(std::size_t legIndex, const CircleCrossings& circle, std::int64_t t,
-                          std::int64_t end, TileKey key, std::int64_t safe) const;
-  // The same by galloping and bisection from `safe` on.
+  // What the crossings en route need of a leg, found once for it.
+  struct EnRoutePiece {
+    CircleCrossings circle;  // the leg's great circle
+    EnRouteLeg onRoute;
+    std::int64_t start = 0;          // the first second en route
+    std::int64_t atDestination = 0;  // the first second it stands over the destination
+    bool foretold = false;           // false: a leg whose crossings are only searched for
+  };
+  EnRoutePiece enRoutePiece(std::size_t legIndex) const;
+  // En route from `t` (in `key`): the seconds until the aircraft is in
+  // another tile, or until `end`, and in `*next`, when found, that tile.
+  // `legEnd` is the leg's end (the next departure).
+  std::int64_t enRouteRun(std::size_t legIndex, const EnRoutePiece& piece, std::int64_t t, std::int64_t end,
+                          std::int64_t legEnd, TileKey key, std::optional<TileKey>* next) const;
+  // The same by galloping and bisection, the tile known to hold the
+  // aircraft for `safe` seconds.
   std::int64_t enRouteRunBisecting(std::size_t legIndex, std::int64_t t, std::int64_t end, TileKey key,
                                    std::int64_t safe) const;
   // How many seconds from `t` (up to `legEnd`) the tile of leg `legIndex`
