@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "data/airport_code_cache.h"
 #include "data/traffic_database.h"
+#include "flight_model/leg_time_index.h"
 #include "flights/active_flight_table.h"
 #include "flights/ground_sequence_state.h"
 #include "flights/presence_window.h"
 #include "host_interface/host_types.h"
+#include "scheduler/rebuild_buffers.h"
 #include "scheduler/tile_windows.h"
 
 namespace velmor {
@@ -77,6 +80,10 @@ class TrafficManager {
   HostPosition userPosition{0.0, 0.0, 0.0};
   // The windows of the tiles around the user, kept from rebuild to rebuild.
   TileWindows tileWindows;
+  // The rebuild's working storage, kept from rebuild to rebuild.
+  RebuildBuffers rebuildBuffers;
+  // The airport index's answers for the codes placement asks for.
+  AirportCodeCache airportCodes;
 
   // A member rather than a library-wide table: only one manager exists, and
   // tests can then run several in one process.
@@ -94,8 +101,11 @@ class TrafficManager {
 
  private:
   // Appends the first `wanted` flights of the tile whose windows hold the
-  // clock (`wanted` at most their number).
-  int activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted);
+  // clock (`wanted` at most their number); `held`, when not null, lists
+  // those entries, in order.
+  int activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted, const std::uint32_t* held);
+  // resolveCurrentLeg with the leg in flight at the entry's start found.
+  void resolveLeg(ActiveFlight& flight, const FlightPlanRecord& plan, const LegInFlight& found);
 };
 
 }  // namespace velmor
