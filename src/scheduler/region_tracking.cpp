@@ -65,7 +65,7 @@ void advanceTemporarily(ActiveFlight& flight, std::uint32_t windowStart, std::ui
 // route and en-route position. False when the flight is not placed (outside
 // its window, no leg, or an airport missing from the index).
 bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
-                      AirportCodeCache& airportCodes) {
+                      PlacementCaches& caches) {
   // No leg to fly, or no period to time it in (period codes 8 to 15).
   if (!flight.hasCurrentLeg || flight.periodHours == 0) return false;
 
@@ -81,12 +81,12 @@ bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const 
   if (advanced) advanceTemporarily(flight, windowStart, period);
 
   // One lookup of the type for both.
-  const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
+  const AircraftTypeRecord* type = caches.types.find(flight.aircraftTypeId, lookup);
   loadModelTitle(flight, type);
   loadCruiseSpeed(flight, type);
   // An airport missing from the index leaves the flight without a host
   // object until the next rebuild.
-  const bool routed = computeRoute(flight, airportIndex, airportCodes);
+  const bool routed = computeRoute(flight, airportIndex, caches.airports);
   if (routed) computeEnRoutePosition(flight);
 
   if (advanced) restoreLeg(flight, remembered);
@@ -129,13 +129,13 @@ struct ShownTable {
 // what the first shown flight of its plan hands on (each shown flight once).
 void placeAndHandOver(ActiveFlightTable& flights, RebuildSlot* slots, ShownTable& shown,
                       RebuildBuffers& buffers, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
-                      AirportCodeCache& airportCodes) {
+                      PlacementCaches& caches) {
   for (std::int32_t i = 0; i < flights.count; ++i) {
     ActiveFlight& flight = flights[i];
     // The slots hold what the last rebuild left there.
     slots[i].carried.hostHandle = nullptr;
     slots[i].carried.progress = CarriedProgress::kNone;
-    slots[i].placed = computePlacement(flight, lookup, airportIndex, airportCodes);
+    slots[i].placed = computePlacement(flight, lookup, airportIndex, caches);
     if (!slots[i].placed) continue;
     const std::int32_t j = buffers.takeShown(flight.flightPlanId);
     if (j < 0) continue;
@@ -220,7 +220,7 @@ void TrafficManager::rebuildActiveFlights() {
     placeActiveFlights();
   } else {
     placeAndHandOver(activeFlights, slots, shown, rebuildBuffers, database.lookup, database.airportIndex,
-                     airportCodes);
+                     placementCaches);
     // Flights no longer shown go before any is created.
     destroyAll(shown.flights);
     showPlacedFlights(activeFlights, slots);
@@ -240,7 +240,7 @@ void TrafficManager::rebuildActiveFlights() {
 void TrafficManager::placeActiveFlights() {
   for (std::int32_t i = 0; i < activeFlights.count; ++i) {
     ActiveFlight& flight = activeFlights[i];
-    if (computePlacement(flight, database.lookup, database.airportIndex, airportCodes))
+    if (computePlacement(flight, database.lookup, database.airportIndex, placementCaches))
       createHostObject(flight);
   }
 }

@@ -160,7 +160,12 @@ int TrafficManager::activateTile(TileKey key, const ClockInPeriods& clock, std::
       if (known.legKnown == 0) {
         prefetch(known.plan->legTimes);
       } else if (known.leg != kNoLegInFlight) {
-        prefetch(known.plan->legs + known.leg);
+        // The leg and the ones before and after it (in the array: the
+        // first and last legs' neighbours across the loop are rarely read).
+        const FlightLeg* leg = known.plan->legs + known.leg;
+        if (known.leg > 0) prefetch(leg - 1);
+        prefetch(leg);
+        prefetch(leg + 1);
       }
     }
     for (std::uint32_t b = 0; b < batched; ++b) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "data/aircraft_type_cache.h"
 #include "data/airport_code_cache.h"
 #include "data/traffic_database.h"
 #include "flight_model/leg_time_index.h"
@@ -35,6 +36,13 @@ constexpr std::int32_t kClockJumpSeconds = 60;
 // tile, then the four beside it, then the four at its corners; a tile only
 // partly kept keeps its first entries.
 constexpr std::uint32_t kMaxFlightsShown = 10000;
+
+// The airport index's and the aircraft lookup's answers, remembered for the
+// rebuild's many placements.
+struct PlacementCaches {
+  AirportCodeCache airports;
+  AircraftTypeCache types;
+};
 
 class TrafficManager {
  public:
@@ -82,8 +90,8 @@ class TrafficManager {
   TileWindows tileWindows;
   // The rebuild's working storage, kept from rebuild to rebuild.
   RebuildBuffers rebuildBuffers;
-  // The airport index's answers for the codes placement asks for.
-  AirportCodeCache airportCodes;
+  // The lookups' answers for what placement asks for.
+  PlacementCaches placementCaches;
 
   // A member rather than a library-wide table: only one manager exists, and
   // tests can then run several in one process.
