@@ -40,6 +40,11 @@ void RebuildBuffers::release() {
   nextShown_ = nullptr;
   nextCapacity_ = 0;
   releaseActiveFlightTable(spare_);
+  releaseBlock(spareSequences_);
+  spareSequences_ = nullptr;
+  spareSequenceCapacity_ = 0;
+  givenSequences_ = nullptr;
+  givenSequenceCapacity_ = 0;
 }
 
 RebuildSlot* RebuildBuffers::slots(std::int32_t count) {
@@ -112,6 +117,34 @@ ActiveFlightTable RebuildBuffers::takeTableStorage() {
   ActiveFlightTable table = spare_;
   spare_ = ActiveFlightTable{};
   return table;
+}
+
+void RebuildBuffers::keepSequenceStorage(GroundSequenceState* block, std::int32_t count) {
+  if (block == nullptr) return;
+  releaseBlock(spareSequences_);
+  spareSequences_ = block;
+  spareSequenceCapacity_ = block == givenSequences_ ? givenSequenceCapacity_ : count;
+  givenSequences_ = nullptr;
+  givenSequenceCapacity_ = 0;
+}
+
+GroundSequenceState* RebuildBuffers::takeSequenceStorage(std::int32_t count) {
+  GroundSequenceState* block = spareSequences_;
+  const std::int32_t capacity = spareSequenceCapacity_;
+  spareSequences_ = nullptr;
+  spareSequenceCapacity_ = 0;
+  if (block == nullptr || capacity < count) {
+    releaseBlock(block);
+    return nullptr;
+  }
+  givenSequences_ = block;
+  givenSequenceCapacity_ = capacity;
+  return block;
+}
+
+void RebuildBuffers::noteSequenceStorage(GroundSequenceState* block, std::int32_t count) {
+  givenSequences_ = block;
+  givenSequenceCapacity_ = count;
 }
 
 }  // namespace velmor

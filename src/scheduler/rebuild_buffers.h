@@ -7,6 +7,7 @@
 
 #include "flights/active_flight_table.h"
 #include "flights/carried_flight.h"
+#include "flights/ground_sequence_state.h"
 
 namespace velmor {
 
@@ -45,6 +46,15 @@ class RebuildBuffers {
   // The storage kept, empty, or an empty table when none was kept.
   ActiveFlightTable takeTableStorage();
 
+  // The sequence states' block no longer used (`count` of them in use),
+  // kept for the next table's; null: nothing.
+  void keepSequenceStorage(GroundSequenceState* block, std::int32_t count);
+  // The block kept when it holds `count` states (its contents left from
+  // before), else null, the block released.
+  GroundSequenceState* takeSequenceStorage(std::int32_t count);
+  // A block of exactly `count` states allocated for the table.
+  void noteSequenceStorage(GroundSequenceState* block, std::int32_t count);
+
   // Releases every buffer.
   void release();
 
@@ -68,6 +78,12 @@ class RebuildBuffers {
   std::int32_t nextCapacity_ = 0;
   std::uint32_t stamp_ = 0;
   ActiveFlightTable spare_;
+  GroundSequenceState* spareSequences_ = nullptr;
+  std::int32_t spareSequenceCapacity_ = 0;
+  // The block last handed to the table, and how many states it holds (it
+  // may hold more than the table uses).
+  const GroundSequenceState* givenSequences_ = nullptr;
+  std::int32_t givenSequenceCapacity_ = 0;
 };
 
 }  // namespace velmor

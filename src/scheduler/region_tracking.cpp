@@ -227,7 +227,7 @@ void TrafficManager::rebuildActiveFlights() {
   }
   shown.flights.count = 0;
   rebuildBuffers.keepTableStorage(shown.flights);
-  releaseBlock(shown.sequences);
+  rebuildBuffers.keepSequenceStorage(shown.sequences, shown.sequenceCount);
 
   resetSequenceStates();
   if (slots != nullptr) {
@@ -257,19 +257,25 @@ void TrafficManager::clearActiveFlights() {
 }
 
 void TrafficManager::resetSequenceStates() {
-  releaseBlock(sequences);
+  // The states' block goes to the rebuild's buffers, and comes back when it
+  // is large enough for the new table: every state is reset anyway.
+  rebuildBuffers.keepSequenceStorage(sequences, sequenceCount);
   sequences = nullptr;
   sequenceCount = 0;
   if (activeFlights.count <= 0) return;
 
-  const std::size_t count = static_cast<std::size_t>(activeFlights.count);
-  void* block = tryAllocateZeroed(count * sizeof(GroundSequenceState));
+  GroundSequenceState* block = rebuildBuffers.takeSequenceStorage(activeFlights.count);
   if (block == nullptr) {
-    // Every flight needs its sequence state: without them keep no flights.
-    clearActiveFlights();
-    return;
+    const std::size_t count = static_cast<std::size_t>(activeFlights.count);
+    block = static_cast<GroundSequenceState*>(tryAllocateZeroed(count * sizeof(GroundSequenceState)));
+    if (block == nullptr) {
+      // Every flight needs its sequence state: without them keep no flights.
+      clearActiveFlights();
+      return;
+    }
+    rebuildBuffers.noteSequenceStorage(block, activeFlights.count);
   }
-  sequences = static_cast<GroundSequenceState*>(block);
+  sequences = block;
   sequenceCount = activeFlights.count;
   const GroundSequenceState fresh = freshSequenceState();
   for (std::int32_t i = 0; i < sequenceCount; ++i) sequences[i] = fresh;
