@@ -51,11 +51,19 @@ TrafficManager::~TrafficManager() {
   releaseActiveFlightTable(activeFlights);
 }
 
-void TrafficManager::updateFlights() {
+void TrafficManager::runFrame() {
+  checkForRebuild();
+  // The clock and the user's tile are this frame's, read by the check.
+  if (updateFlights() > 0) rebuildIfDue(lastFrameClock);
+}
+
+std::int32_t TrafficManager::updateFlights() {
   const FlightUpdateContext context{activeFlights, sequences, database};
   // Each ended window moves the rebuild clock back a whole interval, so that
-  // the next frame's check rebuilds.
-  lastRebuildTime -= velmor::updateFlights(context) * kRebuildIntervalSeconds;
+  // the next check rebuilds.
+  const std::int32_t ended = velmor::updateFlights(context);
+  lastRebuildTime -= ended * kRebuildIntervalSeconds;
+  return ended;
 }
 
 }  // namespace velmor
