@@ -39,6 +39,9 @@ void RebuildBuffers::release() {
   releaseBlock(nextShown_);
   nextShown_ = nullptr;
   nextCapacity_ = 0;
+  releaseBlock(taken_);
+  taken_ = nullptr;
+  takenCapacity_ = 0;
   releaseActiveFlightTable(spare_);
   releaseBlock(spareSequences_);
   spareSequences_ = nullptr;
@@ -68,7 +71,11 @@ RebuildBuffers::PlanHead* RebuildBuffers::findHead(std::uint32_t planId) {
 bool RebuildBuffers::indexShown(const ActiveFlightTable& table) {
   std::int32_t shown = 0;
   for (std::int32_t i = 0; i < table.count; ++i) shown += table[i].hostHandle != nullptr ? 1 : 0;
-  if (!growBuffer(nextShown_, nextCapacity_, table.count)) return false;
+  if (!growBuffer(nextShown_, nextCapacity_, table.count) ||
+      !growBuffer(taken_, takenCapacity_, table.count)) {
+    return false;
+  }
+  if (table.count > 0) std::memset(taken_, 0, static_cast<std::size_t>(table.count));
   std::uint32_t heads = 16;
   while (heads < 2u * static_cast<std::uint32_t>(shown)) heads *= 2;
   if (heads > headMask_ + 1 || heads_ == nullptr) {
@@ -103,6 +110,7 @@ std::int32_t RebuildBuffers::takeShown(std::uint32_t planId) {
   if (head->stamp != stamp_ || head->first < 0) return -1;
   const std::int32_t index = head->first;
   head->first = nextShown_[index];
+  taken_[index] = 1;
   return index;
 }
 

@@ -11,9 +11,12 @@
 
 namespace velmor {
 
-// One record of the new table during a rebuild.
+// One record of the new table during a rebuild: small, so that a busy
+// region's slots stay in the caches; what a flight hands on is read from the
+// old table when the new record takes it.
 struct RebuildSlot {
-  CarriedFlight carried;  // hostHandle null: nothing handed over
+  std::int32_t from;         // the old table's flight handing on its object; -1: none
+  CarriedProgress progress;  // what it handed on, once taken
   bool placed;
 };
 
@@ -39,6 +42,8 @@ class RebuildBuffers {
   // taken, and takes it; -1 when there is none. Constant time: a busy
   // region shows thousands of flights.
   std::int32_t takeShown(std::uint32_t planId);
+  // Whether the flight at `index` of the table indexed was taken.
+  bool taken(std::int32_t index) const { return taken_[index] != 0; }
 
   // The storage of a table no longer used (count 0, its host objects already
   // destroyed or handed on), kept for the next rebuild's table.
@@ -75,7 +80,9 @@ class RebuildBuffers {
   PlanHead* heads_ = nullptr;
   std::uint32_t headMask_ = 0;         // head count less 1 (a power of two)
   std::int32_t* nextShown_ = nullptr;  // per table index: the plan's next shown flight
+  std::uint8_t* taken_ = nullptr;      // per table index: 1 once taken
   std::int32_t nextCapacity_ = 0;
+  std::int32_t takenCapacity_ = 0;
   std::uint32_t stamp_ = 0;
   ActiveFlightTable spare_;
   GroundSequenceState* spareSequences_ = nullptr;

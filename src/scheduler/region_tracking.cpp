@@ -125,41 +125,45 @@ struct ShownTable {
   std::int32_t sequenceCount;
 };
 
-// Computes every new record's placement and takes over, for each one placed,
-// what the first shown flight of its plan hands on (each shown flight once).
-void placeAndHandOver(ActiveFlightTable& flights, RebuildSlot* slots, ShownTable& shown,
-                      RebuildBuffers& buffers, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
-                      PlacementCaches& caches) {
+// Computes every new record's placement and finds, for each one placed, the
+// first shown flight of its plan (each shown flight once).
+void placeAndMatch(ActiveFlightTable& flights, RebuildSlot* slots, RebuildBuffers& buffers,
+                   const ScheduleLookup& lookup, const AirportIndex& airportIndex, PlacementCaches& caches) {
   for (std::int32_t i = 0; i < flights.count; ++i) {
     ActiveFlight& flight = flights[i];
     // The slots hold what the last rebuild left there.
-    slots[i].carried.hostHandle = nullptr;
-    slots[i].carried.progress = CarriedProgress::kNone;
+    slots[i].progress = CarriedProgress::kNone;
     slots[i].placed = computePlacement(flight, lookup, airportIndex, caches);
-    if (!slots[i].placed) continue;
-    const std::int32_t j = buffers.takeShown(flight.flightPlanId);
-    if (j < 0) continue;
-    ActiveFlight& before = shown.flights[j];
-    const GroundSequenceState* state = j < shown.sequenceCount ? &shown.sequences[j] : nullptr;
-    slots[i].carried = handOver(before, state, flight);
-    before.hostHandle = nullptr;
-    before.hostRef = nullptr;
+    slots[i].from = slots[i].placed ? buffers.takeShown(flight.flightPlanId) : -1;
+  }
+}
+
+void destroyNotTaken(ActiveFlightTable& table, const RebuildBuffers& buffers) {
+  for (std::int32_t i = 0; i < table.count; ++i) {
+    if (!buffers.taken(i)) destroyHostObject(table[i]);
   }
 }
 
 // Gives the host the new table, in table order: a flight new to the region
 // gets its object; one handed on takes the object it had, placed again from
 // the clock unless its sequence goes on.
-void showPlacedFlights(ActiveFlightTable& flights, const RebuildSlot* slots) {
+void showPlacedFlights(ActiveFlightTable& flights, RebuildSlot* slots, ShownTable& shown) {
   for (std::int32_t i = 0; i < flights.count; ++i) {
     if (!slots[i].placed) continue;
     ActiveFlight& flight = flights[i];
-    if (slots[i].carried.hostHandle == nullptr) {
+    const std::int32_t j = slots[i].from;
+    if (j < 0) {
       createHostObject(flight);
       continue;
     }
-    takeCarriedFlight(flight, slots[i].carried);
-    if (slots[i].carried.progress != CarriedProgress::kSequence) repositionHostObject(flight);
+    ActiveFlight& before = shown.flights[j];
+    const GroundSequenceState* state = j < shown.sequenceCount ? &shown.sequences[j] : nullptr;
+    const CarriedFlight carried = handOver(before, state, flight);
+    before.hostHandle = nullptr;
+    before.hostRef = nullptr;
+    slots[i].progress = carried.progress;
+    takeCarriedFlight(flight, carried);
+    if (carried.progress != CarriedProgress::kSequence) repositionHostObject(flight);
   }
 }
 
@@ -223,22 +227,24 @@ void TrafficManager::rebuildActiveFlights() {
     destroyAll(shown.flights);
     placeActiveFlights();
   } else {
-    placeAndHandOver(activeFlights, slots, shown, rebuildBuffers, database.lookup, database.airportIndex,
-                     placementCaches);
+    placeAndMatch(activeFlights, slots, rebuildBuffers, database.lookup, database.airportIndex,
+                  placementCaches);
     // Flights no longer shown go before any is created.
-    destroyAll(shown.flights);
-    showPlacedFlights(activeFlights, slots);
+    destroyNotTaken(shown.flights, rebuildBuffers);
+    showPlacedFlights(activeFlights, slots, shown);
+  }
+
+  // The shown states are read until the new ones have what is handed on;
+  // the new ones come from the block of the table before.
+  resetSequenceStates();
+  if (slots != nullptr) {
+    for (std::int32_t i = 0; i < sequenceCount && i < count; ++i) {
+      if (slots[i].progress == CarriedProgress::kSequence) sequences[i] = shown.sequences[slots[i].from];
+    }
   }
   shown.flights.count = 0;
   rebuildBuffers.keepTableStorage(shown.flights);
   rebuildBuffers.keepSequenceStorage(shown.sequences, shown.sequenceCount);
-
-  resetSequenceStates();
-  if (slots != nullptr) {
-    for (std::int32_t i = 0; i < sequenceCount && i < count; ++i) {
-      if (slots[i].carried.progress == CarriedProgress::kSequence) sequences[i] = slots[i].carried.sequence;
-    }
-  }
 }
 
 void TrafficManager::placeActiveFlights() {
