@@ -22,24 +22,42 @@ constexpr std::size_t kHostRefOffsetBytes = 8;
 // Copies at most kModelTitleCharacters of `title` (itself at most `capacity`
 // bytes, NUL not guaranteed) and a terminator.
 void copyModelTitle(char* destination, const char* title, std::size_t capacity) {
-  std::size_t length = 0;
   const std::size_t limit = capacity < kModelTitleCharacters ? capacity : kModelTitleCharacters;
-  while (length < limit && title[length] != '\0') ++length;
+  const void* end = std::memchr(title, '\0', limit);
+  const std::size_t length =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - title) : limit;
   std::memcpy(destination, title, length);
   destination[length] = '\0';
 }
 
 void copyNullTitle(char* destination) { std::memcpy(destination, "NULL", 5); }
 
+// The host reads the speed during the call; a flight standing over its
+// arrival airport is given none.
+const float kStandingSpeed = 0.0f;
+const float* placedSpeed(const ActiveFlight& flight) {
+  return flight.standing != 0 ? &kStandingSpeed : &flight.cruiseSpeed;
+}
+
+EnRouteLeg enRouteLeg(const ActiveFlight& flight) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  const LegOnLine onLine = layLegOnLine(flight.legDeparture, flight.legArrival, 0, period);
+  return EnRouteLeg{flight.departurePoint, flight.routeDistance, flight.routeCourse,
+                    flight.cruiseSpeed,    onLine.departure,     onLine.arrival};
+}
+
+std::int64_t clockOnFlightsLeg(const ActiveFlight& flight) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  return clockOnLeg(timeInPeriod(flight), flight.legDeparture, period);
+}
+
 }  // namespace
 
-void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {
-  const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
+void loadCruiseSpeed(ActiveFlight& flight, const AircraftTypeRecord* type) {
   flight.cruiseSpeed = knotsToFeetPerSecond(type != nullptr ? type->cruiseKnots : 0);
 }
 
-void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup) {
-  const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
+void loadModelTitle(ActiveFlight& flight, const AircraftTypeRecord* type) {
   if (type != nullptr) {
     copyModelTitle(flight.modelTitle, type->title, sizeof(type->title));
   } else {
@@ -47,10 +65,17 @@ void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup) {
   }
 }
 
-bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
-  if (index.records == nullptr || index.count <= 0) return false;
-  const AirportLookup departure = findAirport(flight.departureIcao, index.records, index.count);
-  const AirportLookup arrival = findAirport(flight.arrivalIcao, index.records, index.count);
+void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {
+  loadCruiseSpeed(flight, lookup.firstAircraftType(flight.aircraftTypeId));
+}
+
+void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup) {
+  loadModelTitle(flight, lookup.firstAircraftType(flight.aircraftTypeId));
+}
+
+namespace {
+
+bool routeBetween(ActiveFlight& flight, const AirportLookup& departure, const AirportLookup& arrival) {
   if (departure.status != kAirportFound || arrival.status != kAirportFound) return false;
 
   flight.departurePoint = airportPoint(*departure.airport);
@@ -64,19 +89,32 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
   return true;
 }
 
+}  // namespace
+
+bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
+  if (index.records == nullptr || index.count <= 0) return false;
+  return routeBetween(flight, findAirport(flight.departureIcao, index.records, index.count),
+                      findAirport(flight.arrivalIcao, index.records, index.count));
+}
+
+bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCache& cache) {
+  if (index.records == nullptr || index.count <= 0) return false;
+  return routeBetween(flight, cache.find(flight.departureIcao, index), cache.find(flight.arrivalIcao, index));
+}
+
 void computeEnRoutePosition(ActiveFlight& flight) {
-  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
-  const LegOnLine onLine = layLegOnLine(flight.legDeparture, flight.legArrival, 0, period);
-  const EnRouteLeg leg{flight.departurePoint, flight.routeDistance, flight.routeCourse,
-                       flight.cruiseSpeed,    onLine.departure,     onLine.arrival};
-  const EnRoutePlacement placed =
-      placeEnRoute(leg, clockOnLeg(timeInPeriod(flight), flight.legDeparture, period));
+  const EnRoutePlacement placed = placeEnRoute(enRouteLeg(flight), clockOnFlightsLeg(flight));
   flight.currentPoint = placed.point;
   flight.orientation.heading = placed.heading;
+  flight.standing = placed.standing ? 1 : 0;
 
   flight.position.latitude = flight.currentPoint.latitude * kArcsecondsPerRadian;
   flight.position.longitude = kArcsecondsFullCircle + flight.currentPoint.longitude * kArcsecondsPerRadian;
   flight.position.altitude = static_cast<double>(static_cast<std::int32_t>(flight.legAltitude) * 100);
+}
+
+bool reachesArrivalAirport(const ActiveFlight& flight) {
+  return flight.standing == 0 && standsOverArrival(enRouteLeg(flight), clockOnFlightsLeg(flight));
 }
 
 void createHostObject(ActiveFlight& flight) {
@@ -104,7 +142,7 @@ void repositionHostObject(ActiveFlight& flight) {
   if (flight.hostHandle == nullptr || flight.hostRef == nullptr) return;
   HostSetPosition(flight.hostRef, &flight.position);
   HostSetOrientation(flight.hostRef, &flight.orientation);
-  HostSetSpeed(flight.hostRef, &flight.cruiseSpeed);
+  HostSetSpeed(flight.hostRef, placedSpeed(flight));
   flight.needsPush = 0;
 }
 
@@ -114,7 +152,7 @@ void pushToHost(ActiveFlight& flight) {
   HostSetObjectName(flight.hostRef, flight.registration, flight.registration);
   HostSetPosition(flight.hostRef, &flight.position);
   HostSetOrientation(flight.hostRef, &flight.orientation);
-  HostSetSpeed(flight.hostRef, &flight.cruiseSpeed);
+  HostSetSpeed(flight.hostRef, placedSpeed(flight));
   flight.needsPush = 0;
 }
 

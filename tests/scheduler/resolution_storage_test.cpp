@@ -125,7 +125,7 @@ class RebuildStorageTest : public ::testing::Test {
       world.tiles.push_back(
           test::tile(column, 59, {test::entry(id, 1000, 999), test::entry(id + 1, 1000, 999)}));
     }
-    const test::WorldFiles files = test::writeWorld(directory.path(), world, {});
+    files = test::writeWorld(directory.path(), world, {});
     manager = std::make_unique<TrafficManager>(files.trafficPath.c_str(), files.taxiPathPath.c_str());
   }
 
@@ -145,6 +145,7 @@ class RebuildStorageTest : public ::testing::Test {
 
   test::TempDirectory directory;
   host::EmulatedHost host;
+  test::WorldFiles files;
   std::unique_ptr<TrafficManager> manager;
 };
 
@@ -158,7 +159,9 @@ TEST_F(RebuildStorageTest, ARefusedAllocationShowsFewerFlightsAndLosesNoObject) 
   int refusals = 0;
   for (std::uint64_t nth = 1;; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
-    manager->tileWindows.clear();  // so the windows are allocated again
+    // So that the windows, the table and the states are allocated again.
+    manager->tileWindows.clear();
+    manager->rebuildBuffers.release();
     failAllocation(nth);
     rebuildAt(36000 + 10.0 * static_cast<double>(nth));
     const bool reached = allocationsCounted() >= nth;
@@ -180,6 +183,44 @@ TEST_F(RebuildStorageTest, ARefusedAllocationShowsFewerFlightsAndLosesNoObject) 
     EXPECT_EQ(host.liveObjects().size(), 6u);
   }
   EXPECT_GE(refusals, 3);  // windows, table, sequences
+}
+
+// Once the buffers have grown to the region, a rebuild of it takes nothing
+// from the heap: the table, the states and the working storage are reused.
+TEST_F(RebuildStorageTest, SteadyRebuildsAllocateNothing) {
+  rebuildAt(36000);
+  rebuildAt(36010);
+  for (int round = 0; round < 3; ++round) {
+    failAllocation(std::uint64_t{1} << 40);  // counts, refuses none
+    rebuildAt(36020 + 10.0 * round);
+    EXPECT_EQ(allocationsCounted(), 0u);
+    failAllocation(0);
+    EXPECT_EQ(manager->activeFlights.count, 6);
+    EXPECT_EQ(manager->sequenceCount, 6);
+    EXPECT_EQ(host.liveObjects().size(), 6u);
+  }
+}
+
+// The legs' index refused its storage at the load: the message names the
+// first plan left without it, and the manager stands.
+TEST_F(RebuildStorageTest, RunningOutWhileIndexingTheLegsNamesThePlan) {
+  manager.reset();
+  bool named = false;
+  for (std::uint64_t nth = 1; nth < 200 && !named; ++nth) {
+    failAllocation(nth);
+    manager = std::make_unique<TrafficManager>(files.trafficPath.c_str(), files.taxiPathPath.c_str());
+    failAllocation(0);
+    for (const std::string& message : host.messages()) {
+      if (message.find("while indexing the legs") == std::string::npos) continue;
+      EXPECT_NE(message.find("flight plan "), std::string::npos) << message;
+      EXPECT_NE(message.find("(F-ST"), std::string::npos) << message;
+      named = true;
+    }
+    rebuildAt(36000);
+    EXPECT_EQ(manager->sequenceCount, manager->activeFlights.count);
+    manager.reset();
+  }
+  EXPECT_TRUE(named) << "no refusal reached the legs' index";
 }
 
 }  // namespace
