@@ -99,13 +99,14 @@ class Coverage {
  public:
   Coverage(const PlanTrack& track, const PlanWindowsByTile& windows)
       : track_(track), period_(track.period()), tolerance_((period_ + kPackedSteps - 1) / kPackedSteps + 1) {
-    for (const auto& [keyValue, entries] : windows) {
+    for (const PlanWindowsByTile::Tile& tile : windows.tiles) {
+      const std::uint32_t keyValue = tile.keyValue;
       Ranges held;
       Ranges covered;
-      for (const auto& entry : entries) {
-        const WindowFacts& f = entry.second;
+      for (std::uint32_t k = tile.first; k < tile.first + tile.count; ++k) {
+        const HeldWindow& f = windows.windows[k];
         // As placement reads it: start + 1 <= t < end, or, wrapped, t >= start + 1 or t <= end.
-        const std::int64_t from = f.start + 1;
+        const std::int64_t from = std::int64_t{f.start} + 1;
         const std::int64_t end = f.wraps ? f.end % period_ : f.end;
         if (end < from) {
           addRange(&held, from, period_, period_);
@@ -254,6 +255,12 @@ class Coverage {
 };
 
 }  // namespace
+
+HeldWindow heldWindowOf(std::size_t entry, const WindowFacts& facts) {
+  // Decoded times lie within two periods of a week.
+  return HeldWindow{static_cast<std::uint32_t>(entry), static_cast<std::int32_t>(facts.start),
+                    static_cast<std::int32_t>(facts.end), facts.wraps, facts.empty};
+}
 
 std::vector<Diagnostic> coverageFindings(const PlanTrack& track, const PlanWindowsByTile& windows,
                                          const std::string& planName, TrackFollowing following,

@@ -49,7 +49,7 @@ struct Held {
   int count = 0;
 };
 
-Held heldRanges(const WindowFacts& facts, std::int64_t period) {
+Held heldRanges(const HeldWindow& facts, std::int64_t period) {
   Held held;
   if (facts.empty) return held;
   if (!facts.wraps) {
@@ -99,7 +99,7 @@ TileKey keyOfValue(std::uint32_t value) {
   return TileKey{static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFFu)};
 }
 
-std::string spanOf(const WindowFacts& facts, std::int64_t period) {
+std::string spanOf(const HeldWindow& facts, std::int64_t period) {
   const std::uint32_t hours = static_cast<std::uint32_t>(period / 3600);
   return formatScheduleTime(static_cast<double>(facts.start), hours) + "-" +
          formatScheduleTime(static_cast<double>(facts.end % period), hours);
@@ -112,21 +112,19 @@ void addWarning(std::vector<Diagnostic>* findings, const std::string& where, con
   findings->push_back({Severity::Warning, where, message});
 }
 
-// The windows of one plan in one tile, each with its entry number there.
-using PlanWindows = std::vector<std::pair<std::size_t, WindowFacts>>;
-
 // A plan the checker follows through its period.
 struct TrackedPlan {
   PlanTrack track;
   std::vector<TileRun> ownRuns;
   const std::vector<TileRun>* runs = nullptr;  // the track's tileRuns(), found here or by the compiler
-  std::vector<std::pair<std::uint32_t, PlanWindows>> windowsFound;  // by tile key value, in file order
   PlanWindowsByTile windows;
+  std::size_t tileCount = 0;  // of windows, while they are gathered
+  std::size_t windowCount = 0;
 };
 
 // The windows of one tile's plans, each plan's as `TrackedPlan` index and
-// windows, in plan id order.
-using TilePlans = std::vector<std::pair<std::size_t, PlanWindows>>;
+// windows in entry order, in plan id order.
+using TilePlans = std::vector<std::pair<std::size_t, std::vector<HeldWindow>>>;
 
 // Every rule is checked record by record in parallel where the records are
 // many (plans, tiles), each record's findings into its own slot, joined in
@@ -247,7 +245,9 @@ class Checker {
           if (first[i] == 0) return;
           followed[i] = follow(world_.plans[i], &tracked[i], &found[i]) ? 1 : 0;
           if (followed[i] == 0) return;
-          if (!reuseRuns) tracked[i].ownRuns = tracked[i].track.tileRuns();
+          if (reuseRuns) return;
+          tracked[i].ownRuns = tracked[i].track.tileRuns();
+          tracked[i].ownRuns.shrink_to_fit();  // kept to the end
         },
         ProgressCallback{});
     // Reserved, so that no element moves once it points to its own runs.
@@ -355,18 +355,36 @@ class Checker {
     forEachPlan(
         tiles.size(), [&](std::size_t i) { tile(tiles[i], repeated[i] != 0, &found[i], &plansOfTile[i]); },
         ProgressCallback{});
+    // Each plan's windows into one array, tile after tile, each tile's
+    // results let go once taken.
+    for (const TilePlans& byPlan : plansOfTile) {
+      for (const auto& [index, windows] : byPlan) {
+        ++tracked_[index].tileCount;
+        tracked_[index].windowCount += windows.size();
+      }
+    }
+    for (TrackedPlan& plan : tracked_) {
+      plan.windows.tiles.reserve(plan.tileCount);
+      plan.windows.windows.reserve(plan.windowCount);
+    }
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       for (Diagnostic& d : found[i]) findings_.push_back(std::move(d));
-      for (auto& [index, windows] : plansOfTile[i])
-        tracked_[index].windowsFound.emplace_back(keyValueOf(tiles[i].key), std::move(windows));
+      for (const auto& [index, windows] : plansOfTile[i]) {
+        PlanWindowsByTile& to = tracked_[index].windows;
+        to.tiles.push_back({keyValueOf(tiles[i].key), static_cast<std::uint32_t>(to.windows.size()),
+                            static_cast<std::uint32_t>(windows.size())});
+        to.windows.insert(to.windows.end(), windows.begin(), windows.end());
+      }
+      plansOfTile[i] = {};
     }
     forEachPlan(
         tracked_.size(),
         [&](std::size_t i) {
-          TrackedPlan& tracked = tracked_[i];
-          for (auto& [keyValue, windows] : tracked.windowsFound)
-            tracked.windows.emplace(keyValue, std::move(windows));
-          tracked.windowsFound = {};
+          std::vector<PlanWindowsByTile::Tile>& byKey = tracked_[i].windows.tiles;
+          std::sort(byKey.begin(), byKey.end(),
+                    [](const PlanWindowsByTile::Tile& a, const PlanWindowsByTile::Tile& b) {
+                      return a.keyValue < b.keyValue;
+                    });
         },
         ProgressCallback{});
   }
@@ -388,8 +406,7 @@ class Checker {
     struct Entry {
       std::uint32_t planId;
       std::size_t tracked;
-      std::size_t entry;
-      WindowFacts facts;
+      HeldWindow held;
     };
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < tile.entries.size(); ++i) {
@@ -412,7 +429,8 @@ class Checker {
       }
       const WindowFacts facts = analyseWindow(tracked.track, entry.packedStart, entry.packedEnd);
       const std::int64_t period = tracked.track.period();
-      const auto windowName = [&] { return entryName() + " window " + spanOf(facts, period); };
+      const HeldWindow held = heldWindowOf(i, facts);
+      const auto windowName = [&] { return entryName() + " window " + spanOf(held, period); };
       if (facts.end == facts.start || facts.end == facts.start + period) {
         addError(found, windowName(), "its end equals its start: the plug-in reads it as the whole period");
       } else if (facts.empty) {
@@ -450,7 +468,7 @@ class Checker {
                        (facts.cutInDeparture ? leg.from->icao : leg.to->icao) +
                        ": the aircraft jumps where another window takes it over");
       }
-      entries.push_back({plan->id, index->second, i, facts});
+      entries.push_back({plan->id, index->second, held});
     }
     // Plan by plan, in id order, each plan's entries in file order.
     std::stable_sort(entries.begin(), entries.end(),
@@ -459,18 +477,19 @@ class Checker {
       std::size_t to = from;
       while (to < entries.size() && entries[to].planId == entries[from].planId) ++to;
       const std::int64_t period = tracked_[entries[from].tracked].track.period();
-      PlanWindows windows;
+      std::vector<HeldWindow> windows;
+      windows.reserve(to - from);
       for (std::size_t a = from; a < to; ++a) {
         for (std::size_t b = a + 1; b < to; ++b) {
-          if (rangesMeet(heldRanges(entries[a].facts, period), heldRanges(entries[b].facts, period))) {
+          if (rangesMeet(heldRanges(entries[a].held, period), heldRanges(entries[b].held, period))) {
             addError(found,
-                     name + " entry " + std::to_string(entries[b].entry) + " (plan " +
+                     name + " entry " + std::to_string(entries[b].held.entry) + " (plan " +
                          std::to_string(entries[from].planId) + ")",
-                     "overlaps entry " + std::to_string(entries[a].entry) +
+                     "overlaps entry " + std::to_string(entries[a].held.entry) +
                          " of the same plan: the aircraft shows twice");
           }
         }
-        windows.emplace_back(entries[a].entry, entries[a].facts);
+        windows.push_back(entries[a].held);
       }
       byPlan->emplace_back(entries[from].tracked, std::move(windows));
       from = to;
@@ -490,18 +509,21 @@ class Checker {
 
   static void acrossTiles(const TrackedPlan& plan, std::vector<Diagnostic>* found) {
     const PlanTrack& track = plan.track;
-    const PlanWindowsByTile& tiles = plan.windows;
+    const std::vector<PlanWindowsByTile::Tile>& tiles = plan.windows.tiles;
+    const std::vector<HeldWindow>& windows = plan.windows.windows;
     const std::int64_t period = track.period();
     const std::uint32_t hours = track.period() / 3600;
-    for (auto a = tiles.begin(); a != tiles.end(); ++a) {
-      for (auto b = std::next(a); b != tiles.end(); ++b) {
+    for (std::size_t a = 0; a < tiles.size(); ++a) {
+      for (std::size_t b = a + 1; b < tiles.size(); ++b) {
         // In key order the columns only grow: past two columns on, none is near.
-        if ((b->first >> 16) > (a->first >> 16) + 2) break;
-        if (!inOneRegion(a->first, b->first)) continue;
-        for (const auto& [entryA, factsA] : a->second) {
-          for (const auto& [entryB, factsB] : b->second) {
-            const Held heldA = heldRanges(factsA, period);
-            const Held heldB = heldRanges(factsB, period);
+        if ((tiles[b].keyValue >> 16) > (tiles[a].keyValue >> 16) + 2) break;
+        if (!inOneRegion(tiles[a].keyValue, tiles[b].keyValue)) continue;
+        for (std::uint32_t i = tiles[a].first; i < tiles[a].first + tiles[a].count; ++i) {
+          for (std::uint32_t j = tiles[b].first; j < tiles[b].first + tiles[b].count; ++j) {
+            const HeldWindow& windowA = windows[i];
+            const HeldWindow& windowB = windows[j];
+            const Held heldA = heldRanges(windowA, period);
+            const Held heldB = heldRanges(windowB, period);
             if (!rangesMeet(heldA, heldB)) continue;
             std::string when;
             for (const auto& [from, to] : sharedSeconds(heldA, heldB)) {
@@ -510,9 +532,10 @@ class Checker {
                       formatScheduleTime(static_cast<double>(to % period), hours);
             }
             addError(found, planName(track.plan()),
-                     tileName(keyOfValue(a->first)) + " entry " + std::to_string(entryA) + " window " +
-                         spanOf(factsA, period) + " and " + tileName(keyOfValue(b->first)) + " entry " +
-                         std::to_string(entryB) + " window " + spanOf(factsB, period) + " both hold " + when +
+                     tileName(keyOfValue(tiles[a].keyValue)) + " entry " + std::to_string(windowA.entry) +
+                         " window " + spanOf(windowA, period) + " and " +
+                         tileName(keyOfValue(tiles[b].keyValue)) + " entry " + std::to_string(windowB.entry) +
+                         " window " + spanOf(windowB, period) + " both hold " + when +
                          ": a rebuild then shows the aircraft twice");
           }
         }
