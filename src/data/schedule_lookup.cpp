@@ -23,7 +23,23 @@ bool ScheduleLookup::buildTable(Record* head, KeyOf keyOf, Table& table) {
   for (Record* record = head; record != nullptr; record = record->next) ++count;
   table = Table{};
   if (count == 0) return true;
-  auto* ordered = static_cast<OrderedSlot*>(tryAllocateZeroed(sizeof(OrderedSlot) * count));
+  // A compiled world lists its tiles and plans in key order, each key once:
+  // the slots are then the list itself, taken in one walk.
+  auto* direct = static_cast<Slot*>(tryAllocateUninitialised(sizeof(Slot) * count));
+  if (direct == nullptr) return false;
+  std::uint32_t taken = 0;
+  for (Record* record = head; record != nullptr; record = record->next) {
+    const std::uint32_t key = keyOf(*record);
+    if (taken > 0 && key <= direct[taken - 1].key) break;
+    direct[taken++] = Slot{key, record};
+  }
+  if (taken == count) {
+    table.slots = direct;
+    table.count = count;
+    return true;
+  }
+  releaseBlock(direct);
+  auto* ordered = static_cast<OrderedSlot*>(tryAllocateUninitialised(sizeof(OrderedSlot) * count));
   if (ordered == nullptr) return false;
   std::uint32_t order = 0;
   for (Record* record = head; record != nullptr; record = record->next, ++order) {
@@ -32,13 +48,12 @@ bool ScheduleLookup::buildTable(Record* head, KeyOf keyOf, Table& table) {
   const auto before = [](const OrderedSlot& a, const OrderedSlot& b) {
     return a.key != b.key ? a.key < b.key : a.order < b.order;
   };
-  // A compiled world lists its tiles and plans in key order already.
   if (!std::is_sorted(ordered, ordered + count, before)) std::sort(ordered, ordered + count, before);
   std::uint32_t distinct = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (i == 0 || ordered[i].key != ordered[i - 1].key) ++distinct;
   }
-  table.slots = static_cast<Slot*>(tryAllocateZeroed(sizeof(Slot) * distinct));
+  table.slots = static_cast<Slot*>(tryAllocateUninitialised(sizeof(Slot) * distinct));
   if (table.slots == nullptr) {
     releaseBlock(ordered);
     return false;

@@ -57,11 +57,10 @@ void reportOutOfMemory(ReadReport& report, const char* path, std::uint64_t paths
 
 }  // namespace
 
-int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, RecordArena& storage,
+int readTaxiPaths(FileCursor& cursor, const SectionDirectory& directory, RecordArena& storage,
                   TaxiPath** taxiPaths, std::FILE* progress, ReadReport* report, const char* path) {
   std::FILE* out = progress != nullptr ? progress : stdout;
   std::fputs("Extracting TaxiPath database now...\n", out);
-  FileCursor cursor(file);
   const SectionDescriptor& descriptor = directory.taxiPaths;
   cursor.seek(descriptor.position);
   unsigned char sectionHeader[kSectionHeaderBytes];
@@ -158,9 +157,10 @@ int readTaxiPathStream(std::FILE* file, RecordArena& storage, TaxiPath** taxiPat
                        std::FILE* progress, const char* path) {
   ReadReport& out = *report;
   SectionDirectory directory{};
-  out.status = readFileHeader(file, &directory);
+  FileCursor cursor(file);
+  out.status = readFileHeader(cursor, &directory);
   if (out.status == kReadOk)
-    out.status = readTaxiPaths(file, directory, storage, taxiPaths, progress, report, path);
+    out.status = readTaxiPaths(cursor, directory, storage, taxiPaths, progress, report, path);
   if (out.status != kReadOk) out.add(kTaxiPathFileMessage);
   return out.status;
 }
@@ -177,13 +177,8 @@ int readTaxiPathFile(const char* path, RecordArena& storage, TaxiPath** taxiPath
     report->add(kTaxiPathFileMessage);
     return kReadNotOpened;
   }
-  int status = kReadOk;
-  {
-    // Declared after the stream is opened and closed with the stream below.
-    ReadBuffer buffer(file);
-    status = readTaxiPathStream(file, storage, taxiPaths, report, progress, path);
-    std::fclose(file);
-  }
+  const int status = readTaxiPathStream(file, storage, taxiPaths, report, progress, path);
+  std::fclose(file);
   return status;
 }
 
