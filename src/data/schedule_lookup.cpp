@@ -15,24 +15,54 @@ struct OrderedSlot {
   void* record;
 };
 
+// The records of a list in list order with their keys, walked from the
+// head, or taken from notes made as the list was built. `visit(key, record)`
+// returns false to stop.
+template <typename Record, typename KeyOf>
+struct ListRecords {
+  Record* head;
+  KeyOf keyOf;
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (Record* record = head; record != nullptr; record = record->next) {
+      if (!visit(keyOf(*record), record)) return;
+    }
+  }
+};
+template <typename Record, typename KeyOf>
+ListRecords<Record, KeyOf> listRecords(Record* head, KeyOf keyOf) {
+  return ListRecords<Record, KeyOf>{head, keyOf};
+}
+
+struct NotedPlans {
+  const NotedPlan* notes;
+  std::uint32_t count;
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (!visit(notes[i].flightPlanId, notes[i].plan)) return;
+    }
+  }
+};
+
 }  // namespace
 
-template <typename Record, typename KeyOf>
-bool ScheduleLookup::buildTable(Record* head, KeyOf keyOf, Table& table) {
+template <typename Records>
+bool ScheduleLookup::buildTable(const Records& records, Table& table) {
   std::uint32_t count = 0;
-  for (Record* record = head; record != nullptr; record = record->next) ++count;
+  records.forEach([&](std::uint32_t, void*) { return ++count, true; });
   table = Table{};
   if (count == 0) return true;
   // A compiled world lists its tiles and plans in key order, each key once:
-  // the slots are then the list itself, taken in one walk.
+  // the slots are then the list itself, taken in one pass.
   auto* direct = static_cast<Slot*>(tryAllocateUninitialised(sizeof(Slot) * count));
   if (direct == nullptr) return false;
   std::uint32_t taken = 0;
-  for (Record* record = head; record != nullptr; record = record->next) {
-    const std::uint32_t key = keyOf(*record);
-    if (taken > 0 && key <= direct[taken - 1].key) break;
+  records.forEach([&](std::uint32_t key, void* record) {
+    if (taken > 0 && key <= direct[taken - 1].key) return false;
     direct[taken++] = Slot{key, record};
-  }
+    return true;
+  });
   if (taken == count) {
     table.slots = direct;
     table.count = count;
@@ -42,9 +72,11 @@ bool ScheduleLookup::buildTable(Record* head, KeyOf keyOf, Table& table) {
   auto* ordered = static_cast<OrderedSlot*>(tryAllocateUninitialised(sizeof(OrderedSlot) * count));
   if (ordered == nullptr) return false;
   std::uint32_t order = 0;
-  for (Record* record = head; record != nullptr; record = record->next, ++order) {
-    ordered[order] = OrderedSlot{keyOf(*record), order, record};
-  }
+  records.forEach([&](std::uint32_t key, void* record) {
+    ordered[order] = OrderedSlot{key, order, record};
+    ++order;
+    return true;
+  });
   const auto before = [](const OrderedSlot& a, const OrderedSlot& b) {
     return a.key != b.key ? a.key < b.key : a.order < b.order;
   };
@@ -82,15 +114,29 @@ void ScheduleLookup::releaseTable(Table& table) {
 
 ScheduleLookup::~ScheduleLookup() { release(); }
 
+namespace {
+
+const auto keyOfTile = [](const TileSchedule& tile) { return ScheduleLookup::tileKeyValue(tile.key); };
+const auto keyOfType = [](const AircraftTypeRecord& type) { return std::uint32_t{type.typeId}; };
+
+}  // namespace
+
 bool ScheduleLookup::build(TileSchedule* tiles, FlightPlanRecord* plans, AircraftTypeRecord* types) {
   release();
-  const bool built =
-      buildTable(
-          tiles, [](const TileSchedule& tile) { return tileKeyValue(tile.key); }, tiles_) &&
-      buildTable(
-          plans, [](const FlightPlanRecord& plan) { return plan.flightPlanId; }, plans_) &&
-      buildTable(
-          types, [](const AircraftTypeRecord& type) { return std::uint32_t{type.typeId}; }, types_);
+  const auto keyOfPlan = [](const FlightPlanRecord& plan) { return plan.flightPlanId; };
+  const bool built = buildTable(listRecords(tiles, keyOfTile), tiles_) &&
+                     buildTable(listRecords(plans, keyOfPlan), plans_) &&
+                     buildTable(listRecords(types, keyOfType), types_);
+  if (!built) release();
+  return built;
+}
+
+bool ScheduleLookup::build(TileSchedule* tiles, const NotedPlan* plansInOrder, std::uint32_t planCount,
+                           AircraftTypeRecord* types) {
+  release();
+  const bool built = buildTable(listRecords(tiles, keyOfTile), tiles_) &&
+                     buildTable(NotedPlans{plansInOrder, planCount}, plans_) &&
+                     buildTable(listRecords(types, keyOfType), types_);
   if (!built) release();
   return built;
 }

@@ -19,6 +19,10 @@ class ScheduleLookup {
   // before); O(n log n) in the number of records. False, with every index
   // empty, when the heap cannot give them.
   bool build(TileSchedule* tiles, FlightPlanRecord* plans, AircraftTypeRecord* types);
+  // The same, the plans taken from `planCount` notes of every plan of the
+  // list in list order (as a read takes them) instead of from a walk.
+  bool build(TileSchedule* tiles, const NotedPlan* plansInOrder, std::uint32_t planCount,
+             AircraftTypeRecord* types);
   void release();
 
   // The tile key as one number, column in the high half.
@@ -42,8 +46,8 @@ class ScheduleLookup {
     Slot* slots = nullptr;
     std::uint32_t count = 0;
   };
-  template <typename Record, typename KeyOf>
-  static bool buildTable(Record* head, KeyOf keyOf, Table& table);
+  template <typename Records>
+  static bool buildTable(const Records& records, Table& table);
   static void* find(const Table& table, std::uint32_t key);
   static void releaseTable(Table& table);
 

@@ -1,7 +1,9 @@
 #include "data/taxi_path_file.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "data/file_cursor.h"
 #include "data/record_list.h"
@@ -48,6 +50,17 @@ void pathName(char* out, std::size_t bytes, const unsigned char* header, std::ui
                 static_cast<unsigned>(loadU16(header + 9)), static_cast<unsigned>(record));
 }
 
+// The line "  TaxiPaths %d\r" of the record number as an int, written
+// without a format parsed for every record.
+void printProgress(std::FILE* out, std::uint32_t record) {
+  static constexpr char kPrefix[] = "  TaxiPaths ";
+  char line[sizeof kPrefix + 16];
+  std::memcpy(line, kPrefix, sizeof kPrefix - 1);
+  char* end = std::to_chars(line + sizeof kPrefix - 1, line + sizeof line - 1, static_cast<int>(record)).ptr;
+  *end++ = '\r';
+  std::fwrite(line, 1, static_cast<std::size_t>(end - line), out);
+}
+
 void reportOutOfMemory(ReadReport& report, const char* path, std::uint64_t paths, std::uint64_t nodes) {
   report.addFormatted(
       "%s: memory ran out while reading the taxi paths; kept %llu taxi paths (%llu nodes), the rest is not "
@@ -76,7 +89,7 @@ int readTaxiPaths(FileCursor& cursor, const SectionDirectory& directory, RecordA
   unsigned char batch[kNodeBatch * kNodeBytes];
   TailAppender<TaxiPath> list(taxiPaths);
   for (std::uint32_t i = 0; i < descriptor.recordCount && status == kReadOk; ++i) {
-    if (i % kProgressEvery == 0) std::fprintf(out, "  TaxiPaths %d\r", static_cast<int>(i));
+    if (i % kProgressEvery == 0) printProgress(out, i);
     unsigned char header[kPathHeaderBytes];
     const bool headerRead = cursor.read(header, sizeof header);
     const std::uint32_t size = headerRead ? loadU32(header) : 0;
@@ -147,7 +160,7 @@ int readTaxiPaths(FileCursor& cursor, const SectionDirectory& directory, RecordA
       }
       if (status == kReadOk && held < nodeCount) status = kReadShort;
     }
-    std::fprintf(out, "  TaxiPaths %d\r", static_cast<int>(i));
+    printProgress(out, i);
   }
   std::fflush(out);
   return status;

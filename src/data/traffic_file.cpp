@@ -1,6 +1,7 @@
 #include "data/traffic_file.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,27 @@ void reportOutOfMemory(ReadReport& report, const char* path, const char* section
       static_cast<unsigned long long>(kept.entries));
 }
 
+// Notes `plan` in the order of the plans read; gives the order up when the
+// heap will not grow it.
+void notePlan(PlanOrder& order, FlightPlanRecord* plan) {
+  if (order.refused) return;
+  if (order.count == order.capacity) {
+    const std::uint64_t grown = order.capacity == 0 ? 1024 : std::uint64_t{order.capacity} * 2;
+    void* block =
+        grown <= 0xFFFFFFFFu && grown <= SIZE_MAX / sizeof(NotedPlan)
+            ? tryReallocateZeroed(order.records, static_cast<std::size_t>(grown) * sizeof(NotedPlan))
+            : nullptr;
+    if (block == nullptr) {
+      releasePlanOrder(&order);
+      order.refused = true;
+      return;
+    }
+    order.records = static_cast<NotedPlan*>(block);
+    order.capacity = static_cast<std::uint32_t>(grown);
+  }
+  order.records[order.count++] = NotedPlan{plan->flightPlanId, plan};
+}
+
 // A section reader's working state.
 struct SectionRead {
   FileCursor& cursor;
@@ -97,6 +119,7 @@ struct SectionRead {
   ReadReport& report;
   const char* path;
   Kept& kept;
+  PlanOrder* planOrder;
 
   int outOfMemory(const char* section) {
     reportOutOfMemory(report, path, section, kept);
@@ -218,6 +241,7 @@ int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
     plan->periodCode = static_cast<std::uint8_t>((loadU16(header + 20) >> 8) & 0xFu);
     list.append(plan);
     ++read.kept.flightPlans;
+    if (read.planOrder != nullptr) notePlan(*read.planOrder, plan);
     // As many legs as the file holds; a plan keeps the legs read before a
     // short read.
     const std::uint32_t legCount = (size - static_cast<std::uint32_t>(kFlightPlanHeaderBytes)) / kLegBytes;
@@ -306,6 +330,11 @@ int readTileSection(SectionRead& read, TileSchedule** tileSchedules) {
 
 }  // namespace
 
+void releasePlanOrder(PlanOrder* order) {
+  releaseBlock(order->records);
+  *order = PlanOrder{};
+}
+
 DegreesAndMinutes splitDegrees(double degrees) {
   DegreesAndMinutes split{static_cast<std::int32_t>(degrees),
                           static_cast<float>(std::fmod(degrees, 1.0) * 60.0)};
@@ -333,7 +362,7 @@ int readTrafficStream(std::FILE* file, RecordArena& storage, TrafficLists lists,
   SectionDirectory directory{};
   Kept kept;
   FileCursor cursor(file);
-  SectionRead read{cursor, directory, storage, out, path, kept};
+  SectionRead read{cursor, directory, storage, out, path, kept, lists.planOrder};
   out.status = readFileHeader(cursor, &directory);
   if (out.status == kReadOk) out.status = readAirportSection(read, lists.airports);
   if (out.status == kReadOk) out.status = readAircraftSection(read, lists.aircraftTypes);
