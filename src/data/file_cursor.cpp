@@ -8,8 +8,10 @@ namespace velmor {
 namespace {
 
 // Large enough that the stream is asked for few pieces, small enough to stay
-// in the processor's second-level cache while the records are decoded.
-constexpr std::size_t kWindowBytes = std::size_t{1} << 18;
+// in the processor's second-level cache while the records are decoded; the
+// heap keeps the pages of a freed block, so a larger window would also add to
+// the memory the load leaves behind.
+constexpr std::size_t kWindowBytes = std::size_t{1} << 17;
 
 }  // namespace
 

@@ -34,16 +34,23 @@ ListRecords<Record, KeyOf> listRecords(Record* head, KeyOf keyOf) {
   return ListRecords<Record, KeyOf>{head, keyOf};
 }
 
-struct NotedPlans {
-  const NotedPlan* notes;
+struct NotedRecords {
+  const LookupSlot* notes;
   std::uint32_t count;
   template <typename Visit>
   void forEach(Visit visit) const {
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (!visit(notes[i].flightPlanId, notes[i].plan)) return;
+      if (!visit(notes[i].key, notes[i].record)) return;
     }
   }
 };
+
+bool inKeyOrderEachOnce(const LookupSlot* slots, std::uint32_t count) {
+  for (std::uint32_t i = 1; i < count; ++i) {
+    if (slots[i].key <= slots[i - 1].key) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -107,6 +114,11 @@ void* ScheduleLookup::find(const Table& table, std::uint32_t key) {
   return slot != end && slot->key == key ? slot->record : nullptr;
 }
 
+void releasePlanOrder(PlanOrder* order) {
+  releaseBlock(order->slots);
+  *order = PlanOrder{};
+}
+
 void ScheduleLookup::releaseTable(Table& table) {
   releaseBlock(table.slots);
   table = Table{};
@@ -131,12 +143,27 @@ bool ScheduleLookup::build(TileSchedule* tiles, FlightPlanRecord* plans, Aircraf
   return built;
 }
 
-bool ScheduleLookup::build(TileSchedule* tiles, const NotedPlan* plansInOrder, std::uint32_t planCount,
-                           AircraftTypeRecord* types) {
+bool ScheduleLookup::build(TileSchedule* tiles, PlanOrder& plans, AircraftTypeRecord* types) {
   release();
-  const bool built = buildTable(listRecords(tiles, keyOfTile), tiles_) &&
-                     buildTable(NotedPlans{plansInOrder, planCount}, plans_) &&
-                     buildTable(listRecords(types, keyOfType), types_);
+  bool built = buildTable(listRecords(tiles, keyOfTile), tiles_);
+  if (built && inKeyOrderEachOnce(plans.slots, plans.count)) {
+    if (plans.count > 0) {
+      // Only as large as it is filled (kept as it is when the heap will not
+      // give the smaller block).
+      if (plans.count < plans.capacity) {
+        if (void* fitted = tryReallocateZeroed(plans.slots, sizeof(Slot) * plans.count)) {
+          plans.slots = static_cast<Slot*>(fitted);
+        }
+      }
+      plans_.slots = plans.slots;
+      plans_.count = plans.count;
+      plans.slots = nullptr;
+    }
+    releasePlanOrder(&plans);
+  } else {
+    built = built && buildTable(NotedRecords{plans.slots, plans.count}, plans_);
+  }
+  built = built && buildTable(listRecords(types, keyOfType), types_);
   if (!built) release();
   return built;
 }

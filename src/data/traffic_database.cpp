@@ -52,9 +52,8 @@ void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
 void TrafficDatabase::buildIndices() {
   airportIndex = buildAirportIndex(airports);
   // The plans as the read noted them when it could, else from a walk.
-  const bool looked = planOrder_.refused
-                          ? lookup.build(tileSchedules, flightPlans, aircraftTypes)
-                          : lookup.build(tileSchedules, planOrder_.records, planOrder_.count, aircraftTypes);
+  const bool looked = planOrder_.refused ? lookup.build(tileSchedules, flightPlans, aircraftTypes)
+                                         : lookup.build(tileSchedules, planOrder_, aircraftTypes);
   releasePlanOrder(&planOrder_);
   planOrder_.refused = true;
   if (airportIndex.records == nullptr || !looked) {

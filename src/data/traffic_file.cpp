@@ -90,27 +90,6 @@ void reportOutOfMemory(ReadReport& report, const char* path, const char* section
       static_cast<unsigned long long>(kept.entries));
 }
 
-// Notes `plan` in the order of the plans read; gives the order up when the
-// heap will not grow it.
-void notePlan(PlanOrder& order, FlightPlanRecord* plan) {
-  if (order.refused) return;
-  if (order.count == order.capacity) {
-    const std::uint64_t grown = order.capacity == 0 ? 1024 : std::uint64_t{order.capacity} * 2;
-    void* block =
-        grown <= 0xFFFFFFFFu && grown <= SIZE_MAX / sizeof(NotedPlan)
-            ? tryReallocateZeroed(order.records, static_cast<std::size_t>(grown) * sizeof(NotedPlan))
-            : nullptr;
-    if (block == nullptr) {
-      releasePlanOrder(&order);
-      order.refused = true;
-      return;
-    }
-    order.records = static_cast<NotedPlan*>(block);
-    order.capacity = static_cast<std::uint32_t>(grown);
-  }
-  order.records[order.count++] = NotedPlan{plan->flightPlanId, plan};
-}
-
 // A section reader's working state.
 struct SectionRead {
   FileCursor& cursor;
@@ -227,6 +206,23 @@ int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
   if (!startSection(cursor, read.directory.flightPlans)) return kReadShort;
   TailAppender<FlightPlanRecord> list(flightPlans);
   unsigned char batch[kLegBatch * kLegBytes];
+  PlanOrder* order = read.planOrder;
+  if (order != nullptr && !order->refused && order->slots == nullptr) {
+    // Room for every plan announced that the rest of the file can hold.
+    const std::uint64_t announced = read.directory.flightPlans.recordCount;
+    const std::uint64_t fit = cursor.remaining() / kFlightPlanHeaderBytes;
+    const std::uint64_t room = announced < fit ? announced : fit;
+    if (room > 0) {
+      order->slots = room <= SIZE_MAX / sizeof(LookupSlot)
+                         ? static_cast<LookupSlot*>(
+                               tryAllocateUninitialised(static_cast<std::size_t>(room) * sizeof(LookupSlot)))
+                         : nullptr;
+      order->capacity = order->slots != nullptr ? static_cast<std::uint32_t>(room) : 0;
+      order->refused = order->slots == nullptr;
+    }
+  }
+  // Notes only for a list read whole: a refused block notes nothing more.
+  if (order != nullptr && order->refused) order = nullptr;
   for (std::uint32_t handled = 0; handled < read.directory.flightPlans.recordCount; ++handled) {
     unsigned char header[kFlightPlanHeaderBytes];
     if (!cursor.read(header, sizeof header)) return kReadShort;
@@ -241,7 +237,17 @@ int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
     plan->periodCode = static_cast<std::uint8_t>((loadU16(header + 20) >> 8) & 0xFu);
     list.append(plan);
     ++read.kept.flightPlans;
-    if (read.planOrder != nullptr) notePlan(*read.planOrder, plan);
+    if (order != nullptr) {
+      if (order->count < order->capacity) {
+        order->slots[order->count++] = LookupSlot{plan->flightPlanId, plan};
+      } else {
+        // Never reached (each plan takes a header's bytes): notes that miss
+        // a plan must not be used.
+        releasePlanOrder(order);
+        order->refused = true;
+        order = nullptr;
+      }
+    }
     // As many legs as the file holds; a plan keeps the legs read before a
     // short read.
     const std::uint32_t legCount = (size - static_cast<std::uint32_t>(kFlightPlanHeaderBytes)) / kLegBytes;
@@ -329,11 +335,6 @@ int readTileSection(SectionRead& read, TileSchedule** tileSchedules) {
 }
 
 }  // namespace
-
-void releasePlanOrder(PlanOrder* order) {
-  releaseBlock(order->records);
-  *order = PlanOrder{};
-}
 
 DegreesAndMinutes splitDegrees(double degrees) {
   DegreesAndMinutes split{static_cast<std::int32_t>(degrees),

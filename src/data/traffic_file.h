@@ -7,23 +7,10 @@
 #include "data/file_header.h"
 #include "data/read_report.h"
 #include "data/record_arena.h"
+#include "data/schedule_lookup.h"
 #include "data/traffic_records.h"
 
 namespace velmor {
-
-// The flight plans a read appended, in file order, so that their index can be
-// built without a walk of their list: the plan records lie between their
-// legs all over the storage, and a walk costs a cache miss a plan. One heap
-// block, grown as plans are read, released by the caller (releasePlanOrder).
-// When the heap refuses to grow it, `refused` is set and the list must be
-// walked instead.
-struct PlanOrder {
-  NotedPlan* records = nullptr;
-  std::uint32_t count = 0;
-  std::uint32_t capacity = 0;
-  bool refused = false;
-};
-void releasePlanOrder(PlanOrder* order);
 
 // The four list heads a read appends to, and where it notes the plans' order
 // (null: nowhere).

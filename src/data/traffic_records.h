@@ -62,13 +62,6 @@ struct FlightPlanRecord {
   const LegTimeSegment* legTimes;
 };
 
-// A plan as a read notes it (data/traffic_file.h): its identifier beside its
-// record, so an index can be built without touching the records again.
-struct NotedPlan {
-  std::uint32_t flightPlanId;
-  FlightPlanRecord* plan;
-};
-
 struct TileKey {
   std::uint16_t column;  // 0-383, 0.9375 degrees each from 180 W
   std::uint16_t row;     // 0-255, 0.703125 degrees each from the North Pole
