@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "data/aircraft_type_cache.h"
 #include "data/traffic_database.h"
 #include "data/traffic_file.h"
 #include "os/heap.h"
@@ -42,6 +43,18 @@ void expectAnswersAsWalks(const TrafficDatabase& database) {
     EXPECT_EQ(database.lookup.firstAircraftType(id),
               walk(database.aircraftTypes, [&](const AircraftTypeRecord& t) { return t.typeId == id; }))
         << id;
+  }
+  // The cache placement asks answers as the lookup does, asked in any order
+  // and again, for identifiers that share its slots (256 apart) too.
+  AircraftTypeCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (std::uint32_t id :
+         {0u, 1u, 2u, 20u, 41u, 42u, 256u, 257u, 65535u, 65536u, 65537u, 0xFFFFFFFFu, 1u}) {
+      EXPECT_EQ(cache.find(id, database.lookup), database.lookup.firstAircraftType(id)) << id;
+    }
+    for (std::uint32_t id = 0; id <= 600; ++id) {
+      ASSERT_EQ(cache.find(id, database.lookup), database.lookup.firstAircraftType(id)) << id;
+    }
   }
 }
 
