@@ -63,6 +63,8 @@ TEST(WorldCompile, SourceErrorsNameTheJsonPathOfTheItem) {
       {"long_registration", replaced("\"D-EVAB\"", "\"D-EVABCDE\""), "flightPlans[0].registration", "1 to 8"},
       {"bad_flight_level", replaced("\"FL045\"", "\"FL04x\""), "flightPlans[0].legs[1].altitude",
        "neither feet nor a flight level"},
+      {"flight_level_beyond_a_double", replaced("\"FL045\"", "\"FL" + std::string(400, '9') + "\""),
+       "flightPlans[0].legs[1].altitude", "is outside 0 to 102300 ft"},
       {"odd_altitude", replaced("4500", "4550"), "flightPlans[0].legs[0].altitude",
        "whole number of hundreds"},
       {"bad_letter", replaced("\"letter\": \"a\"", "\"letter\": \"X\""), "taxiPaths[0].letter",

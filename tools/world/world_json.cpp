@@ -1,6 +1,7 @@
 #include "world_json.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -145,7 +146,9 @@ bool parseAltitude(JsonReader& reader, const json& value, const std::string& whe
       reader.error(where, "altitude \"" + text + "\" is neither feet nor a flight level such as \"FL240\"");
       return false;
     }
-    feet = std::stod(text.substr(2)) * 100.0;
+    // strtod, not stod: a level of hundreds of digits is out of range, not
+    // an exception.
+    feet = std::strtod(text.c_str() + 2, nullptr) * 100.0;
   } else if (value.is_number()) {
     feet = value.get<double>();
   } else {
