@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "coverage_check.h"
 #include "data/traffic_file.h"
@@ -234,7 +235,12 @@ class Checker {
     for (const auto& [planId, track] : tracks_) tracked.emplace_back(planId, &track);
     std::vector<std::vector<TileRun>> runs(tracked.size());
     forEachPlan(
-        tracked.size(), [&](std::size_t i) { runs[i] = tracked[i].second->tileRuns(); }, ProgressCallback{});
+        tracked.size(),
+        [&](std::size_t i) {
+          runs[i] = tracked[i].second->tileRuns();
+          runs[i].shrink_to_fit();  // kept for the whole check, for every plan
+        },
+        ProgressCallback{});
     for (std::size_t i = 0; i < tracked.size(); ++i) cycleRuns_.emplace(tracked[i].first, std::move(runs[i]));
   }
 
@@ -279,6 +285,9 @@ class Checker {
   }
 
   void tiles() {
+    std::size_t entries = 0;
+    for (const CheckedTile& tile : input_.tiles) entries += tile.entries.size();
+    heldWindows_.reserve(entries);
     std::set<std::uint32_t> seenKeys;
     for (const CheckedTile& tile : input_.tiles) {
       const std::string name = tileName(tile.key);
@@ -361,15 +370,42 @@ class Checker {
             }
           }
         }
-        windowsByPlanTile_[planId][keyValue] = windows;
+        for (const auto& [entry, facts] : windows) {
+          heldWindows_.push_back({planId, keyValue, static_cast<std::uint32_t>(entry),
+                                  static_cast<std::int32_t>(facts.start),
+                                  static_cast<std::int32_t>(facts.end), facts.wraps, facts.empty});
+        }
       }
     }
+    std::sort(heldWindows_.begin(), heldWindows_.end(), [](const HeldWindow& a, const HeldWindow& b) {
+      return std::tie(a.planId, a.keyValue, a.entry) < std::tie(b.planId, b.keyValue, b.entry);
+    });
+  }
+
+  // The windows of one plan by tile, as the rules across windows read them:
+  // their seconds (the facts' times; the rest is left unset).
+  PlanWindowsByTile windowsOf(std::uint32_t planId) const {
+    PlanWindowsByTile byTile;
+    const auto first = std::lower_bound(heldWindows_.begin(), heldWindows_.end(), planId,
+                                        [](const HeldWindow& w, std::uint32_t id) { return w.planId < id; });
+    for (auto w = first; w != heldWindows_.end() && w->planId == planId; ++w) {
+      WindowFacts facts;
+      facts.start = w->start;
+      facts.end = w->end;
+      facts.wraps = w->wraps;
+      facts.empty = w->empty;
+      byTile[w->keyValue].emplace_back(w->entry, facts);
+    }
+    return byTile;
   }
 
   // Windows of one plan in two tiles that one user's region holds: at a
   // rebuild in the seconds both hold, the plug-in creates two objects.
   void acrossTiles() {
-    for (const auto& [planId, tiles] : windowsByPlanTile_) {
+    for (auto w = heldWindows_.begin(); w != heldWindows_.end();) {
+      const std::uint32_t planId = w->planId;
+      while (w != heldWindows_.end() && w->planId == planId) ++w;
+      const PlanWindowsByTile tiles = windowsOf(planId);
       const PlanTrack& track = tracks_.at(planId);
       const std::int64_t period = track.period();
       const std::uint32_t hours = track.period() / 3600;
@@ -405,16 +441,13 @@ class Checker {
     std::vector<std::pair<std::uint32_t, const PlanTrack*>> plans;
     for (const auto& [planId, track] : tracks_) plans.emplace_back(planId, &track);
     std::vector<std::vector<Diagnostic>> gaps(plans.size());
-    const PlanWindowsByTile noWindows;
     forEachPlan(
         plans.size(),
         [&](std::size_t i) {
-          const auto windows = windowsByPlanTile_.find(plans[i].first);
           const auto runs = cycleRuns_.find(plans[i].first);
-          gaps[i] = coverageFindings(*plans[i].second,
-                                     windows == windowsByPlanTile_.end() ? noWindows : windows->second,
-                                     planName(plans[i].second->plan()), input_.following,
-                                     runs == cycleRuns_.end() ? nullptr : &runs->second);
+          gaps[i] =
+              coverageFindings(*plans[i].second, windowsOf(plans[i].first), planName(plans[i].second->plan()),
+                               input_.following, runs == cycleRuns_.end() ? nullptr : &runs->second);
         },
         progress_);
     for (std::vector<Diagnostic>& plan : gaps) findings_.insert(findings_.end(), plan.begin(), plan.end());
@@ -425,7 +458,18 @@ class Checker {
   const ProgressCallback& progress_;
   std::map<std::uint32_t, PlanTrack> tracks_;
   std::map<std::uint32_t, std::vector<TileRun>> cycleRuns_;  // by plan: tileRuns() of its track
-  std::map<std::uint32_t, PlanWindowsByTile> windowsByPlanTile_;
+  // Every window of the index once, compactly (a world's millions of them
+  // are held for the whole check), sorted by plan, tile key and entry.
+  struct HeldWindow {
+    std::uint32_t planId;
+    std::uint32_t keyValue;
+    std::uint32_t entry;
+    std::int32_t start;  // the facts' times: seconds on the plan's forward time line
+    std::int32_t end;
+    bool wraps;
+    bool empty;
+  };
+  std::vector<HeldWindow> heldWindows_;
   std::vector<Diagnostic> findings_;
 };
 

@@ -356,24 +356,34 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
 
   compiled->resolved.buildLookups();
   compiled->windows = buildTileIndex(compiled->resolved, diagnostics, progress, following);
-  std::map<std::uint32_t, CheckedTile> tiles;
+  // The tiles in key order, each with its windows in plan order. Counted
+  // first, so that each list is allocated once at its size: a world's
+  // windows run into millions, and the checker and the file each hold them.
+  const auto keyValue = [](TileKey key) { return (std::uint32_t{key.column} << 16) | key.row; };
+  std::map<std::uint32_t, std::size_t> windowsOfTile;
+  for (const TileWindow& w : compiled->windows) ++windowsOfTile[keyValue(w.key)];
+  std::map<std::uint32_t, std::size_t> positionOfTile;
+  std::vector<CheckedTile> tiles;
+  tiles.reserve(windowsOfTile.size());
+  compiled->traffic.tiles.reserve(windowsOfTile.size());
+  for (const auto& [value, count] : windowsOfTile) {
+    const TileKey key{static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFFu)};
+    positionOfTile.emplace_hint(positionOfTile.end(), value, tiles.size());
+    tiles.push_back({key, static_cast<std::uint32_t>(count), {}});
+    tiles.back().entries.reserve(count);
+    compiled->traffic.tiles.push_back({key.column, key.row, {}, std::nullopt});
+    compiled->traffic.tiles.back().entries.reserve(count);
+  }
   for (const TileWindow& w : compiled->windows) {
-    CheckedTile& tile = tiles[(std::uint32_t{w.key.column} << 16) | w.key.row];
-    tile.key = w.key;
-    tile.entries.push_back(w);
+    const std::size_t tile = positionOfTile[keyValue(w.key)];
+    tiles[tile].entries.push_back(w);
+    compiled->traffic.tiles[tile].entries.push_back({w.flightPlanId, w.packedStart, w.packedEnd});
   }
-  CheckInput check{compiled->resolved, {}, false, following};
-  for (auto& [value, tile] : tiles) {
-    (void)value;
-    tile.announcedEntries = static_cast<std::uint32_t>(tile.entries.size());
-    writer::TileSource record{tile.key.column, tile.key.row, {}, std::nullopt};
-    for (const TileWindow& w : tile.entries)
-      record.entries.push_back({w.flightPlanId, w.packedStart, w.packedEnd});
-    compiled->traffic.tiles.push_back(record);
-    check.tiles.push_back(tile);
-  }
-  // The compiler's own result must pass the checker.
+  // The compiler's own result must pass the checker, which has the resolved
+  // world for the time (a large world's is not copied).
+  CheckInput check{std::move(compiled->resolved), std::move(tiles), false, following};
   for (Diagnostic& d : checkWorld(check)) diagnostics->push_back(d);
+  compiled->resolved = std::move(check.world);
   return !hasErrors(*diagnostics);
 }
 
