@@ -192,8 +192,7 @@ void runScenario(FuzzInput& in) {
         default:
           break;
       }
-      manager.checkForRebuild();
-      manager.updateFlights();
+      manager.runFrame();
       host.advanceFrame();
       checkHost(host);
       host.clearCalls();

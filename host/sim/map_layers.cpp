@@ -171,6 +171,7 @@ void drawJumpMarkers(cairo_t* cr, const View& view, const RunRecord& record) {
     switch (jump.cause) {
       case JumpCause::LegAdvance:
       case JumpCause::PatternStart:
+      case JumpCause::ArrivalStop:
         cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 0.8);
         break;
       case JumpCause::EnRouteReplacement:

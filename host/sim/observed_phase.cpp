@@ -20,9 +20,9 @@ constexpr double kOutOfSightFeet = 50000.0;  // the sequences park at 50050 ft
 constexpr double kPatternPitch = 0.09;
 constexpr double kLevelPitch = 0.001;
 
-const char* const kNames[kPhaseCount] = {"en-route", "downwind",  "base",         "final",
-                                         "roll-out", "taxi-in",   "parked",       "taxi-out",
-                                         "take-off", "climb-out", "out-of-sight", "stopped"};
+const char* const kNames[kPhaseCount] = {"en-route",     "downwind", "base",     "final",    "roll-out",
+                                         "taxi-in",      "parked",   "taxi-out", "take-off", "climb-out",
+                                         "out-of-sight", "stopped",  "standing"};
 
 // What one frame shows on its own, before the context decides.
 enum class Raw {
@@ -148,6 +148,8 @@ PhaseColour phaseColour(ObservedPhase phase) {
       return {0.86, 0.84, 0.92};
     case ObservedPhase::Stopped:
       return {0.70, 0.70, 0.70};
+    case ObservedPhase::Standing:
+      return {0.55, 0.62, 0.72};
   }
   return {0.0, 0.0, 0.0};
 }
@@ -234,7 +236,7 @@ std::vector<ObservedPhase> classifyTrack(const std::vector<PhaseInput>& samples)
           // The one-step stop at the end of the taxi-out, before the climb.
           phase = *previous;
         } else {
-          phase = ObservedPhase::Stopped;
+          phase = samples[i].overAirport ? ObservedPhase::Standing : ObservedPhase::Stopped;
         }
         break;
       }
@@ -283,6 +285,7 @@ const char* milestoneName(Milestone milestone) {
 std::vector<Milestone> milestonesBetween(const ObservedPhase* before, ObservedPhase after, bool remade) {
   using P = ObservedPhase;
   if (after == P::Stopped) return {Milestone::WindowEnded};
+  if (after == P::Standing) return {};
   if (before && *before == after) return {};
   const bool fresh = before == nullptr;
   const P b = fresh ? P::EnRoute : *before;  // only read when not fresh
@@ -326,7 +329,7 @@ std::vector<Milestone> milestonesBetween(const ObservedPhase* before, ObservedPh
 std::vector<TrackMilestone> trackMilestones(const std::vector<PhaseInput>& samples,
                                             const std::vector<ObservedPhase>& phases) {
   std::vector<TrackMilestone> found;
-  std::optional<ObservedPhase> lastMoving;  // the last phase other than stopped
+  std::optional<ObservedPhase> lastMoving;  // the last phase other than stopped or standing
   for (std::size_t i = 0; i < phases.size(); ++i) {
     const bool first = i == 0;
     if (first || phases[i - 1] != phases[i]) {
@@ -336,7 +339,7 @@ std::vector<TrackMilestone> trackMilestones(const std::vector<PhaseInput>& sampl
         found.push_back({i, milestone});
       }
     }
-    if (phases[i] != ObservedPhase::Stopped) lastMoving = phases[i];
+    if (phases[i] != ObservedPhase::Stopped && phases[i] != ObservedPhase::Standing) lastMoving = phases[i];
   }
   return found;
 }

@@ -9,6 +9,9 @@
 //   take-off     168.80556 ft/s at pitch 0 after taxiing
 //   climb-out    168.80556 ft/s, pitch negative (nose up)
 //   out of sight 50050 ft and speed 0 (no taxi path)
+//   standing     speed 0 in the air right over an airport: a flight that has
+//                flown its route before its pattern starts
+//   stopped      speed 0 in the air elsewhere: the flight's window is over
 // Anything else that moves is en route at the aircraft's cruise speed.
 #include <cstdint>
 #include <string>
@@ -28,9 +31,10 @@ enum class ObservedPhase : std::uint8_t {
   TakeOffRoll,
   ClimbOut,
   OutOfSight,
-  Stopped,  // speed 0 in the air: the flight's window is over
+  Stopped,   // speed 0 in the air: the flight's window is over
+  Standing,  // speed 0 in the air over an airport, waiting for its pattern
 };
-constexpr int kPhaseCount = 12;
+constexpr int kPhaseCount = 13;
 
 const char* phaseName(ObservedPhase phase);  // "en-route", "downwind", …
 bool phaseFromName(const std::string& name, ObservedPhase* phase);
@@ -50,7 +54,8 @@ struct PhaseInput {
   double headingRadians;
   double pitchRadians;  // positive nose-down
   float speedFeetPerSecond;
-  bool newObject = false;  // the first frame of an object made at a rebuild
+  bool newObject = false;    // the first frame of an object made at a rebuild
+  bool overAirport = false;  // within a few feet of an airport's point, horizontally
 };
 
 // The phase of every sample of one flight's track, in time order. Context

@@ -44,6 +44,10 @@ struct Summary {
   // had flown since it was last placed.
   double worstReplacementPercent = 0.0;
   double worstReplacementFeet = 0.0;
+  // The arrival stop furthest from where the host had the flight, against
+  // what one frame of its flight carried it.
+  double worstArrivalStopFeet = 0.0;
+  double worstArrivalStopFrameFlightFeet = 0.0;
   std::vector<JumpRecord> jumps;
   std::vector<std::string> pendingJumps;
   std::vector<std::string> messages;

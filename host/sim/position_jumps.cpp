@@ -25,13 +25,15 @@ Before beforeMotion(const TrackSample& s, double seconds) {
 }
 
 bool enRouteLike(ObservedPhase phase) {
-  // A flight stopped at the end of a window is an en-route flight the host
-  // no longer moves.
-  return phase == ObservedPhase::EnRoute || phase == ObservedPhase::Stopped;
+  // A flight stopped at the end of a window, or standing over its arrival
+  // airport, is an en-route flight the host no longer moves.
+  return phase == ObservedPhase::EnRoute || phase == ObservedPhase::Stopped ||
+         phase == ObservedPhase::Standing;
 }
 
 JumpCause causeOf(const TrackSample& a, const TrackSample& b) {
   if (a.object != b.object) return JumpCause::NewObject;
+  if (a.phase == ObservedPhase::EnRoute && b.phase == ObservedPhase::Standing) return JumpCause::ArrivalStop;
   if (enRouteLike(a.phase) && enRouteLike(b.phase)) return JumpCause::EnRouteReplacement;
   if (a.phase == ObservedPhase::ClimbOut && b.phase == ObservedPhase::EnRoute) return JumpCause::LegAdvance;
   if (enRouteLike(a.phase) && isPattern(b.phase)) return JumpCause::PatternStart;
@@ -50,6 +52,8 @@ const char* jumpCauseName(JumpCause cause) {
       return "leg-advance";
     case JumpCause::PatternStart:
       return "pattern-start";
+    case JumpCause::ArrivalStop:
+      return "arrival-stop";
     case JumpCause::Other:
       break;
   }
@@ -88,6 +92,7 @@ std::vector<PositionJump> findPositionJumps(const RunRecord& record) {
       if (horizontal > kJumpHorizontalFeet || vertical > kJumpVerticalFeet) {
         jumps.push_back(PositionJump{flight.registration, b.object, b.frame, b.elapsedSeconds, b.clockSeconds,
                                      causeOf(a, b), a.phase, b.phase, horizontal, vertical, flown,
+                                     std::fabs(static_cast<double>(a.speedFeetPerSecond)) * seconds,
                                      a.latitudeDegrees, a.longitudeDegrees, placed.latitude,
                                      placed.longitude});
       }

@@ -13,7 +13,7 @@
   var EPSILON = 1e-6;
   var KNOTS_PER_FOOT_PER_SECOND = 3600 / 6077;
   var OUT_OF_SIGHT = phaseIndex('out-of-sight');
-  var STATIONARY = [phaseIndex('parked'), OUT_OF_SIGHT, phaseIndex('stopped')];
+  var STATIONARY = [phaseIndex('parked'), OUT_OF_SIGHT, phaseIndex('stopped'), phaseIndex('standing')];
 
   function phaseIndex(name) {
     for (var i = 0; i < data.phases.length; ++i) if (data.phases[i].name === name) return i;

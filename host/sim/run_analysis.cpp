@@ -1,15 +1,49 @@
 #include "run_analysis.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "data/angles.h"
 #include "observed_phase.h"
 #include "position_jumps.h"
 
 namespace velmor::sim {
+namespace {
+
+// The airports by latitude, to tell a flight standing over one from one
+// stopped anywhere else. The plug-in puts a standing flight on the airport's
+// own point; 50 ft leaves room for the host's rounding.
+class AirportPoints {
+ public:
+  explicit AirportPoints(const WorldInfo& world) {
+    for (const WorldAirport& a : world.airports) points_.push_back({a.latitudeDegrees, a.longitudeDegrees});
+    std::sort(points_.begin(), points_.end());
+  }
+
+  bool near(double latitude, double longitude) const {
+    constexpr double kFeetPerDegree = 364567.2;
+    constexpr double kToleranceDegrees = 50.0 / kFeetPerDegree;
+    auto it = std::lower_bound(points_.begin(), points_.end(),
+                               std::pair<double, double>{latitude - kToleranceDegrees, -1000.0});
+    for (; it != points_.end() && it->first <= latitude + kToleranceDegrees; ++it) {
+      const double east =
+          std::remainder(longitude - it->second, 360.0) * std::cos(latitude * kRadiansPerDegree);
+      if (std::fabs(east) <= kToleranceDegrees) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::pair<double, double>> points_;
+};
+
+}  // namespace
 
 void analyseRun(RunRecord& record, const WorldInfo& world) {
   // A flight absent for more than this long comes back without its past.
   const double gapSeconds = 1.5 * record.frameSeconds + 1e-9;
+  const AirportPoints airports(world);
   for (FlightTrack& flight : record.flights) {
     auto& samples = flight.samples;
     std::size_t visitStart = 0;
@@ -20,8 +54,10 @@ void analyseRun(RunRecord& record, const WorldInfo& world) {
       std::vector<PhaseInput> inputs;
       for (std::size_t k = visitStart; k < i; ++k) {
         const bool newObject = k == visitStart || samples[k].object != samples[k - 1].object;
+        const bool still = samples[k].speedFeetPerSecond == 0.0f;
         inputs.push_back({samples[k].altitudeFeet, samples[k].headingRadians, samples[k].pitchRadians,
-                          samples[k].speedFeetPerSecond, newObject});
+                          samples[k].speedFeetPerSecond, newObject,
+                          still && airports.near(samples[k].latitudeDegrees, samples[k].longitudeDegrees)});
       }
       const std::vector<ObservedPhase> phases = classifyTrack(inputs);
       for (std::size_t k = visitStart; k < i; ++k) samples[k].phase = phases[k - visitStart];

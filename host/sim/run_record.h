@@ -83,9 +83,10 @@ enum class JumpCause : std::uint8_t {
   EnRouteReplacement,  // an en-route flight placed again from the clock at a rebuild
   LegAdvance,          // the climb-out's end: over the departure airport at cruise altitude
   PatternStart,        // from cruise onto the arrival pattern
+  ArrivalStop,         // en route to standing over the arrival airport, the route flown
   Other,
 };
-constexpr int kJumpCauseCount = 5;
+constexpr int kJumpCauseCount = 6;
 const char* jumpCauseName(JumpCause cause);  // "new-object", "en-route-replacement", …
 
 // One frame in which a flight jumped. The distances are between where the
@@ -100,6 +101,7 @@ struct PositionJump {
   ObservedPhase from, to;
   double horizontalFeet, verticalFeet;
   double flownSincePlacedFeet;  // distance flown since the plug-in last set its position
+  double frameFlightFeet;       // what the flight's speed before carried it through the frame
   double fromLatitude, fromLongitude;
   double toLatitude, toLongitude;
 };

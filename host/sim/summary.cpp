@@ -59,6 +59,8 @@ const char* jumpLabel(JumpCause cause) {
       return "leg advance";
     case JumpCause::PatternStart:
       return "pattern start";
+    case JumpCause::ArrivalStop:
+      return "arrival stop";
     case JumpCause::Other:
       break;
   }
@@ -144,6 +146,10 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
     summary.positionJumps[static_cast<JumpCause>(cause)] = 0;
   for (const PositionJump& jump : record.positionJumps) {
     ++summary.positionJumps[jump.cause];
+    if (jump.cause == JumpCause::ArrivalStop && jump.horizontalFeet > summary.worstArrivalStopFeet) {
+      summary.worstArrivalStopFeet = jump.horizontalFeet;
+      summary.worstArrivalStopFrameFlightFeet = jump.frameFlightFeet;
+    }
     if (jump.cause != JumpCause::EnRouteReplacement) continue;
     const double percent =
         jump.flownSincePlacedFeet > 0.0 ? 100.0 * jump.horizontalFeet / jump.flownSincePlacedFeet : 100.0;
@@ -216,6 +222,10 @@ void printSummary(std::FILE* out, const Summary& s) {
       std::fprintf(out, "  worst %.2f %% of the distance flown since placed (%.0f ft)",
                    s.worstReplacementPercent, s.worstReplacementFeet);
     }
+    if (cause == JumpCause::ArrivalStop && count > 0) {
+      std::fprintf(out, "  worst %.0f ft, with %.0f ft flown in its frame", s.worstArrivalStopFeet,
+                   s.worstArrivalStopFrameFlightFeet);
+    }
     std::fprintf(out, "\n");
   }
   std::fprintf(out, "  %-28s median %8.3f ms, worst %8.3f ms\n", "plug-in time per frame", s.frameMedianMs,
@@ -280,6 +290,8 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   for (const auto& [cause, count] : s.positionJumps) positionJumps[jumpCauseName(cause)] = count;
   json["enRouteReplacementWorst"] = {{"percentOfDistanceFlown", s.worstReplacementPercent},
                                      {"feet", s.worstReplacementFeet}};
+  json["arrivalStopWorst"] = {{"feet", s.worstArrivalStopFeet},
+                              {"flownInItsFrameFeet", s.worstArrivalStopFrameFlightFeet}};
   json["pluginFrameMs"] = {{"median", s.frameMedianMs}, {"worst", s.frameWorstMs}};
   json["pluginRebuildMs"] = {{"median", s.rebuildMedianMs}, {"worst", s.rebuildWorstMs}};
   json["hostCalls"] = s.hostCalls;

@@ -112,7 +112,7 @@ double flatDistanceFeet(const TrackSample& a, const TrackSample& b) {
 
 bool isStationary(ObservedPhase phase) {
   return phase == ObservedPhase::Parked || phase == ObservedPhase::OutOfSight ||
-         phase == ObservedPhase::Stopped;
+         phase == ObservedPhase::Stopped || phase == ObservedPhase::Standing;
 }
 
 std::vector<TrackRun> trackRuns(const FlightTrack& flight, double frameSeconds) {

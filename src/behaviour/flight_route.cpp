@@ -31,6 +31,25 @@ void copyModelTitle(char* destination, const char* title, std::size_t capacity) 
 
 void copyNullTitle(char* destination) { std::memcpy(destination, "NULL", 5); }
 
+// The host reads the speed during the call; a flight standing over its
+// arrival airport is given none.
+const float kStandingSpeed = 0.0f;
+const float* placedSpeed(const ActiveFlight& flight) {
+  return flight.standing != 0 ? &kStandingSpeed : &flight.cruiseSpeed;
+}
+
+EnRouteLeg enRouteLeg(const ActiveFlight& flight) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  const LegOnLine onLine = layLegOnLine(flight.legDeparture, flight.legArrival, 0, period);
+  return EnRouteLeg{flight.departurePoint, flight.routeDistance, flight.routeCourse,
+                    flight.cruiseSpeed,    onLine.departure,     onLine.arrival};
+}
+
+std::int64_t clockOnFlightsLeg(const ActiveFlight& flight) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  return clockOnLeg(timeInPeriod(flight), flight.legDeparture, period);
+}
+
 }  // namespace
 
 void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {
@@ -65,18 +84,18 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
 }
 
 void computeEnRoutePosition(ActiveFlight& flight) {
-  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
-  const LegOnLine onLine = layLegOnLine(flight.legDeparture, flight.legArrival, 0, period);
-  const EnRouteLeg leg{flight.departurePoint, flight.routeDistance, flight.routeCourse,
-                       flight.cruiseSpeed,    onLine.departure,     onLine.arrival};
-  const EnRoutePlacement placed =
-      placeEnRoute(leg, clockOnLeg(timeInPeriod(flight), flight.legDeparture, period));
+  const EnRoutePlacement placed = placeEnRoute(enRouteLeg(flight), clockOnFlightsLeg(flight));
   flight.currentPoint = placed.point;
   flight.orientation.heading = placed.heading;
+  flight.standing = placed.standing ? 1 : 0;
 
   flight.position.latitude = flight.currentPoint.latitude * kArcsecondsPerRadian;
   flight.position.longitude = kArcsecondsFullCircle + flight.currentPoint.longitude * kArcsecondsPerRadian;
   flight.position.altitude = static_cast<double>(static_cast<std::int32_t>(flight.legAltitude) * 100);
+}
+
+bool reachesArrivalAirport(const ActiveFlight& flight) {
+  return flight.standing == 0 && standsOverArrival(enRouteLeg(flight), clockOnFlightsLeg(flight));
 }
 
 void createHostObject(ActiveFlight& flight) {
@@ -104,7 +123,7 @@ void repositionHostObject(ActiveFlight& flight) {
   if (flight.hostHandle == nullptr || flight.hostRef == nullptr) return;
   HostSetPosition(flight.hostRef, &flight.position);
   HostSetOrientation(flight.hostRef, &flight.orientation);
-  HostSetSpeed(flight.hostRef, &flight.cruiseSpeed);
+  HostSetSpeed(flight.hostRef, placedSpeed(flight));
   flight.needsPush = 0;
 }
 
@@ -114,7 +133,7 @@ void pushToHost(ActiveFlight& flight) {
   HostSetObjectName(flight.hostRef, flight.registration, flight.registration);
   HostSetPosition(flight.hostRef, &flight.position);
   HostSetOrientation(flight.hostRef, &flight.orientation);
-  HostSetSpeed(flight.hostRef, &flight.cruiseSpeed);
+  HostSetSpeed(flight.hostRef, placedSpeed(flight));
   flight.needsPush = 0;
 }
 

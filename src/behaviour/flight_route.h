@@ -24,7 +24,7 @@ void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup);
 // nothing, when either airport is not in the index.
 bool computeRoute(ActiveFlight& flight, const AirportIndex& index);
 
-// Fills currentPoint and position from the clock.
+// Fills currentPoint, position, heading and standing from the clock.
 void computeEnRoutePosition(ActiveFlight& flight);
 
 // Creates, initialises and pushes the host object; no object when the host
@@ -34,6 +34,10 @@ void destroyHostObject(ActiveFlight& flight);
 // Gives the object the flight already has its position, orientation and
 // speed (no naming); clears needsPush. A flight without an object: nothing.
 void repositionHostObject(ActiveFlight& flight);
+// Whether a flight en route on its current leg, not yet standing, has flown
+// as far as its arrival airport by the clock: it is then placed there, at
+// speed 0, so that the host does not carry it past the airport.
+bool reachesArrivalAirport(const ActiveFlight& flight);
 // Sends registration, position, orientation and speed; clears needsPush.
 void pushToHost(ActiveFlight& flight);
 

@@ -89,6 +89,7 @@ void beginArrival(const FlightUpdateContext& context, ActiveFlight& flight, Grou
                   std::uint32_t secondsAtStart) {
   flight.gearUp = 0;
   flight.needsPush = 0;
+  flight.standing = 0;
   setPhaseFlags(flight, 0, 1, 1);
   state.secondsAtStart = secondsAtStart;
   state.pathNumber = flight.legNumber;
@@ -113,6 +114,7 @@ void advanceLeg(const FlightUpdateContext& context, ActiveFlight& flight) {
   // New airports missing from the index leave the present route in place.
   computeRoute(flight, context.database.airportIndex);
   flight.needsPush = 1;
+  flight.standing = 0;
   setPhaseFlags(flight, 1, 0, 1);
 }
 
@@ -129,6 +131,12 @@ bool followSchedule(const FlightUpdateContext& context, ActiveFlight& flight, Gr
     // Window over: stop here, the next frame's rebuild removes the object.
     const float stopped = 0.0f;
     HostSetSpeed(flight.hostRef, &stopped);
+  }
+  // Where the leg outlasts its flight, the aircraft reaches its arrival
+  // airport before its pattern starts: it stops there, as placement puts it.
+  if (!over && w.s < w.a && flight.arrivalArmed != 0 && reachesArrivalAirport(flight)) {
+    computeEnRoutePosition(flight);
+    repositionHostObject(flight);
   }
   // The three ranges of s do not overlap: at most one of these per frame.
   if (w.s >= w.a && w.s < w.n && flight.arrivalArmed != 0) beginArrival(context, flight, state, w.s - w.a);

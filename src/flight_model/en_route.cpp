@@ -23,6 +23,10 @@ double placedDistance(const EnRouteLeg& leg, std::int64_t t) {
 
 }  // namespace
 
+bool standsOverArrival(const EnRouteLeg& leg, std::int64_t t) {
+  return placedDistance(leg, t) >= leg.routeDistance && leg.routeDistance > 0.0;
+}
+
 GeoPoint enRoutePoint(const EnRouteLeg& leg, std::int64_t t) {
   const double distance = placedDistance(leg, t);
   return distance > 0.0 ? pointAlongCourse(leg.departurePoint, distance, leg.routeCourse)
@@ -31,16 +35,16 @@ GeoPoint enRoutePoint(const EnRouteLeg& leg, std::int64_t t) {
 
 EnRoutePlacement placeEnRoute(const EnRouteLeg& leg, std::int64_t t) {
   const double distance = placedDistance(leg, t);
-  if (distance <= 0.0) return EnRoutePlacement{leg.departurePoint, leg.routeCourse};
+  if (distance <= 0.0) return EnRoutePlacement{leg.departurePoint, leg.routeCourse, false};
   const GeoPoint point = pointAlongCourse(leg.departurePoint, distance, leg.routeCourse);
   if (distance >= leg.routeDistance) {
     // Over the arrival airport the course to it is undefined: the circle's
     // heading there is the course back to the departure airport, reversed.
     const double back = computeDistanceAndCourse(point, leg.departurePoint).course;
-    return EnRoutePlacement{point, back >= kPi ? back - kPi : back + kPi};
+    return EnRoutePlacement{point, back >= kPi ? back - kPi : back + kPi, true};
   }
   const GeoPoint arrival = pointAlongCourse(leg.departurePoint, leg.routeDistance, leg.routeCourse);
-  return EnRoutePlacement{point, computeDistanceAndCourse(point, arrival).course};
+  return EnRoutePlacement{point, computeDistanceAndCourse(point, arrival).course, false};
 }
 
 }  // namespace velmor

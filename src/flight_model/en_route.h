@@ -21,6 +21,7 @@ struct EnRouteLeg {
 struct EnRoutePlacement {
   GeoPoint point;
   double heading;  // radians clockwise from true north
+  bool standing;   // over the arrival airport, waiting for the pattern
 };
 
 // Nautical miles flown at `t` (seconds on the leg's line): 0 until the
@@ -35,6 +36,9 @@ double distanceFlown(const EnRouteLeg& leg, std::int64_t t);
 // that has not departed yet (taken one period later) or that waits for its
 // next leg: both wait at the departure airport, on the route's course.
 EnRoutePlacement placeEnRoute(const EnRouteLeg& leg, std::int64_t t);
+// Whether the flight stands over its arrival airport at `t`: departed, not
+// past its arrival time, and its distance flown reaches the route's end.
+bool standsOverArrival(const EnRouteLeg& leg, std::int64_t t);
 // The point of placeEnRoute alone.
 GeoPoint enRoutePoint(const EnRouteLeg& leg, std::int64_t t);
 

@@ -36,7 +36,10 @@ struct ActiveFlight {
   std::uint8_t arrivalRunning;
   std::uint8_t departureRunning;
   std::uint8_t gearUp;  // 1: the gear parts are hidden
-  float cruiseSpeed;    // feet per second; its address is handed to HostSetSpeed
+  // 1 while the flight stands over its arrival airport before its pattern:
+  // the host is given speed 0 instead of the cruise speed.
+  std::uint8_t standing;
+  float cruiseSpeed;  // feet per second; its address is handed to HostSetSpeed
   HostPosition position;
   HostOrientation orientation;
   GeoPoint departurePoint;

@@ -222,6 +222,10 @@ void TrafficManager::checkForRebuild() {
   if (frameClockKnown && clockJumped(lastFrameClock, now)) clockJumpedSinceRebuild = true;
   lastFrameClock = now;
   frameClockKnown = true;
+  rebuildIfDue(now);
+}
+
+void TrafficManager::rebuildIfDue(std::int32_t now) {
   // 64 bits: the clock has no enforced range and lastRebuildTime is moved
   // back by every ended window.
   const std::int64_t sinceRebuild = static_cast<std::int64_t>(now) - lastRebuildTime;

@@ -1,5 +1,7 @@
 #include "scheduler/traffic_manager.h"
 
+#include <cstdio>
+
 #include "behaviour/flight_route.h"
 #include "behaviour/flight_update.h"
 #include "flight_model/leg_time_index.h"
@@ -16,11 +18,12 @@ void indexLegs(TrafficDatabase& database) {
   LegTimeIndexer indexer;
   for (FlightPlanRecord* plan = database.flightPlans; plan != nullptr; plan = plan->next) {
     if (!indexer.build(*plan, database.storage())) {
-      HostShowMessage(
-          "traffic.bgl: memory ran out while indexing the legs of the flight plans; the plans from flight "
-          "plan "
-          "not indexed on show no traffic",
-          kMessageKind);
+      char message[192];
+      std::snprintf(message, sizeof message,
+                    "traffic.bgl: memory ran out while indexing the legs of the flight plans; flight plan %u "
+                    "(%.8s) and the plans after it show no traffic",
+                    static_cast<unsigned>(plan->flightPlanId), plan->registration);
+      HostShowMessage(message, kMessageKind);
       return;
     }
   }
@@ -51,11 +54,19 @@ TrafficManager::~TrafficManager() {
   releaseActiveFlightTable(activeFlights);
 }
 
-void TrafficManager::updateFlights() {
+void TrafficManager::runFrame() {
+  checkForRebuild();
+  // The clock and the user's tile are this frame's, read by the check.
+  if (updateFlights() > 0) rebuildIfDue(lastFrameClock);
+}
+
+std::int32_t TrafficManager::updateFlights() {
   const FlightUpdateContext context{activeFlights, sequences, database};
   // Each ended window moves the rebuild clock back a whole interval, so that
-  // the next frame's check rebuilds.
-  lastRebuildTime -= velmor::updateFlights(context) * kRebuildIntervalSeconds;
+  // the next check rebuilds.
+  const std::int32_t ended = velmor::updateFlights(context);
+  lastRebuildTime -= ended * kRebuildIntervalSeconds;
+  return ended;
 }
 
 }  // namespace velmor

@@ -44,9 +44,16 @@ class TrafficManager {
   TrafficManager(const TrafficManager&) = delete;
   TrafficManager& operator=(const TrafficManager&) = delete;
 
-  // Part of every frame, in this order.
+  // One frame: checkForRebuild, updateFlights and, when the update ended a
+  // window, the rebuild that window asks for, in the same frame. A flight
+  // whose window ends at a tile line is then handed on to the next tile's
+  // record before the host carries it, stopped, through a frame.
+  void runFrame();
+  // The parts of a frame, in this order.
   void checkForRebuild();
-  void updateFlights();
+  // The number of windows that ended in this frame; each moves the rebuild
+  // clock back a whole interval.
+  std::int32_t updateFlights();
 
   void readUserState();
   void tileOfPosition();
@@ -93,6 +100,9 @@ class TrafficManager {
   bool clockJumpedSinceRebuild = false;
 
  private:
+  // Rebuilds when the user changed tile since the last rebuild or the
+  // rebuild clock is a whole interval from `now`.
+  void rebuildIfDue(std::int32_t now);
   // Appends the first `wanted` flights of the tile whose windows hold the
   // clock (`wanted` at most their number).
   int activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted);

@@ -17,8 +17,7 @@ TrafficManager& theManager() { return gManager; }
 extern "C" void FrameCallback(void) {
   // Before DLLInitPrivate the table is empty: no host call is possible.
   if (!hostTableInstalled()) return;
-  gManager.checkForRebuild();
-  gManager.updateFlights();
+  gManager.runFrame();
 }
 
 extern "C" void NoOpCallback(void) {}

@@ -117,8 +117,7 @@ class HostileHostTest : public ::testing::Test {
 
   // One frame, then what the host must never see.
   void frame() {
-    manager->checkForRebuild();
-    manager->updateFlights();
+    manager->runFrame();
     host.advanceFrame();
     ASSERT_TRUE(host.violations().empty())
         << "frame " << host.frame() << ": " << host.violations().front().what;

@@ -119,8 +119,7 @@ SoakResult runSoak(const SoakOptions& options, const std::function<void(const So
       const std::int32_t rebuildBefore = manager->lastRebuildTime;
       const std::uint16_t columnBefore = manager->lastTileColumn, rowBefore = manager->lastTileRow;
       const auto start = std::chrono::steady_clock::now();
-      manager->checkForRebuild();
-      manager->updateFlights();
+      manager->runFrame();
       const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       day.pluginSeconds += spent;
       day.worstFrameSeconds = std::max(day.worstFrameSeconds, spent);

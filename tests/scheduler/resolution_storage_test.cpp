@@ -125,7 +125,7 @@ class RebuildStorageTest : public ::testing::Test {
       world.tiles.push_back(
           test::tile(column, 59, {test::entry(id, 1000, 999), test::entry(id + 1, 1000, 999)}));
     }
-    const test::WorldFiles files = test::writeWorld(directory.path(), world, {});
+    files = test::writeWorld(directory.path(), world, {});
     manager = std::make_unique<TrafficManager>(files.trafficPath.c_str(), files.taxiPathPath.c_str());
   }
 
@@ -145,6 +145,7 @@ class RebuildStorageTest : public ::testing::Test {
 
   test::TempDirectory directory;
   host::EmulatedHost host;
+  test::WorldFiles files;
   std::unique_ptr<TrafficManager> manager;
 };
 
@@ -180,6 +181,28 @@ TEST_F(RebuildStorageTest, ARefusedAllocationShowsFewerFlightsAndLosesNoObject) 
     EXPECT_EQ(host.liveObjects().size(), 6u);
   }
   EXPECT_GE(refusals, 3);  // windows, table, sequences
+}
+
+// The legs' index refused its storage at the load: the message names the
+// first plan left without it, and the manager stands.
+TEST_F(RebuildStorageTest, RunningOutWhileIndexingTheLegsNamesThePlan) {
+  manager.reset();
+  bool named = false;
+  for (std::uint64_t nth = 1; nth < 200 && !named; ++nth) {
+    failAllocation(nth);
+    manager = std::make_unique<TrafficManager>(files.trafficPath.c_str(), files.taxiPathPath.c_str());
+    failAllocation(0);
+    for (const std::string& message : host.messages()) {
+      if (message.find("while indexing the legs") == std::string::npos) continue;
+      EXPECT_NE(message.find("flight plan "), std::string::npos) << message;
+      EXPECT_NE(message.find("(F-ST"), std::string::npos) << message;
+      named = true;
+    }
+    rebuildAt(36000);
+    EXPECT_EQ(manager->sequenceCount, manager->activeFlights.count);
+    manager.reset();
+  }
+  EXPECT_TRUE(named) << "no refusal reached the legs' index";
 }
 
 }  // namespace

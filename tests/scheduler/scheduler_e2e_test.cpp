@@ -63,8 +63,10 @@ struct Expected {
 
 class SchedulerEndToEnd : public ::testing::Test {
  protected:
+  virtual writer::TrafficFileSource world() const { return twoRegionWorld(); }
+
   void SetUp() override {
-    test::writeWorld(directory.path(), twoRegionWorld(), {});
+    test::writeWorld(directory.path(), world(), {});
     host.setFrameRate(30.0);
     host.setClock(seconds(28800) + 900 + 600);
     host.setUserPosition(host::Waypoint{48.5, 2.5, 3000.0});
@@ -201,6 +203,40 @@ TEST_F(SchedulerEndToEnd, AFlightWhoseLegOutlastsItsFlightWaitsOverItsArrivalAir
   const host::HostCall* orientation = lastCall(created[0], "HostSetOrientation");
   ASSERT_NE(orientation, nullptr);
   EXPECT_NEAR(orientation->values[1], std::fmod(azimuthAtEnd + 360.0, 360.0) * kPi / 180.0, 1e-5);
+  // Standing: the host does not carry it on.
+  EXPECT_EQ(host.object(created[0])->speed, 0.0f);
+  for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
+}
+
+// Placed en route, the turboprop flies CCCC-DDDD in about 35 minutes of its
+// hour-long leg. When the clock says it has flown the route, the update stops
+// it over DDDD, once, and it stands there until its pattern starts.
+TEST_F(SchedulerEndToEnd, AFlightThatFliesItsRouteEarlyStopsOverItsArrivalAirport) {
+  const GeographicLib::Geodesic sphere(kSphereRadiusNm, 0.0);
+  double routeNm = 0.0, azimuth = 0.0, azimuthAtEnd = 0.0;
+  sphere.Inverse(kCccc.latitude, kCccc.longitude, kDddd.latitude, kDddd.longitude, routeNm, azimuth,
+                 azimuthAtEnd);
+  const double reached = seconds(28800) + 900 + routeNm / 180.0 * 3600.0;
+  host.setUserPosition(host::Waypoint{48.5, 8.5, 3000.0});
+  host.setClock(reached - 120);
+  host.setTimeRate(4.0);  // 4 s a frame, rebuilds aside
+  host.setFrameRate(1.0);
+  session.frame();
+  ASSERT_EQ(host.liveObjects().size(), 1u);
+  const std::int64_t turboprop = host.liveObjects().front()->id;
+  EXPECT_GT(host.object(turboprop)->speed, 0.0f);
+  while (host.clock() < seconds(32400) - 10) session.frame();
+
+  std::size_t stops = 0;
+  for (const host::HostCall& call : host.calls()) {
+    stops += call.object == turboprop && call.name == "HostSetSpeed" && call.values[0] == 0.0 ? 1 : 0;
+  }
+  EXPECT_EQ(stops, 1u);
+  const host::HostObject* object = host.object(turboprop);
+  EXPECT_EQ(object->speed, 0.0f);
+  EXPECT_NEAR(object->position.latitude, kDddd.latitude * 3600.0, 0.05);
+  EXPECT_NEAR(object->position.longitude, 1296000.0 + kDddd.longitude * 3600.0, 0.05);
+  EXPECT_DOUBLE_EQ(object->position.altitude, 18000.0);
   for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
 }
 
@@ -233,6 +269,65 @@ TEST_F(SchedulerEndToEnd, RebuildsKeepEveryFlightThatStaysInTheRegion) {
   EXPECT_EQ(host.objects().size(), 1u);
   EXPECT_FALSE(host.object(liner)->destroyed);
   expectPlaced(liner, {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, 600 + 960, 35000});
+  for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
+}
+
+// The liner's window in the user's tile ends at 31200 and its plan goes on in
+// the tile east of it, as at a tile line. The window's end and the handover
+// happen in the same frame: the host never carries the liner stopped through
+// a frame, and it keeps its object.
+class TileHandover : public SchedulerEndToEnd {
+ protected:
+  writer::TrafficFileSource world() const override {
+    writer::TrafficFileSource source = twoRegionWorld();
+    source.tiles = {tile(194, 59, {entry(1, 29000, 31200)}), tile(195, 59, {entry(1, 31200, 50400)})};
+    return source;
+  }
+};
+
+TEST_F(TileHandover, TheNextTilesRecordTakesTheFlightInTheFrameItsWindowEnds) {
+  host.setFrameRate(1.0);  // 1 s per frame
+  const std::uint32_t end = seconds(31200);
+  host.setClock(end - 5);
+  session.frame();
+  ASSERT_EQ(host.liveObjects().size(), 1u);
+  const std::int64_t liner = host.liveObjects().front()->id;
+  const float cruise = static_cast<float>(250 * 6077.0 / 3600.0);
+  for (std::uint32_t clock = end - 4; clock <= end + 5; ++clock) {
+    SCOPED_TRACE(clock);
+    const std::size_t mark = host.calls().size();
+    session.frame();
+    EXPECT_TRUE(createdSince(mark).empty());
+    ASSERT_EQ(host.liveObjects().size(), 1u);
+    EXPECT_EQ(host.liveObjects().front()->id, liner);
+    EXPECT_FLOAT_EQ(host.object(liner)->speed, cruise);
+  }
+  // The handover placed it again where the clock puts it.
+  expectPlaced(liner, {"Liner 250", "F-GHJK", kAaaa, kBbbb, 250, end + 1.0 - seconds(28800) - 900, 35000});
+  for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
+}
+
+// With no record after its window, the liner goes in the frame its window ends.
+class WindowEndsInTheRegion : public SchedulerEndToEnd {
+ protected:
+  writer::TrafficFileSource world() const override {
+    writer::TrafficFileSource source = twoRegionWorld();
+    source.tiles = {tile(194, 59, {entry(1, 29000, 31200)})};
+    return source;
+  }
+};
+
+TEST_F(WindowEndsInTheRegion, TheFlightGoesInTheFrameItsWindowEnds) {
+  host.setFrameRate(1.0);
+  host.setClock(seconds(31200) - 1);
+  session.frame();
+  ASSERT_EQ(host.liveObjects().size(), 1u);
+  const std::int64_t liner = host.liveObjects().front()->id;
+  session.frame();  // the window's last second
+  EXPECT_FALSE(host.object(liner)->destroyed);
+  session.frame();  // the window is over
+  EXPECT_TRUE(host.object(liner)->destroyed);
+  EXPECT_TRUE(host.liveObjects().empty());
   for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
 }
 

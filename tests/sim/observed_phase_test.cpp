@@ -25,7 +25,8 @@ struct Stretch {
   double heading;
   double altitude;
   P expected;
-  bool remade = false;  // its first frame is an object made anew at a rebuild
+  bool remade = false;       // its first frame is an object made anew at a rebuild
+  bool overAirport = false;  // right over an airport's point
 };
 
 const Stretch kCruising{3, kCruise, 0.0, 1.0, 6000.0, P::EnRoute};
@@ -42,6 +43,7 @@ const Stretch kLiftOffPause{1, 0.0f, 0.0, kLanding, 1300.0, P::TakeOffRoll};
 const Stretch kClimb{3, kPattern, -0.1949577, kLanding, 2000.0, P::ClimbOut};
 const Stretch kOutOfSight{3, 0.0f, 0.0, 1.0, 50050.0, P::OutOfSight};
 const Stretch kWindowOver{2, 0.0f, 0.0, 1.0, 6000.0, P::Stopped};
+const Stretch kStandingOverArrival{3, 0.0f, 0.0, 1.0, 6000.0, P::Standing, false, true};
 
 struct TrackCase {
   const char* what;
@@ -100,6 +102,9 @@ const TrackCase kCases[] = {
      {Milestone::ArrivalStart, Milestone::Touchdown, Milestone::TaxiInFinished, Milestone::ArrivalStart,
       Milestone::Touchdown}},
     {"fly-through whose window ends", {kCruising, kWindowOver}, {Milestone::WindowEnded}},
+    {"the route flown before the pattern: standing over the airport, no window ended",
+     {kCruising, kStandingOverArrival, kDownwind, kBase, kFinal},
+     {Milestone::ArrivalStart}},
 };
 
 TEST(ObservedPhase, ReadsEachStretchAndTheMilestonesBetween) {
@@ -109,7 +114,7 @@ TEST(ObservedPhase, ReadsEachStretchAndTheMilestonesBetween) {
     std::vector<P> expected;
     for (const Stretch& s : track.stretches) {
       for (int i = 0; i < s.frames; ++i) {
-        inputs.push_back({s.altitude, s.heading, s.pitch, s.speed, s.remade && i == 0});
+        inputs.push_back({s.altitude, s.heading, s.pitch, s.speed, s.remade && i == 0, s.overAirport});
         expected.push_back(s.expected);
       }
     }

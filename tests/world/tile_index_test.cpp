@@ -109,9 +109,17 @@ const IndexCase kCases[] = {
        return s;
      },
      [](const CompiledWorld& c) {
-       int inHomeTile = 0;
-       for (const TileWindow& w : c.windows) inHomeTile += (w.key.column == 201 && w.key.row == 56) ? 1 : 0;
-       EXPECT_GE(inHomeTile, 4) << "one window per arrival in the tile";
+       std::set<std::uint16_t> starts, ends;
+       for (const TileWindow& w : c.windows) {
+         if (w.key.column != 201 || w.key.row != 56) continue;
+         starts.insert(w.packedStart);
+         ends.insert(w.packedEnd);
+       }
+       EXPECT_GE(starts.size(), 4u) << "one window per arrival in the tile";
+       // The aircraft never leaves the tile: each window ends on the value the
+       // next one starts on, so the plug-in hands it on in the frame the first
+       // ends, with no second in neither.
+       EXPECT_EQ(starts, ends);
      }},
     {"tiles_at_the_grid_edges",
      [] {

@@ -175,10 +175,7 @@ class PlanIndexer {
     }
     for (const Window& w : merged) {
       if (seconds(w.end) - seconds(w.start) >= period_) {
-        // Around the whole period: one window, its end the last value a
-        // second before its start (an end that decodes to the start would be
-        // read as the whole period).
-        merged = {{w.start, floorPacked(seconds(w.start) + period_ - 1, period_)}};
+        merged = {wholePeriod(w.start)};
         break;
       }
     }
@@ -215,6 +212,31 @@ class PlanIndexer {
     return seconds(later.start) <= seconds(earlier.end) + 1;
   }
 
+  // Where a window holding `leg`'s arrival starts when it is split off the
+  // window before: once the leg is flown, after its departure has run; none
+  // when the leg is too short.
+  std::optional<std::int64_t> splitPoint(const ShiftedLeg& leg) const {
+    std::int64_t g = ceilPacked(leg.departure + kDeparturePhaseSeconds + 1, period_);
+    if (!(seconds(g) + 1 < leg.arrival)) g = floorPacked(leg.arrival - 2, period_);
+    if (!(seconds(g) > leg.departure && seconds(g) + 1 < leg.arrival)) return std::nullopt;
+    return g;
+  }
+
+  // A tile the aircraft never leaves. With two arrivals or more the period
+  // is split at them, from the first one's split point round to the same
+  // value a period on, so that every seam is one shared value: the plug-in
+  // hands the flight from window to window in the frame the first ends.
+  // With fewer, one window whose end is the last value a second before its
+  // start (an end that decodes to the start would be read as the whole
+  // period).
+  Window wholePeriod(std::int64_t start) const {
+    const std::vector<ShiftedLeg> held = arrivalsHeld(track_, seconds(start), seconds(start + kPackedSteps));
+    if (held.size() >= 2) {
+      if (const std::optional<std::int64_t> g = splitPoint(held.front())) return {*g, *g + kPackedSteps};
+    }
+    return {start, floorPacked(seconds(start) + period_ - 1, period_)};
+  }
+
   void splitArrivals(const Window& w, std::vector<Window>* out, bool* failed) const {
     const std::vector<ShiftedLeg> held = arrivalsHeld(track_, seconds(w.start), seconds(w.end));
     std::int64_t start = w.start;
@@ -222,15 +244,14 @@ class PlanIndexer {
       // Split while the leg is flown, after the departure has run and the
       // flight has moved on to it.
       const ShiftedLeg& leg = held[m];
-      std::int64_t g = ceilPacked(leg.departure + kDeparturePhaseSeconds + 1, period_);
-      if (!(seconds(g) + 1 < leg.arrival)) g = floorPacked(leg.arrival - 2, period_);
-      if (!(seconds(g) > leg.departure && seconds(g) + 1 < leg.arrival && g > start)) {
+      const std::optional<std::int64_t> g = splitPoint(leg);
+      if (!g || *g <= start) {
         *failed = true;
         report("leg " + std::to_string(leg.index) + " is too short to begin a window in it");
         continue;
       }
-      out->push_back({start, g});
-      start = g;
+      out->push_back({start, *g});
+      start = *g;
     }
     out->push_back({start, w.end});
   }
