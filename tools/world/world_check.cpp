@@ -122,7 +122,8 @@ class Checker {
   // such a window rightly, however long it is.
   bool staysInTile(const PlanTrack& track, TileKey key, const WindowFacts& facts) {
     auto cached = cycleRuns_.find(track.plan().id);
-    if (cached == cycleRuns_.end()) cached = cycleRuns_.emplace(track.plan().id, track.tileRuns()).first;
+    if (cached == cycleRuns_.end())
+      cached = cycleRuns_.emplace(track.plan().id, heldRuns(track.tileRuns())).first;
     const std::int64_t period = track.period();
     const std::int64_t allowed = kStraySteps * (period / kPackedSteps + 1);
     // Seconds of [start + 1, end) spent in another tile, the runs moved by
@@ -130,11 +131,11 @@ class Checker {
     std::int64_t elsewhere = 0;
     const std::int64_t from = facts.start + 1;
     const std::int64_t to = facts.end;
-    for (const TileRun& run : cached->second) {
+    for (const HeldRun& run : cached->second) {
       if (run.key.column == key.column && run.key.row == key.row) continue;
       for (std::int64_t shift = -2 * period; shift <= 2 * period; shift += period) {
-        const std::int64_t in = std::max(run.in + shift, from);
-        const std::int64_t out = std::min(run.out + shift, to);
+        const std::int64_t in = std::max(std::int64_t{run.in} + shift, from);
+        const std::int64_t out = std::min(std::int64_t{run.out} + shift, to);
         if (in < out) elsewhere += out - in;
       }
       if (elsewhere > allowed) return false;
@@ -233,13 +234,9 @@ class Checker {
     // Every plan's tiles once, in parallel, for the window and coverage rules.
     std::vector<std::pair<std::uint32_t, const PlanTrack*>> tracked;
     for (const auto& [planId, track] : tracks_) tracked.emplace_back(planId, &track);
-    std::vector<std::vector<TileRun>> runs(tracked.size());
+    std::vector<std::vector<HeldRun>> runs(tracked.size());
     forEachPlan(
-        tracked.size(),
-        [&](std::size_t i) {
-          runs[i] = tracked[i].second->tileRuns();
-          runs[i].shrink_to_fit();  // kept for the whole check, for every plan
-        },
+        tracked.size(), [&](std::size_t i) { runs[i] = heldRuns(tracked[i].second->tileRuns()); },
         ProgressCallback{});
     for (std::size_t i = 0; i < tracked.size(); ++i) cycleRuns_.emplace(tracked[i].first, std::move(runs[i]));
   }
@@ -444,10 +441,15 @@ class Checker {
     forEachPlan(
         plans.size(),
         [&](std::size_t i) {
-          const auto runs = cycleRuns_.find(plans[i].first);
+          const auto held = cycleRuns_.find(plans[i].first);
+          std::vector<TileRun> runs;
+          if (held != cycleRuns_.end()) {
+            runs.reserve(held->second.size());
+            for (const HeldRun& run : held->second) runs.push_back({run.key, run.in, run.out});
+          }
           gaps[i] =
               coverageFindings(*plans[i].second, windowsOf(plans[i].first), planName(plans[i].second->plan()),
-                               input_.following, runs == cycleRuns_.end() ? nullptr : &runs->second);
+                               input_.following, held == cycleRuns_.end() ? nullptr : &runs);
         },
         progress_);
     for (std::vector<Diagnostic>& plan : gaps) findings_.insert(findings_.end(), plan.begin(), plan.end());
@@ -457,7 +459,22 @@ class Checker {
   const ResolvedWorld& world_;
   const ProgressCallback& progress_;
   std::map<std::uint32_t, PlanTrack> tracks_;
-  std::map<std::uint32_t, std::vector<TileRun>> cycleRuns_;  // by plan: tileRuns() of its track
+  // A tile run as held for the whole check, for every plan: its times lie
+  // within a few periods of the cycle's start, far inside 32 bits.
+  struct HeldRun {
+    TileKey key;
+    std::int32_t in;
+    std::int32_t out;
+  };
+  static std::vector<HeldRun> heldRuns(const std::vector<TileRun>& runs) {
+    std::vector<HeldRun> held;
+    held.reserve(runs.size());
+    for (const TileRun& run : runs) {
+      held.push_back({run.key, static_cast<std::int32_t>(run.in), static_cast<std::int32_t>(run.out)});
+    }
+    return held;
+  }
+  std::map<std::uint32_t, std::vector<HeldRun>> cycleRuns_;  // by plan: tileRuns() of its track
   // Every window of the index once, compactly (a world's millions of them
   // are held for the whole check), sorted by plan, tile key and entry.
   struct HeldWindow {

@@ -365,25 +365,26 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
   std::map<std::uint32_t, std::size_t> positionOfTile;
   std::vector<CheckedTile> tiles;
   tiles.reserve(windowsOfTile.size());
-  compiled->traffic.tiles.reserve(windowsOfTile.size());
   for (const auto& [value, count] : windowsOfTile) {
     const TileKey key{static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFFu)};
     positionOfTile.emplace_hint(positionOfTile.end(), value, tiles.size());
     tiles.push_back({key, static_cast<std::uint32_t>(count), {}});
     tiles.back().entries.reserve(count);
-    compiled->traffic.tiles.push_back({key.column, key.row, {}, std::nullopt});
-    compiled->traffic.tiles.back().entries.reserve(count);
   }
-  for (const TileWindow& w : compiled->windows) {
-    const std::size_t tile = positionOfTile[keyValue(w.key)];
-    tiles[tile].entries.push_back(w);
-    compiled->traffic.tiles[tile].entries.push_back({w.flightPlanId, w.packedStart, w.packedEnd});
-  }
+  for (const TileWindow& w : compiled->windows) tiles[positionOfTile[keyValue(w.key)]].entries.push_back(w);
   // The compiler's own result must pass the checker, which has the resolved
   // world for the time (a large world's is not copied).
   CheckInput check{std::move(compiled->resolved), std::move(tiles), false, following};
   for (Diagnostic& d : checkWorld(check)) diagnostics->push_back(d);
   compiled->resolved = std::move(check.world);
+  // The file's records last, when the check's own have gone.
+  compiled->traffic.tiles.reserve(check.tiles.size());
+  for (const CheckedTile& tile : check.tiles) {
+    compiled->traffic.tiles.push_back({tile.key.column, tile.key.row, {}, std::nullopt});
+    std::vector<writer::TileEntrySource>& entries = compiled->traffic.tiles.back().entries;
+    entries.reserve(tile.entries.size());
+    for (const TileWindow& w : tile.entries) entries.push_back({w.flightPlanId, w.packedStart, w.packedEnd});
+  }
   return !hasErrors(*diagnostics);
 }
 
