@@ -59,6 +59,8 @@ class QuietStandardOutput {
 
 // Each file registers its benchmarks for the worlds found.
 void registerLoadBenchmarks();
+// Runs of each rebuild benchmark; the goals take their median.
+constexpr int kRebuildRepetitions = 5;
 void registerRebuildBenchmarks();
 void registerUpdateBenchmarks();
 void registerCompileBenchmarks();

@@ -2,6 +2,7 @@
 // same bytes raw; and the heap the loaded database holds against the files'
 // size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,7 +64,9 @@ std::uint64_t residentBytes() {
 
 // What the load adds to the resident memory of a fresh process, as the host
 // would see it: the allocator's headers, rounding and slack included. A child
-// process loads, so nothing this process freed before is reused.
+// process loads; it first gives the pages of what this process freed back to
+// the system (malloc_trim), or the load would reuse pages that are resident
+// already and seem to add nothing.
 std::uint64_t residentBytesOfLoad(const BenchWorld& world) {
   int channel[2];
   if (pipe(channel) != 0) return 0;
@@ -72,6 +75,7 @@ std::uint64_t residentBytesOfLoad(const BenchWorld& world) {
   if (child == 0) {
     close(channel[0]);
     QuietStandardOutput quiet;
+    malloc_trim(0);
     const std::uint64_t before = residentBytes();
     auto database = std::make_unique<TrafficDatabase>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
     const std::uint64_t added = residentBytes() - before;

@@ -20,7 +20,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      // A benchmark run several times counts by its median.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
       // The registered name, without the options Google Benchmark appends.
       const std::string name = run.run_name.function_name;
       setFigure(name, run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
@@ -80,8 +82,10 @@ void printSummary() {
   if (perSmall > 0 && perLarge > 0) {
     const double ratio = perLarge / perSmall;
     std::printf(
-        "  rebuild cost per flight shown, large / small: %.0f ns / %.0f ns = %.2f (goal <= 1.2): %s\n",
-        perLarge, perSmall, ratio, verdict(ratio <= 1.2));
+        "  rebuild cost per flight shown (median of %d runs), large / small: %.0f ns / %.0f ns = %.2f (goal "
+        "<= "
+        "1.2): %s\n",
+        kRebuildRepetitions, perLarge, perSmall, ratio, verdict(ratio <= 1.2));
   }
   const double everySecond = figure("compile_one_core/every_second"),
                crossings = figure("compile_one_core/crossings");

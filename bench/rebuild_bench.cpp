@@ -191,9 +191,12 @@ void rebuildLinear(benchmark::State& state, const BenchWorld& world) {
 
 void registerRebuildBenchmarks() {
   for (const BenchWorld& world : benchWorlds()) {
+    // Repeated, so that the goals take the median: the large world's rebuild
+    // is bound by memory, which other work on a shared machine disturbs.
     benchmark::RegisterBenchmark(("rebuild/" + world.name).c_str(), rebuild, world)
         ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(kRebuildRepetitions);
   }
   // The reference walks cost minutes a rebuild on the large world; the
   // smaller two show the ratio.

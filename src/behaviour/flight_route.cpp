@@ -22,9 +22,10 @@ constexpr std::size_t kHostRefOffsetBytes = 8;
 // Copies at most kModelTitleCharacters of `title` (itself at most `capacity`
 // bytes, NUL not guaranteed) and a terminator.
 void copyModelTitle(char* destination, const char* title, std::size_t capacity) {
-  std::size_t length = 0;
   const std::size_t limit = capacity < kModelTitleCharacters ? capacity : kModelTitleCharacters;
-  while (length < limit && title[length] != '\0') ++length;
+  const void* end = std::memchr(title, '\0', limit);
+  const std::size_t length =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - title) : limit;
   std::memcpy(destination, title, length);
   destination[length] = '\0';
 }
@@ -52,13 +53,11 @@ std::int64_t clockOnFlightsLeg(const ActiveFlight& flight) {
 
 }  // namespace
 
-void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {
-  const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
+void loadCruiseSpeed(ActiveFlight& flight, const AircraftTypeRecord* type) {
   flight.cruiseSpeed = knotsToFeetPerSecond(type != nullptr ? type->cruiseKnots : 0);
 }
 
-void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup) {
-  const AircraftTypeRecord* type = lookup.firstAircraftType(flight.aircraftTypeId);
+void loadModelTitle(ActiveFlight& flight, const AircraftTypeRecord* type) {
   if (type != nullptr) {
     copyModelTitle(flight.modelTitle, type->title, sizeof(type->title));
   } else {
@@ -66,10 +65,17 @@ void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup) {
   }
 }
 
-bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
-  if (index.records == nullptr || index.count <= 0) return false;
-  const AirportLookup departure = findAirport(flight.departureIcao, index.records, index.count);
-  const AirportLookup arrival = findAirport(flight.arrivalIcao, index.records, index.count);
+void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup) {
+  loadCruiseSpeed(flight, lookup.firstAircraftType(flight.aircraftTypeId));
+}
+
+void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup) {
+  loadModelTitle(flight, lookup.firstAircraftType(flight.aircraftTypeId));
+}
+
+namespace {
+
+bool routeBetween(ActiveFlight& flight, const AirportLookup& departure, const AirportLookup& arrival) {
   if (departure.status != kAirportFound || arrival.status != kAirportFound) return false;
 
   flight.departurePoint = airportPoint(*departure.airport);
@@ -81,6 +87,19 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
   flight.routeCourse = route.course;
   flight.orientation = HostOrientation{0.0, route.course, 0.0};
   return true;
+}
+
+}  // namespace
+
+bool computeRoute(ActiveFlight& flight, const AirportIndex& index) {
+  if (index.records == nullptr || index.count <= 0) return false;
+  return routeBetween(flight, findAirport(flight.departureIcao, index.records, index.count),
+                      findAirport(flight.arrivalIcao, index.records, index.count));
+}
+
+bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCache& cache) {
+  if (index.records == nullptr || index.count <= 0) return false;
+  return routeBetween(flight, cache.find(flight.departureIcao, index), cache.find(flight.arrivalIcao, index));
 }
 
 void computeEnRoutePosition(ActiveFlight& flight) {

@@ -4,6 +4,7 @@
 // loadCruiseSpeed, computeRoute, computeEnRoutePosition, createHostObject.
 #include <cstdint>
 
+#include "data/airport_code_cache.h"
 #include "data/airport_index.h"
 #include "data/schedule_lookup.h"
 #include "data/traffic_records.h"
@@ -18,11 +19,16 @@ namespace velmor {
 // lookup: the first type of the list with the flight's aircraftTypeId.
 void loadCruiseSpeed(ActiveFlight& flight, const ScheduleLookup& lookup);
 void loadModelTitle(ActiveFlight& flight, const ScheduleLookup& lookup);
+// The same from the type already looked up (null: not in the list).
+void loadCruiseSpeed(ActiveFlight& flight, const AircraftTypeRecord* type);
+void loadModelTitle(ActiveFlight& flight, const AircraftTypeRecord* type);
 
 // Fills departurePoint, the elevations, routeDistance, routeCourse and
 // orientation from departureIcao and arrivalIcao. Returns false, changing
 // nothing, when either airport is not in the index.
 bool computeRoute(ActiveFlight& flight, const AirportIndex& index);
+// The same, the airports found through `cache` (the rebuild's many lookups).
+bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCache& cache);
 
 // Fills currentPoint, position, heading and standing from the clock.
 void computeEnRoutePosition(ActiveFlight& flight);

@@ -3,7 +3,6 @@
 // seconds of simulator clock. The new table is computed as if from nothing;
 // a flight plan it places that the old table showed keeps its host object, so
 // the host sees no flight vanish and reappear.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "flights/schedule_clock.h"
 #include "host_interface/host_services.h"
 #include "os/heap.h"
+#include "scheduler/rebuild_buffers.h"
 #include "scheduler/traffic_manager.h"
 
 namespace velmor {
@@ -64,7 +64,8 @@ void advanceTemporarily(ActiveFlight& flight, std::uint32_t windowStart, std::ui
 // Places nothing; computes what placement gives the flight: model, speed,
 // route and en-route position. False when the flight is not placed (outside
 // its window, no leg, or an airport missing from the index).
-bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const AirportIndex& airportIndex) {
+bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
+                      PlacementCaches& caches) {
   // No leg to fly, or no period to time it in (period codes 8 to 15).
   if (!flight.hasCurrentLeg || flight.periodHours == 0) return false;
 
@@ -79,11 +80,13 @@ bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const 
   const bool advanced = t > flight.legArrival;
   if (advanced) advanceTemporarily(flight, windowStart, period);
 
-  loadModelTitle(flight, lookup);
-  loadCruiseSpeed(flight, lookup);
+  // One lookup of the type for both.
+  const AircraftTypeRecord* type = caches.types.find(flight.aircraftTypeId, lookup);
+  loadModelTitle(flight, type);
+  loadCruiseSpeed(flight, type);
   // An airport missing from the index leaves the flight without a host
   // object until the next rebuild.
-  const bool routed = computeRoute(flight, airportIndex);
+  const bool routed = computeRoute(flight, airportIndex, caches.airports);
   if (routed) computeEnRoutePosition(flight);
 
   if (advanced) restoreLeg(flight, remembered);
@@ -98,12 +101,6 @@ bool clockJumped(std::int32_t before, std::int32_t now) {
   return forward > kClockJumpSeconds;
 }
 
-// One record of the new table during a rebuild.
-struct RebuildSlot {
-  CarriedFlight carried;  // hostHandle null: nothing handed over
-  bool placed;
-};
-
 // What a flight shown by the old table hands to its plan's new record: always
 // its host object; its progress too when the new record flies the same leg:
 // the sequence of an arrival or departure, or the leg advance already done
@@ -117,56 +114,6 @@ CarriedFlight handOver(const ActiveFlight& shown, const GroundSequenceState* sta
   return carryHostObject(shown);
 }
 
-// The flights of a table that have a host object, ordered by flight plan
-// (table order within a plan), so that each new record finds its plan's
-// shown flight without walking the whole old table: a busy region holds
-// thousands of records, a few hundred of them shown.
-class ShownIndex {
- public:
-  ShownIndex() = default;
-  ShownIndex(const ShownIndex&) = delete;
-  ShownIndex& operator=(const ShownIndex&) = delete;
-  ~ShownIndex() { releaseBlock(entries_); }
-
-  // False when the heap cannot hold the index.
-  bool build(const ActiveFlightTable& table) {
-    std::int32_t shown = 0;
-    for (std::int32_t i = 0; i < table.count; ++i) shown += table[i].hostHandle != nullptr ? 1 : 0;
-    if (shown == 0) return true;
-    entries_ = static_cast<Entry*>(tryAllocateZeroed(static_cast<std::size_t>(shown) * sizeof(Entry)));
-    if (entries_ == nullptr) return false;
-    for (std::int32_t i = 0; i < table.count; ++i) {
-      if (table[i].hostHandle != nullptr) entries_[count_++] = Entry{table[i].flightPlanId, i};
-    }
-    std::sort(entries_, entries_ + count_, [](const Entry& a, const Entry& b) {
-      return a.planId != b.planId ? a.planId < b.planId : a.index < b.index;
-    });
-    return true;
-  }
-
-  // The table index of the first shown flight of the plan not yet taken, and
-  // takes it; -1 when there is none.
-  std::int32_t takeFirst(std::uint32_t planId) {
-    const Entry* found = std::lower_bound(entries_, entries_ + count_, planId,
-                                          [](const Entry& e, std::uint32_t id) { return e.planId < id; });
-    for (Entry* e = entries_ + (found - entries_); e != entries_ + count_ && e->planId == planId; ++e) {
-      if (e->index < 0) continue;
-      const std::int32_t index = e->index;
-      e->index = -1;
-      return index;
-    }
-    return -1;
-  }
-
- private:
-  struct Entry {
-    std::uint32_t planId;
-    std::int32_t index;  // -1 once taken
-  };
-  Entry* entries_ = nullptr;
-  std::int32_t count_ = 0;
-};
-
 void destroyAll(ActiveFlightTable& table) {
   for (std::int32_t i = 0; i < table.count; ++i) destroyHostObject(table[i]);
 }
@@ -178,38 +125,45 @@ struct ShownTable {
   std::int32_t sequenceCount;
 };
 
-// Computes every new record's placement and takes over, for each one placed,
-// what the first shown flight of its plan hands on (each shown flight once).
-void placeAndHandOver(ActiveFlightTable& flights, RebuildSlot* slots, ShownTable& shown,
-                      ShownIndex& shownIndex, const ScheduleLookup& lookup,
-                      const AirportIndex& airportIndex) {
+// Computes every new record's placement and finds, for each one placed, the
+// first shown flight of its plan (each shown flight once).
+void placeAndMatch(ActiveFlightTable& flights, RebuildSlot* slots, RebuildBuffers& buffers,
+                   const ScheduleLookup& lookup, const AirportIndex& airportIndex, PlacementCaches& caches) {
   for (std::int32_t i = 0; i < flights.count; ++i) {
     ActiveFlight& flight = flights[i];
-    slots[i].placed = computePlacement(flight, lookup, airportIndex);
-    if (!slots[i].placed) continue;
-    const std::int32_t j = shownIndex.takeFirst(flight.flightPlanId);
-    if (j < 0) continue;
-    ActiveFlight& before = shown.flights[j];
-    const GroundSequenceState* state = j < shown.sequenceCount ? &shown.sequences[j] : nullptr;
-    slots[i].carried = handOver(before, state, flight);
-    before.hostHandle = nullptr;
-    before.hostRef = nullptr;
+    // The slots hold what the last rebuild left there.
+    slots[i].progress = CarriedProgress::kNone;
+    slots[i].placed = computePlacement(flight, lookup, airportIndex, caches);
+    slots[i].from = slots[i].placed ? buffers.takeShown(flight.flightPlanId) : -1;
+  }
+}
+
+void destroyNotTaken(ActiveFlightTable& table, const RebuildBuffers& buffers) {
+  for (std::int32_t i = 0; i < table.count; ++i) {
+    if (!buffers.taken(i)) destroyHostObject(table[i]);
   }
 }
 
 // Gives the host the new table, in table order: a flight new to the region
 // gets its object; one handed on takes the object it had, placed again from
 // the clock unless its sequence goes on.
-void showPlacedFlights(ActiveFlightTable& flights, const RebuildSlot* slots) {
+void showPlacedFlights(ActiveFlightTable& flights, RebuildSlot* slots, ShownTable& shown) {
   for (std::int32_t i = 0; i < flights.count; ++i) {
     if (!slots[i].placed) continue;
     ActiveFlight& flight = flights[i];
-    if (slots[i].carried.hostHandle == nullptr) {
+    const std::int32_t j = slots[i].from;
+    if (j < 0) {
       createHostObject(flight);
       continue;
     }
-    takeCarriedFlight(flight, slots[i].carried);
-    if (slots[i].carried.progress != CarriedProgress::kSequence) repositionHostObject(flight);
+    ActiveFlight& before = shown.flights[j];
+    const GroundSequenceState* state = j < shown.sequenceCount ? &shown.sequences[j] : nullptr;
+    const CarriedFlight carried = handOver(before, state, flight);
+    before.hostHandle = nullptr;
+    before.hostRef = nullptr;
+    slots[i].progress = carried.progress;
+    takeCarriedFlight(flight, carried);
+    if (carried.progress != CarriedProgress::kSequence) repositionHostObject(flight);
   }
 }
 
@@ -256,49 +210,48 @@ void TrafficManager::rebuildActiveFlights() {
   // The table shown until now is taken aside; its objects are handed on or
   // destroyed once the new table is computed.
   ShownTable shown{activeFlights, sequences, sequenceCount};
-  activeFlights = ActiveFlightTable{};
+  // The new table fills the storage of the one before the shown one.
+  activeFlights = rebuildBuffers.takeTableStorage();
   sequences = nullptr;
   sequenceCount = 0;
   // After a clock jump nothing is handed on: every object goes first and
   // every flight is placed afresh, as at a fresh start.
   if (clockJumpedSinceRebuild) destroyAll(shown.flights);
 
-  loadSurroundingTiles(TileKey{userTileColumn, userTileRow});
+  activateRegion(TileKey{userTileColumn, userTileRow});
   const std::int32_t count = activeFlights.count;
-  RebuildSlot* slots = count > 0 ? static_cast<RebuildSlot*>(tryAllocateZeroed(
-                                       static_cast<std::size_t>(count) * sizeof(RebuildSlot)))
-                                 : nullptr;
-  ShownIndex shownIndex;
-  if (slots != nullptr && !shownIndex.build(shown.flights)) {
-    releaseBlock(slots);
-    slots = nullptr;
-  }
+  RebuildSlot* slots = count > 0 ? rebuildBuffers.slots(count) : nullptr;
+  if (slots != nullptr && !rebuildBuffers.indexShown(shown.flights)) slots = nullptr;
   if (slots == nullptr) {
     // Without room to match the tables (or nothing to place): placed afresh.
     destroyAll(shown.flights);
     placeActiveFlights();
   } else {
-    placeAndHandOver(activeFlights, slots, shown, shownIndex, database.lookup, database.airportIndex);
+    placeAndMatch(activeFlights, slots, rebuildBuffers, database.lookup, database.airportIndex,
+                  placementCaches);
     // Flights no longer shown go before any is created.
-    destroyAll(shown.flights);
-    showPlacedFlights(activeFlights, slots);
+    destroyNotTaken(shown.flights, rebuildBuffers);
+    showPlacedFlights(activeFlights, slots, shown);
   }
-  releaseActiveFlightTable(shown.flights);
-  releaseBlock(shown.sequences);
 
+  // The shown states are read until the new ones have what is handed on;
+  // the new ones come from the block of the table before.
   resetSequenceStates();
   if (slots != nullptr) {
     for (std::int32_t i = 0; i < sequenceCount && i < count; ++i) {
-      if (slots[i].carried.progress == CarriedProgress::kSequence) sequences[i] = slots[i].carried.sequence;
+      if (slots[i].progress == CarriedProgress::kSequence) sequences[i] = shown.sequences[slots[i].from];
     }
-    releaseBlock(slots);
   }
+  shown.flights.count = 0;
+  rebuildBuffers.keepTableStorage(shown.flights);
+  rebuildBuffers.keepSequenceStorage(shown.sequences, shown.sequenceCount);
 }
 
 void TrafficManager::placeActiveFlights() {
   for (std::int32_t i = 0; i < activeFlights.count; ++i) {
     ActiveFlight& flight = activeFlights[i];
-    if (computePlacement(flight, database.lookup, database.airportIndex)) createHostObject(flight);
+    if (computePlacement(flight, database.lookup, database.airportIndex, placementCaches))
+      createHostObject(flight);
   }
 }
 void TrafficManager::loadSurroundingTiles(TileKey key) {
@@ -314,19 +267,25 @@ void TrafficManager::clearActiveFlights() {
 }
 
 void TrafficManager::resetSequenceStates() {
-  releaseBlock(sequences);
+  // The states' block goes to the rebuild's buffers, and comes back when it
+  // is large enough for the new table: every state is reset anyway.
+  rebuildBuffers.keepSequenceStorage(sequences, sequenceCount);
   sequences = nullptr;
   sequenceCount = 0;
   if (activeFlights.count <= 0) return;
 
-  const std::size_t count = static_cast<std::size_t>(activeFlights.count);
-  void* block = tryAllocateZeroed(count * sizeof(GroundSequenceState));
+  GroundSequenceState* block = rebuildBuffers.takeSequenceStorage(activeFlights.count);
   if (block == nullptr) {
-    // Every flight needs its sequence state: without them keep no flights.
-    clearActiveFlights();
-    return;
+    const std::size_t count = static_cast<std::size_t>(activeFlights.count);
+    block = static_cast<GroundSequenceState*>(tryAllocateZeroed(count * sizeof(GroundSequenceState)));
+    if (block == nullptr) {
+      // Every flight needs its sequence state: without them keep no flights.
+      clearActiveFlights();
+      return;
+    }
+    rebuildBuffers.noteSequenceStorage(block, activeFlights.count);
   }
-  sequences = static_cast<GroundSequenceState*>(block);
+  sequences = block;
   sequenceCount = activeFlights.count;
   const GroundSequenceState fresh = freshSequenceState();
   for (std::int32_t i = 0; i < sequenceCount; ++i) sequences[i] = fresh;

@@ -13,9 +13,10 @@ namespace {
 constexpr std::size_t kIcaoBytes = 5;
 constexpr std::size_t kRegistrationCharacters = 8;
 
-// A new flight: no host object, every armed-or-push flag and gearUp set.
-ActiveFlight newFlight(const TileScheduleEntry& entry) {
-  ActiveFlight flight{};
+// A new flight, written in place in the table: no host object, every
+// armed-or-push flag and gearUp set.
+void startFlight(ActiveFlight& flight, const TileScheduleEntry& entry) {
+  std::memset(&flight, 0, sizeof(flight));
   flight.needsPush = 1;
   flight.arrivalArmed = 1;
   flight.advanceArmed = 1;
@@ -23,7 +24,6 @@ ActiveFlight newFlight(const TileScheduleEntry& entry) {
   flight.gearUp = 1;
   flight.windowStart = entry.startTime() + 1u;
   flight.windowEnd = entry.endTime();
-  return flight;
 }
 
 constexpr std::uint32_t kResolveBatch = 32;
@@ -47,21 +47,46 @@ constexpr int kNearestFirst[9][2] = {{0, 0},   {0, -1}, {-1, 0}, {1, 0}, {0, 1},
 void TrafficManager::activateRegion(TileKey centre) {
   tileWindows.beginRebuild();
   const ClockInPeriods clock(clockDaySeconds());
-  // The flights each tile would add, and how many of them it may add.
-  std::uint32_t shown[3][3] = {};
-  std::uint64_t total = 0;
+  TileWindowArrays arrays[3][3] = {};
+  std::uint32_t entries[3][3] = {};
+  std::uint64_t allEntries = 0;
   for (int dc = -1; dc <= 1; ++dc) {
     for (int dr = -1; dr <= 1; ++dr) {
       const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
                         static_cast<std::uint16_t>(centre.row + dr)};
       const TileSchedule* tile = database.lookup.firstTile(key);
       if (tile == nullptr) continue;
-      const EntryWindow* windows = tileWindows.windowsOf(*tile, database.lookup);
+      arrays[dc + 1][dr + 1] = tileWindows.windowsOf(*tile, database.lookup);
+      if (arrays[dc + 1][dr + 1].windows == nullptr) continue;
+      entries[dc + 1][dr + 1] = tile->entriesRead;
+      allEntries += tile->entriesRead;
+    }
+  }
+  // The entries whose windows hold the clock, tile after tile, found in one
+  // pass over the windows; without room for the list each tile tests its
+  // windows again when it adds its flights.
+  std::uint32_t* heldList = rebuildBuffers.entryList(allEntries);
+  // The flights each tile would add, and how many of them it may add.
+  std::uint32_t shown[3][3] = {};
+  const std::uint32_t* held[3][3] = {};
+  std::uint64_t total = 0;
+  for (int c = 0; c < 3; ++c) {
+    for (int r = 0; r < 3; ++r) {
+      const EntryWindow* windows = arrays[c][r].windows;
       if (windows == nullptr) continue;
       std::uint32_t count = 0;
-      for (std::uint32_t i = 0; i < tile->entriesRead; ++i)
-        count += windowHoldsClock(windows[i], clock) ? 1u : 0u;
-      shown[dc + 1][dr + 1] = count;
+      if (heldList != nullptr) {
+        std::uint32_t* out = heldList + total;
+        for (std::uint32_t i = 0; i < entries[c][r]; ++i) {
+          out[count] = i;
+          count += windowHoldsClock(windows[i], clock) ? 1u : 0u;
+        }
+        held[c][r] = out;
+      } else {
+        for (std::uint32_t i = 0; i < entries[c][r]; ++i)
+          count += windowHoldsClock(windows[i], clock) ? 1u : 0u;
+      }
+      shown[c][r] = count;
       total += count;
     }
   }
@@ -83,7 +108,7 @@ void TrafficManager::activateRegion(TileKey centre) {
     for (int dr = -1; dr <= 1; ++dr) {
       const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
                         static_cast<std::uint16_t>(centre.row + dr)};
-      activateTile(key, clock, allowed[dc + 1][dr + 1]);
+      activateTile(key, clock, allowed[dc + 1][dr + 1], held[dc + 1][dr + 1]);
     }
   }
 }
@@ -91,21 +116,22 @@ void TrafficManager::activateRegion(TileKey centre) {
 int TrafficManager::activateTile(TileKey key) {
   const TileSchedule* tile = database.lookup.firstTile(key);
   if (tile == nullptr) return 1;
-  const EntryWindow* windows = tileWindows.windowsOf(*tile, database.lookup);
+  const EntryWindow* windows = tileWindows.windowsOf(*tile, database.lookup).windows;
   if (windows == nullptr) return 0;
   const ClockInPeriods clock(clockDaySeconds());
   std::uint32_t shown = 0;
   for (std::uint32_t i = 0; i < tile->entriesRead; ++i)
     shown += windowHoldsClock(windows[i], clock) ? 1u : 0u;
-  return activateTile(key, clock, shown < kMaxFlightsShown ? shown : kMaxFlightsShown);
+  return activateTile(key, clock, shown < kMaxFlightsShown ? shown : kMaxFlightsShown, nullptr);
 }
 
-int TrafficManager::activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted) {
+int TrafficManager::activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted,
+                                 const std::uint32_t* held) {
   const TileSchedule* tile = database.lookup.firstTile(key);
   if (tile == nullptr) return 1;
-  const EntryWindow* windows = tileWindows.windowsOf(*tile, database.lookup);
+  const TileWindowArrays arrays = tileWindows.windowsOf(*tile, database.lookup);
   // When the heap refuses, the tile adds nothing and the table stays as it was.
-  if (windows == nullptr || wanted == 0) return 0;
+  if (arrays.windows == nullptr || wanted == 0) return 0;
 
   // One growth per tile, by the flights it will add (`wanted`, at most its
   // entries whose windows hold the clock): never more than the entries it
@@ -115,24 +141,46 @@ int TrafficManager::activateTile(TileKey key, const ClockInPeriods& clock, std::
   if (!growActiveFlightTable(activeFlights, static_cast<std::int32_t>(wanted))) return 0;
 
   // In batches: the plans of a batch are asked for from memory together,
-  // then resolved, so their fetches overlap instead of following one another.
+  // then their legs, then resolved, so the fetches overlap instead of
+  // following one another.
   std::uint32_t batch[kResolveBatch];
   std::uint32_t added = 0;
-  std::uint32_t next = 0;
-  while (added < wanted && next < tile->entriesRead) {
+  std::uint32_t next = 0;  // into `held`, or the tile's entries
+  const std::uint32_t scanned = held != nullptr ? wanted : tile->entriesRead;
+  while (added < wanted && next < scanned) {
     std::uint32_t batched = 0;
-    for (; next < tile->entriesRead && batched < kResolveBatch && added + batched < wanted; ++next) {
-      if (!windowHoldsClock(windows[next], clock)) continue;
-      batch[batched++] = next;
-      prefetch(windows[next].plan);
+    for (; next < scanned && batched < kResolveBatch && added + batched < wanted; ++next) {
+      const std::uint32_t entry = held != nullptr ? held[next] : next;
+      if (held == nullptr && !windowHoldsClock(arrays.windows[entry], clock)) continue;
+      batch[batched++] = entry;
+      prefetch(arrays.plans[entry].plan);
     }
-    for (std::uint32_t b = 0; b < batched; ++b) prefetch(windows[batch[b]].plan->legTimes);
+    for (std::uint32_t b = 0; b < batched; ++b) {
+      const EntryPlan& known = arrays.plans[batch[b]];
+      if (known.legKnown == 0) {
+        prefetch(known.plan->legTimes);
+      } else if (known.leg != kNoLegInFlight) {
+        // The leg and the ones before and after it (in the array: the
+        // first and last legs' neighbours across the loop are rarely read).
+        const FlightLeg* leg = known.plan->legs + known.leg;
+        if (known.leg > 0) prefetch(leg - 1);
+        prefetch(leg);
+        prefetch(leg + 1);
+      }
+    }
     for (std::uint32_t b = 0; b < batched; ++b) {
       const TileScheduleEntry& entry = tile->entries[batch[b]];
+      EntryPlan& known = arrays.plans[batch[b]];
+      if (known.legKnown == 0) {
+        const LegInFlight found = legInFlight(*known.plan, entry.startTime());
+        known.leg = found.leg;
+        known.departsFromLast = found.departsFromLast ? 1u : 0u;
+        known.legKnown = 1;
+      }
       ActiveFlight& flight = activeFlights[activeFlights.count];
-      flight = newFlight(entry);
+      startFlight(flight, entry);
       flight.flightPlanId = entry.flightPlanId;
-      resolveCurrentLeg(flight, *windows[batch[b]].plan, entry.startTime());
+      resolveLeg(flight, *known.plan, LegInFlight{known.leg, known.departsFromLast != 0});
       // A flight without a current leg is never placed: it is not kept.
       if (flight.hasCurrentLeg) activeFlights.count += 1;
     }
@@ -151,6 +199,13 @@ int TrafficManager::resolveCurrentLeg(ActiveFlight& flight, std::uint32_t flight
 
 void TrafficManager::resolveCurrentLeg(ActiveFlight& flight, const FlightPlanRecord& plan,
                                        std::uint32_t startTime) {
+  // The leg in flight at the start, or one period later (strict bounds);
+  // of two, the later in the plan.
+  resolveLeg(flight, plan, legInFlight(plan, startTime));
+}
+
+void TrafficManager::resolveLeg(ActiveFlight& flight, const FlightPlanRecord& plan,
+                                const LegInFlight& found) {
   // Period codes 8 to 15 have no period: periodHours 0, never placed.
   const std::uint32_t hours = plan.periodCode < 8 ? RepeatPeriodHours[plan.periodCode] : 0u;
   flight.aircraftTypeId = plan.aircraftTypeId;
@@ -158,9 +213,6 @@ void TrafficManager::resolveCurrentLeg(ActiveFlight& flight, const FlightPlanRec
   flight.registration[kRegistrationCharacters] = '\0';
   flight.periodHours = static_cast<std::uint8_t>(hours);
 
-  // The leg in flight at the start, or one period later (strict bounds);
-  // of two, the later in the plan.
-  const LegInFlight found = legInFlight(plan, startTime);
   if (found.leg == kNoLegInFlight) return;
   const FlightLeg& leg = plan.legs[found.leg];
   flight.legDeparture = leg.departureTime;

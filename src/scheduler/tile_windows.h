@@ -12,11 +12,29 @@
 
 namespace velmor {
 
+// What the clock test reads of an entry: 8 bytes, so that the test of every
+// entry of a busy region streams as little memory as it can.
 struct EntryWindow {
   std::uint32_t windowStart;     // the entry's startTime + 1
   std::uint32_t windowEnd : 28;  // the entry's endTime (at most 604726)
   std::uint32_t periodCode : 4;  // of the entry's plan; kNeverShown when it has no plan or no period
+};
+
+// What resolution reads of an entry whose window holds the clock: its plan,
+// and the plan's leg in flight at the entry's start once a rebuild has asked
+// (it depends on nothing else, so it is searched once per entry).
+struct EntryPlan {
   const FlightPlanRecord* plan;  // first plan of the entry's identifier; null when none
+  std::uint32_t leg : 31;        // LegInFlight::leg, when legKnown
+  std::uint32_t departsFromLast : 1;
+  std::uint32_t legKnown;  // 0 until the leg was searched
+};
+
+// A tile's two arrays, one element per entry (tile.entriesRead), in entry
+// order; both null when the heap cannot give them.
+struct TileWindowArrays {
+  const EntryWindow* windows;
+  EntryPlan* plans;
 };
 
 constexpr std::uint32_t kNeverShown = 8;
@@ -44,9 +62,8 @@ class TileWindows {
   // Starts a rebuild: tiles not asked for since the last one may be dropped.
   void beginRebuild() { ++generation_; }
 
-  // One window per entry of `tile` (tile.entriesRead of them), in entry
-  // order; null when the heap cannot give the storage.
-  const EntryWindow* windowsOf(const TileSchedule& tile, const ScheduleLookup& lookup);
+  // The windows and plans of `tile`'s entries.
+  TileWindowArrays windowsOf(const TileSchedule& tile, const ScheduleLookup& lookup);
 
   // Drops every tile.
   void clear();
@@ -57,7 +74,8 @@ class TileWindows {
  private:
   struct Slot {
     const TileSchedule* tile = nullptr;
-    EntryWindow* windows = nullptr;
+    EntryWindow* windows = nullptr;  // one block: the windows, then the plans
+    EntryPlan* plans = nullptr;
     std::uint64_t usedIn = 0;  // generation of the last rebuild that asked
   };
   Slot slots_[kSlots];

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "data/aircraft_type_cache.h"
+#include "data/airport_code_cache.h"
 #include "data/traffic_database.h"
+#include "flight_model/leg_time_index.h"
 #include "flights/active_flight_table.h"
 #include "flights/ground_sequence_state.h"
 #include "flights/presence_window.h"
 #include "host_interface/host_types.h"
+#include "scheduler/rebuild_buffers.h"
 #include "scheduler/tile_windows.h"
 
 namespace velmor {
@@ -32,6 +36,13 @@ constexpr std::int32_t kClockJumpSeconds = 60;
 // tile, then the four beside it, then the four at its corners; a tile only
 // partly kept keeps its first entries.
 constexpr std::uint32_t kMaxFlightsShown = 10000;
+
+// The airport index's and the aircraft lookup's answers, remembered for the
+// rebuild's many placements.
+struct PlacementCaches {
+  AirportCodeCache airports;
+  AircraftTypeCache types;
+};
 
 class TrafficManager {
  public:
@@ -84,6 +95,10 @@ class TrafficManager {
   HostPosition userPosition{0.0, 0.0, 0.0};
   // The windows of the tiles around the user, kept from rebuild to rebuild.
   TileWindows tileWindows;
+  // The rebuild's working storage, kept from rebuild to rebuild.
+  RebuildBuffers rebuildBuffers;
+  // The lookups' answers for what placement asks for.
+  PlacementCaches placementCaches;
 
   // A member rather than a library-wide table: only one manager exists, and
   // tests can then run several in one process.
@@ -104,8 +119,11 @@ class TrafficManager {
   // rebuild clock is a whole interval from `now`.
   void rebuildIfDue(std::int32_t now);
   // Appends the first `wanted` flights of the tile whose windows hold the
-  // clock (`wanted` at most their number).
-  int activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted);
+  // clock (`wanted` at most their number); `held`, when not null, lists
+  // those entries, in order.
+  int activateTile(TileKey key, const ClockInPeriods& clock, std::uint32_t wanted, const std::uint32_t* held);
+  // resolveCurrentLeg with the leg in flight at the entry's start found.
+  void resolveLeg(ActiveFlight& flight, const FlightPlanRecord& plan, const LegInFlight& found);
 };
 
 }  // namespace velmor

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/airport_code_cache.h"
 #include "os/heap.h"
 
 namespace velmor {
@@ -105,6 +107,43 @@ TEST(AirportIndex, ClearsBytesAfterTheCodesEnd) {
   list.index = buildAirportIndex(list.head);
   EXPECT_EQ(std::memcmp(list.head->icao, "AB\0\0\0", 5), 0);
   EXPECT_EQ(list.find("AB").status, kAirportFound);
+}
+
+// More codes than the cache has slots, so that codes share slots; lower-case
+// keys (found through the final check or not, depending on the search path)
+// and absent codes too. Every answer must be findAirport's, asked once or
+// again, and follow the index the cache is given.
+TEST(AirportCodeCache, AnswersAsFindAirportDoes) {
+  std::vector<std::string> codes;
+  for (int i = 0; i < 6000; ++i) {
+    std::string code = {static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26 % 26),
+                        static_cast<char>('0' + i / 676 % 10)};
+    if (i % 3 == 0) code += static_cast<char>('A' + i % 7);
+    codes.push_back(code);
+  }
+  const AirportList list(codes);
+  const AirportList other({"KSEA", "EDDF", "ksea"});
+  std::vector<std::string> keys = codes;
+  for (int i = 0; i < 6000; i += 5) {
+    std::string lower = codes[static_cast<std::size_t>(i)];
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    keys.push_back(lower);
+  }
+  for (const char* absent : {"ZZZZ", "", "K1", "KSEA", "eddf"}) keys.push_back(absent);
+
+  auto cache = std::make_unique<AirportCodeCache>();
+  for (const AirportList* index : {&list, &other, &list}) {
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& code : keys) {
+        char key[5] = {};
+        std::memcpy(key, code.data(), code.size() < 4 ? code.size() : 4);
+        const AirportLookup expected = findAirport(key, index->index.records, index->index.count);
+        const AirportLookup cached = cache->find(key, index->index);
+        ASSERT_EQ(cached.status, expected.status) << code;
+        ASSERT_EQ(cached.airport, expected.airport) << code;
+      }
+    }
+  }
 }
 
 TEST(AirportPoint, ConvertsDegreesAndMinutesToRadians) {

@@ -159,7 +159,9 @@ TEST_F(RebuildStorageTest, ARefusedAllocationShowsFewerFlightsAndLosesNoObject) 
   int refusals = 0;
   for (std::uint64_t nth = 1;; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
-    manager->tileWindows.clear();  // so the windows are allocated again
+    // So that the windows, the table and the states are allocated again.
+    manager->tileWindows.clear();
+    manager->rebuildBuffers.release();
     failAllocation(nth);
     rebuildAt(36000 + 10.0 * static_cast<double>(nth));
     const bool reached = allocationsCounted() >= nth;
@@ -181,6 +183,22 @@ TEST_F(RebuildStorageTest, ARefusedAllocationShowsFewerFlightsAndLosesNoObject) 
     EXPECT_EQ(host.liveObjects().size(), 6u);
   }
   EXPECT_GE(refusals, 3);  // windows, table, sequences
+}
+
+// Once the buffers have grown to the region, a rebuild of it takes nothing
+// from the heap: the table, the states and the working storage are reused.
+TEST_F(RebuildStorageTest, SteadyRebuildsAllocateNothing) {
+  rebuildAt(36000);
+  rebuildAt(36010);
+  for (int round = 0; round < 3; ++round) {
+    failAllocation(std::uint64_t{1} << 40);  // counts, refuses none
+    rebuildAt(36020 + 10.0 * round);
+    EXPECT_EQ(allocationsCounted(), 0u);
+    failAllocation(0);
+    EXPECT_EQ(manager->activeFlights.count, 6);
+    EXPECT_EQ(manager->sequenceCount, 6);
+    EXPECT_EQ(host.liveObjects().size(), 6u);
+  }
 }
 
 // The legs' index refused its storage at the load: the message names the
