@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "coverage_check.h"
 #include "data/traffic_file.h"
@@ -121,7 +122,8 @@ class Checker {
   // such a window rightly, however long it is.
   bool staysInTile(const PlanTrack& track, TileKey key, const WindowFacts& facts) {
     auto cached = cycleRuns_.find(track.plan().id);
-    if (cached == cycleRuns_.end()) cached = cycleRuns_.emplace(track.plan().id, track.tileRuns()).first;
+    if (cached == cycleRuns_.end())
+      cached = cycleRuns_.emplace(track.plan().id, heldRuns(track.tileRuns())).first;
     const std::int64_t period = track.period();
     const std::int64_t allowed = kStraySteps * (period / kPackedSteps + 1);
     // Seconds of [start + 1, end) spent in another tile, the runs moved by
@@ -129,11 +131,11 @@ class Checker {
     std::int64_t elsewhere = 0;
     const std::int64_t from = facts.start + 1;
     const std::int64_t to = facts.end;
-    for (const TileRun& run : cached->second) {
+    for (const HeldRun& run : cached->second) {
       if (run.key.column == key.column && run.key.row == key.row) continue;
       for (std::int64_t shift = -2 * period; shift <= 2 * period; shift += period) {
-        const std::int64_t in = std::max(run.in + shift, from);
-        const std::int64_t out = std::min(run.out + shift, to);
+        const std::int64_t in = std::max(std::int64_t{run.in} + shift, from);
+        const std::int64_t out = std::min(std::int64_t{run.out} + shift, to);
         if (in < out) elsewhere += out - in;
       }
       if (elsewhere > allowed) return false;
@@ -232,9 +234,10 @@ class Checker {
     // Every plan's tiles once, in parallel, for the window and coverage rules.
     std::vector<std::pair<std::uint32_t, const PlanTrack*>> tracked;
     for (const auto& [planId, track] : tracks_) tracked.emplace_back(planId, &track);
-    std::vector<std::vector<TileRun>> runs(tracked.size());
+    std::vector<std::vector<HeldRun>> runs(tracked.size());
     forEachPlan(
-        tracked.size(), [&](std::size_t i) { runs[i] = tracked[i].second->tileRuns(); }, ProgressCallback{});
+        tracked.size(), [&](std::size_t i) { runs[i] = heldRuns(tracked[i].second->tileRuns()); },
+        ProgressCallback{});
     for (std::size_t i = 0; i < tracked.size(); ++i) cycleRuns_.emplace(tracked[i].first, std::move(runs[i]));
   }
 
@@ -279,6 +282,9 @@ class Checker {
   }
 
   void tiles() {
+    std::size_t entries = 0;
+    for (const CheckedTile& tile : input_.tiles) entries += tile.entries.size();
+    heldWindows_.reserve(entries);
     std::set<std::uint32_t> seenKeys;
     for (const CheckedTile& tile : input_.tiles) {
       const std::string name = tileName(tile.key);
@@ -361,15 +367,42 @@ class Checker {
             }
           }
         }
-        windowsByPlanTile_[planId][keyValue] = windows;
+        for (const auto& [entry, facts] : windows) {
+          heldWindows_.push_back({planId, keyValue, static_cast<std::uint32_t>(entry),
+                                  static_cast<std::int32_t>(facts.start),
+                                  static_cast<std::int32_t>(facts.end), facts.wraps, facts.empty});
+        }
       }
     }
+    std::sort(heldWindows_.begin(), heldWindows_.end(), [](const HeldWindow& a, const HeldWindow& b) {
+      return std::tie(a.planId, a.keyValue, a.entry) < std::tie(b.planId, b.keyValue, b.entry);
+    });
+  }
+
+  // The windows of one plan by tile, as the rules across windows read them:
+  // their seconds (the facts' times; the rest is left unset).
+  PlanWindowsByTile windowsOf(std::uint32_t planId) const {
+    PlanWindowsByTile byTile;
+    const auto first = std::lower_bound(heldWindows_.begin(), heldWindows_.end(), planId,
+                                        [](const HeldWindow& w, std::uint32_t id) { return w.planId < id; });
+    for (auto w = first; w != heldWindows_.end() && w->planId == planId; ++w) {
+      WindowFacts facts;
+      facts.start = w->start;
+      facts.end = w->end;
+      facts.wraps = w->wraps;
+      facts.empty = w->empty;
+      byTile[w->keyValue].emplace_back(w->entry, facts);
+    }
+    return byTile;
   }
 
   // Windows of one plan in two tiles that one user's region holds: at a
   // rebuild in the seconds both hold, the plug-in creates two objects.
   void acrossTiles() {
-    for (const auto& [planId, tiles] : windowsByPlanTile_) {
+    for (auto w = heldWindows_.begin(); w != heldWindows_.end();) {
+      const std::uint32_t planId = w->planId;
+      while (w != heldWindows_.end() && w->planId == planId) ++w;
+      const PlanWindowsByTile tiles = windowsOf(planId);
       const PlanTrack& track = tracks_.at(planId);
       const std::int64_t period = track.period();
       const std::uint32_t hours = track.period() / 3600;
@@ -405,16 +438,18 @@ class Checker {
     std::vector<std::pair<std::uint32_t, const PlanTrack*>> plans;
     for (const auto& [planId, track] : tracks_) plans.emplace_back(planId, &track);
     std::vector<std::vector<Diagnostic>> gaps(plans.size());
-    const PlanWindowsByTile noWindows;
     forEachPlan(
         plans.size(),
         [&](std::size_t i) {
-          const auto windows = windowsByPlanTile_.find(plans[i].first);
-          const auto runs = cycleRuns_.find(plans[i].first);
-          gaps[i] = coverageFindings(*plans[i].second,
-                                     windows == windowsByPlanTile_.end() ? noWindows : windows->second,
-                                     planName(plans[i].second->plan()), input_.following,
-                                     runs == cycleRuns_.end() ? nullptr : &runs->second);
+          const auto held = cycleRuns_.find(plans[i].first);
+          std::vector<TileRun> runs;
+          if (held != cycleRuns_.end()) {
+            runs.reserve(held->second.size());
+            for (const HeldRun& run : held->second) runs.push_back({run.key, run.in, run.out});
+          }
+          gaps[i] =
+              coverageFindings(*plans[i].second, windowsOf(plans[i].first), planName(plans[i].second->plan()),
+                               input_.following, held == cycleRuns_.end() ? nullptr : &runs);
         },
         progress_);
     for (std::vector<Diagnostic>& plan : gaps) findings_.insert(findings_.end(), plan.begin(), plan.end());
@@ -424,8 +459,34 @@ class Checker {
   const ResolvedWorld& world_;
   const ProgressCallback& progress_;
   std::map<std::uint32_t, PlanTrack> tracks_;
-  std::map<std::uint32_t, std::vector<TileRun>> cycleRuns_;  // by plan: tileRuns() of its track
-  std::map<std::uint32_t, PlanWindowsByTile> windowsByPlanTile_;
+  // A tile run as held for the whole check, for every plan: its times lie
+  // within a few periods of the cycle's start, far inside 32 bits.
+  struct HeldRun {
+    TileKey key;
+    std::int32_t in;
+    std::int32_t out;
+  };
+  static std::vector<HeldRun> heldRuns(const std::vector<TileRun>& runs) {
+    std::vector<HeldRun> held;
+    held.reserve(runs.size());
+    for (const TileRun& run : runs) {
+      held.push_back({run.key, static_cast<std::int32_t>(run.in), static_cast<std::int32_t>(run.out)});
+    }
+    return held;
+  }
+  std::map<std::uint32_t, std::vector<HeldRun>> cycleRuns_;  // by plan: tileRuns() of its track
+  // Every window of the index once, compactly (a world's millions of them
+  // are held for the whole check), sorted by plan, tile key and entry.
+  struct HeldWindow {
+    std::uint32_t planId;
+    std::uint32_t keyValue;
+    std::uint32_t entry;
+    std::int32_t start;  // the facts' times: seconds on the plan's forward time line
+    std::int32_t end;
+    bool wraps;
+    bool empty;
+  };
+  std::vector<HeldWindow> heldWindows_;
   std::vector<Diagnostic> findings_;
 };
 
