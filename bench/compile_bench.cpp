@@ -1,12 +1,18 @@
 // The world compiler: compile and check of the generated worlds on all
 // cores, and on one core from tile crossing to tile crossing against the
-// per-second follower it replaced, on the same sample of plans in one run.
+// per-second follower it replaced, on the same sample of plans in one run;
+// the peak memory of velmor-bgl compile on the large world.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +98,63 @@ void compileAndCheck(benchmark::State& state, const std::string& name) {
   }
 }
 
+// The peak resident size of velmor-bgl run with `arguments`, in bytes; -1
+// when it could not be run or ended in errors. The kernel starts a child's
+// peak from the resident size of the process that forked it (here this
+// program, with its worlds read), so GNU time forks the run from its own
+// small process and writes the peak it measured to `report`.
+double peakBytesOf(const std::vector<std::string>& arguments, const std::filesystem::path& report) {
+  std::vector<std::string> command = {"/usr/bin/time", "-f", "%M", "-o", report.string(), VELMOR_BGL};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  // velmor-bgl: 0 clean, 1 warnings only, 2 errors.
+  if (WEXITSTATUS(status) > 1) return -1;
+  // The figure is the report's last line (a run that ended with status 1
+  // has a line saying so before it).
+  std::ifstream in(report);
+  std::string line;
+  std::string last;
+  while (std::getline(in, line)) {
+    if (!line.empty()) last = line;
+  }
+  char* end = nullptr;
+  const double kilobytes = std::strtod(last.c_str(), &end);
+  if (last.empty() || *end != '\0' || !(kilobytes > 0)) return -1;
+  return kilobytes * 1024.0;
+}
+
+// velmor-bgl compile as its own process, on all cores. Its built-in check
+// holds what velmor-bgl check holds, and more: the compile's peak is the
+// higher.
+void peakMemory(benchmark::State& state, const std::string& name) {
+  const std::filesystem::path source = worldsRoot() / name / "world.json";
+  for (auto _ : state) {
+    const ScratchFolder directory;
+    const std::filesystem::path report = directory.path() / "peak.txt";
+    const auto start = std::chrono::steady_clock::now();
+    const double peak =
+        peakBytesOf({"compile", "-q", source.string(), "-o", directory.path().string()}, report);
+    const auto end = std::chrono::steady_clock::now();
+    if (peak <= 0) {
+      state.SkipWithError("velmor-bgl compile could not be run under /usr/bin/time");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.counters["peak_bytes"] = peak;
+  }
+}
+
 void compileOnOneCore(benchmark::State& state, world::TrackFollowing following) {
   world::WorldSource source;
   if (!readSource("medium", kSamplePlans, &source)) {
@@ -117,6 +180,12 @@ void registerCompileBenchmarks() {
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
+    if (std::string(name) == "large") {
+      benchmark::RegisterBenchmark("compile_memory/large", peakMemory, std::string(name))
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kSecond);
+    }
   }
   if (!std::filesystem::exists(sourceOf("medium"))) return;
   benchmark::RegisterBenchmark("compile_one_core/crossings", compileOnOneCore,

@@ -1,7 +1,8 @@
-// Load: constructing the database from the two files, against reading the
-// same bytes raw; and the heap the loaded database holds against the files'
-// size.
+// Load: what the plug-in does when it is loaded (the database read from the
+// two files, then each plan's legs indexed by time), against reading the
+// same bytes raw; and the heap that holds against the files' size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +12,9 @@
 #include <vector>
 
 #include "bench_worlds.h"
-#include "data/traffic_database.h"
 #include "noop_host.h"
 #include "os/heap.h"
+#include "scheduler/traffic_manager.h"
 
 namespace velmor::bench {
 namespace {
@@ -23,10 +24,10 @@ void loadDatabase(benchmark::State& state, const BenchWorld& world) {
   QuietStandardOutput quiet;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto database = std::make_unique<TrafficDatabase>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
+    auto manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
     const auto end = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(database->airportIndex.count);
-    database.reset();
+    benchmark::DoNotOptimize(manager->database.airportIndex.count);
+    manager.reset();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * world.fileBytes));
@@ -63,7 +64,9 @@ std::uint64_t residentBytes() {
 
 // What the load adds to the resident memory of a fresh process, as the host
 // would see it: the allocator's headers, rounding and slack included. A child
-// process loads, so nothing this process freed before is reused.
+// process loads; it first gives the pages of what this process freed back to
+// the system (malloc_trim), or the load would reuse pages that are resident
+// already and seem to add nothing.
 std::uint64_t residentBytesOfLoad(const BenchWorld& world) {
   int channel[2];
   if (pipe(channel) != 0) return 0;
@@ -72,10 +75,11 @@ std::uint64_t residentBytesOfLoad(const BenchWorld& world) {
   if (child == 0) {
     close(channel[0]);
     QuietStandardOutput quiet;
+    malloc_trim(0);
     const std::uint64_t before = residentBytes();
-    auto database = std::make_unique<TrafficDatabase>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
+    auto manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
     const std::uint64_t added = residentBytes() - before;
-    benchmark::DoNotOptimize(database->airportIndex.count);
+    benchmark::DoNotOptimize(manager->database.airportIndex.count);
     const ssize_t written = write(channel[1], &added, sizeof added);
     _exit(written == sizeof added ? 0 : 1);
   }
@@ -92,9 +96,9 @@ void memoryAfterLoad(benchmark::State& state, const BenchWorld& world) {
   QuietStandardOutput quiet;
   for (auto _ : state) {
     const HeapUsage before = heapUsage();
-    auto database = std::make_unique<TrafficDatabase>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
+    auto manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
     const HeapUsage after = heapUsage();
-    const WorldSize size = measureWorld(*database);
+    const WorldSize size = measureWorld(manager->database);
     state.counters["heap_bytes"] = static_cast<double>(after.bytes - before.bytes);
     state.counters["heap_blocks"] = static_cast<double>(after.blocks - before.blocks);
     state.counters["file_bytes"] = static_cast<double>(world.fileBytes);

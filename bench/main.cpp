@@ -117,6 +117,12 @@ void printSummary() {
     }
     std::printf("\n");
   }
+  const double compilePeak = figure("compile_memory/large:peak_bytes");
+  if (compilePeak > 0) {
+    std::printf(
+        "  peak memory of velmor-bgl compile on the large world: %.0f MB resident (goal < 1 GB): %s\n",
+        compilePeak / 1e6, verdict(compilePeak < 1e9));
+  }
   for (const BenchWorld& world : benchWorlds()) {
     const double perPlaced = figure("rebuild/" + world.name + ":ns_per_placed");
     const double calls = figure("rebuild/" + world.name + ":calls_per_placed");

@@ -31,7 +31,7 @@ bool sameCodeIgnoringCase(const char* a, const char* b) {
 AirportIndex buildAirportIndex(AirportRecord* airports) {
   std::int32_t count = 0;
   for (const AirportRecord* airport = airports; airport != nullptr; airport = airport->next) ++count;
-  auto** records = static_cast<AirportRecord**>(tryAllocateZeroed(sizeof(AirportRecord*) * count));
+  auto** records = static_cast<AirportRecord**>(tryAllocateUninitialised(sizeof(AirportRecord*) * count));
   if (records == nullptr) return AirportIndex{nullptr, 0};
   std::int32_t slot = 0;
   for (AirportRecord* airport = airports; airport != nullptr; airport = airport->next) {

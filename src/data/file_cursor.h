@@ -13,16 +13,34 @@ namespace velmor {
 
 class FileCursor {
  public:
-  // Measures the file once and continues from its current position.
+  // Measures the file once and continues from its current position. The
+  // cursor reads ahead through a window of its own (from the heap layer;
+  // without one when the heap refuses, every read then going to the stream),
+  // so the many small reads of a record by record walk cost a copy each, and
+  // the stream is asked for large pieces only. The stream's own position is
+  // the cursor's business from here on.
   explicit FileCursor(std::FILE* file);
+  ~FileCursor();
+  FileCursor(const FileCursor&) = delete;
+  FileCursor& operator=(const FileCursor&) = delete;
 
   // Moves to an absolute position. A position past the end is allowed (as a
   // seek is) but leaves nothing to read.
-  void seek(std::uint64_t position);
+  void seek(std::uint64_t position) { position_ = position; }
 
   // Reads exactly `byteCount` bytes; false when fewer were delivered. A read
   // of 0 bytes delivers nothing and so is short too.
-  bool read(void* buffer, std::size_t byteCount);
+  bool read(void* buffer, std::size_t byteCount) {
+    // Bytes the window holds are in the file: no further check is needed.
+    // Before the window the offset wraps and fails the test.
+    const std::uint64_t offset = position_ - windowStart_;
+    if (byteCount != 0 && offset < windowBytes_ && byteCount <= windowBytes_ - offset) {
+      std::memcpy(buffer, window_ + offset, byteCount);
+      position_ += byteCount;
+      return true;
+    }
+    return readBeyondWindow(static_cast<unsigned char*>(buffer), byteCount);
+  }
 
   // Moves on by `byteCount` bytes without reading them; false, moving to
   // the end, when fewer are left.
@@ -32,23 +50,19 @@ class FileCursor {
   std::uint64_t remaining() const { return position_ < size_ ? size_ - position_ : 0; }
 
  private:
+  bool readBeyondWindow(unsigned char* buffer, std::size_t byteCount);
+  // Reads from the stream at position_, moving it there first when needed.
+  bool readStream(unsigned char* buffer, std::size_t byteCount, std::size_t* delivered);
+
   std::FILE* file_;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
-  bool seekPending_ = false;  // the stream is not at position_ yet
-};
-
-// A larger stream buffer for reading a data file record by record, from the
-// heap layer (none when the heap refuses: the stream keeps its own).
-class ReadBuffer {
- public:
-  explicit ReadBuffer(std::FILE* file);
-  ~ReadBuffer();
-  ReadBuffer(const ReadBuffer&) = delete;
-  ReadBuffer& operator=(const ReadBuffer&) = delete;
-
- private:
-  void* buffer_;
+  std::uint64_t streamPosition_ = 0;  // where the stream is
+  bool streamKnown_ = false;          // false: the stream must be moved before a read
+  unsigned char* window_ = nullptr;
+  std::size_t windowCapacity_ = 0;
+  std::uint64_t windowStart_ = 0;  // file position of window_[0]
+  std::size_t windowBytes_ = 0;    // file bytes the window holds
 };
 
 inline std::uint16_t loadU16(const unsigned char* bytes) {

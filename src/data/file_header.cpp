@@ -14,6 +14,10 @@ SectionDescriptor decodeDescriptor(const unsigned char* bytes) {
 
 int readFileHeader(std::FILE* file, SectionDirectory* directory) {
   FileCursor cursor(file);
+  return readFileHeader(cursor, directory);
+}
+
+int readFileHeader(FileCursor& cursor, SectionDirectory* directory) {
   unsigned char prefix[kPrefixBytes];
   unsigned char bytes[kDirectoryBytes];
   // Both reads are attempted, as the file is laid out; either short fails.

@@ -31,7 +31,11 @@ struct SectionDirectory {
 constexpr long kPrefixBytes = 168;
 constexpr long kDirectoryBytes = 104;
 
+class FileCursor;
+
 // Reads the prefix and the directory; kReadShort when either is short.
 int readFileHeader(std::FILE* file, SectionDirectory* directory);
+// The same through the cursor that goes on to read the sections.
+int readFileHeader(FileCursor& cursor, SectionDirectory* directory);
 
 }  // namespace velmor

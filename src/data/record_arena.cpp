@@ -1,5 +1,7 @@
 #include "data/record_arena.h"
 
+#include <cstring>
+
 #include "os/heap.h"
 
 namespace velmor {
@@ -28,6 +30,12 @@ constexpr std::size_t kBlockHeaderBytes = (sizeof(void*) + 2 * sizeof(std::size_
 RecordArena::~RecordArena() { release(); }
 
 void* RecordArena::allocate(std::size_t byteCount) {
+  void* piece = allocateForOverwrite(byteCount);
+  if (piece != nullptr) std::memset(piece, 0, byteCount);
+  return piece;
+}
+
+void* RecordArena::allocateForOverwrite(std::size_t byteCount) {
   if (byteCount == 0 || byteCount > kMaxPieceBytes) return nullptr;
   const std::size_t wanted = roundUp(byteCount);
   Block* block = blocks_;
@@ -35,7 +43,9 @@ void* RecordArena::allocate(std::size_t byteCount) {
     if (nextBlockBytes_ == 0) nextBlockBytes_ = kFirstBlockBytes;
     // A piece larger than the next block gets a block of its own size.
     const std::size_t capacity = wanted > nextBlockBytes_ ? wanted : nextBlockBytes_;
-    void* raw = tryAllocateZeroed(kBlockHeaderBytes + capacity);
+    // Pieces are zero-filled as they are handed out: a block's pages are
+    // touched only as far as it is used.
+    void* raw = tryAllocateUninitialised(kBlockHeaderBytes + capacity);
     if (raw == nullptr) return nullptr;
     block = static_cast<Block*>(raw);
     block->capacity = capacity;

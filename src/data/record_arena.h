@@ -1,8 +1,9 @@
 #pragma once
-// Storage for the records read from the data files: large zero-filled blocks
-// from the heap layer, handed out in pieces and released all at once with the
-// arena. The number of heap blocks grows with the bytes held, not with the
-// number of records (each block is twice the one before, up to a ceiling).
+// Storage for the records read from the data files: large blocks from the
+// heap layer, handed out in pieces and released all at once with the arena.
+// A piece is zero-filled when it is handed out, unless the caller overwrites
+// it at once (the bulk of a file's bytes), so no byte is written twice. The number of heap blocks grows with
+// the bytes held, not with the number of records (each block is twice the one before, up to a ceiling).
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,9 @@ class RecordArena {
   // `byteCount` zero-filled bytes aligned for any record; null when the heap
   // cannot give them (nothing else changes then).
   void* allocate(std::size_t byteCount);
+  // The same, but the bytes are left as they are: the caller writes every
+  // byte before anything reads it.
+  void* allocateForOverwrite(std::size_t byteCount);
 
   // Gives back the end of the piece allocated last, keeping its first
   // `keptBytes`, so a piece sized for what a file announces can shrink to
@@ -35,6 +39,12 @@ class RecordArena {
   Record* makeArray(std::uint64_t count) {
     if (count == 0 || count > kMaxPieceBytes / sizeof(Record)) return nullptr;
     return static_cast<Record*>(allocate(static_cast<std::size_t>(count) * sizeof(Record)));
+  }
+  // `count` records in one piece, not zero-filled (see allocateForOverwrite).
+  template <typename Record>
+  Record* makeArrayForOverwrite(std::uint64_t count) {
+    if (count == 0 || count > kMaxPieceBytes / sizeof(Record)) return nullptr;
+    return static_cast<Record*>(allocateForOverwrite(static_cast<std::size_t>(count) * sizeof(Record)));
   }
 
   // Releases every block; the arena can be used again.

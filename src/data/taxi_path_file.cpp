@@ -1,7 +1,9 @@
 #include "data/taxi_path_file.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "data/file_cursor.h"
 #include "data/record_list.h"
@@ -48,6 +50,17 @@ void pathName(char* out, std::size_t bytes, const unsigned char* header, std::ui
                 static_cast<unsigned>(loadU16(header + 9)), static_cast<unsigned>(record));
 }
 
+// The line "  TaxiPaths %d\r" of the record number as an int, written
+// without a format parsed for every record.
+void printProgress(std::FILE* out, std::uint32_t record) {
+  static constexpr char kPrefix[] = "  TaxiPaths ";
+  char line[sizeof kPrefix + 16];
+  std::memcpy(line, kPrefix, sizeof kPrefix - 1);
+  char* end = std::to_chars(line + sizeof kPrefix - 1, line + sizeof line - 1, static_cast<int>(record)).ptr;
+  *end++ = '\r';
+  std::fwrite(line, 1, static_cast<std::size_t>(end - line), out);
+}
+
 void reportOutOfMemory(ReadReport& report, const char* path, std::uint64_t paths, std::uint64_t nodes) {
   report.addFormatted(
       "%s: memory ran out while reading the taxi paths; kept %llu taxi paths (%llu nodes), the rest is not "
@@ -57,11 +70,10 @@ void reportOutOfMemory(ReadReport& report, const char* path, std::uint64_t paths
 
 }  // namespace
 
-int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, RecordArena& storage,
+int readTaxiPaths(FileCursor& cursor, const SectionDirectory& directory, RecordArena& storage,
                   TaxiPath** taxiPaths, std::FILE* progress, ReadReport* report, const char* path) {
   std::FILE* out = progress != nullptr ? progress : stdout;
   std::fputs("Extracting TaxiPath database now...\n", out);
-  FileCursor cursor(file);
   const SectionDescriptor& descriptor = directory.taxiPaths;
   cursor.seek(descriptor.position);
   unsigned char sectionHeader[kSectionHeaderBytes];
@@ -77,7 +89,7 @@ int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, RecordAren
   unsigned char batch[kNodeBatch * kNodeBytes];
   TailAppender<TaxiPath> list(taxiPaths);
   for (std::uint32_t i = 0; i < descriptor.recordCount && status == kReadOk; ++i) {
-    if (i % kProgressEvery == 0) std::fprintf(out, "  TaxiPaths %d\r", static_cast<int>(i));
+    if (i % kProgressEvery == 0) printProgress(out, i);
     unsigned char header[kPathHeaderBytes];
     const bool headerRead = cursor.read(header, sizeof header);
     const std::uint32_t size = headerRead ? loadU32(header) : 0;
@@ -148,7 +160,7 @@ int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, RecordAren
       }
       if (status == kReadOk && held < nodeCount) status = kReadShort;
     }
-    std::fprintf(out, "  TaxiPaths %d\r", static_cast<int>(i));
+    printProgress(out, i);
   }
   std::fflush(out);
   return status;
@@ -158,9 +170,10 @@ int readTaxiPathStream(std::FILE* file, RecordArena& storage, TaxiPath** taxiPat
                        std::FILE* progress, const char* path) {
   ReadReport& out = *report;
   SectionDirectory directory{};
-  out.status = readFileHeader(file, &directory);
+  FileCursor cursor(file);
+  out.status = readFileHeader(cursor, &directory);
   if (out.status == kReadOk)
-    out.status = readTaxiPaths(file, directory, storage, taxiPaths, progress, report, path);
+    out.status = readTaxiPaths(cursor, directory, storage, taxiPaths, progress, report, path);
   if (out.status != kReadOk) out.add(kTaxiPathFileMessage);
   return out.status;
 }
@@ -177,13 +190,8 @@ int readTaxiPathFile(const char* path, RecordArena& storage, TaxiPath** taxiPath
     report->add(kTaxiPathFileMessage);
     return kReadNotOpened;
   }
-  int status = kReadOk;
-  {
-    // Declared after the stream is opened and closed with the stream below.
-    ReadBuffer buffer(file);
-    status = readTaxiPathStream(file, storage, taxiPaths, report, progress, path);
-    std::fclose(file);
-  }
+  const int status = readTaxiPathStream(file, storage, taxiPaths, report, progress, path);
+  std::fclose(file);
   return status;
 }
 

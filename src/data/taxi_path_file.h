@@ -4,6 +4,7 @@
 // working directory.
 #include <cstdio>
 
+#include "data/file_cursor.h"
 #include "data/file_header.h"
 #include "data/read_report.h"
 #include "data/record_arena.h"
@@ -28,7 +29,7 @@ int readTaxiPathStream(std::FILE* file, RecordArena& storage, TaxiPath** taxiPat
                        std::FILE* progress = nullptr, const char* path = "taxipark.bgl");
 
 // The taxi path section of an open file; `path` names the file in messages.
-int readTaxiPaths(std::FILE* file, const SectionDirectory& directory, RecordArena& storage,
+int readTaxiPaths(FileCursor& cursor, const SectionDirectory& directory, RecordArena& storage,
                   TaxiPath** taxiPaths, std::FILE* progress, ReadReport* report, const char* path);
 
 }  // namespace velmor

@@ -21,12 +21,19 @@ TrafficDatabase::~TrafficDatabase() {
   // Nothing refers to the records once the database is gone.
   lookup.release();
   releaseAirportIndex(&airportIndex);
+  releasePlanOrder(&planOrder_);
+}
+
+TrafficLists TrafficDatabase::trafficLists() {
+  // The order must hold every plan of the list.
+  releasePlanOrder(&planOrder_);
+  planOrder_.refused = flightPlans != nullptr;
+  return TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules, &planOrder_};
 }
 
 TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile) {
   ReadReport traffic;
-  trafficStatus = readTrafficStream(
-      trafficFile, storage_, TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &traffic);
+  trafficStatus = readTrafficStream(trafficFile, storage_, trafficLists(), &traffic);
   showReadMessages(traffic);
   buildIndices();
   ReadReport taxi;
@@ -44,7 +51,11 @@ void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
 
 void TrafficDatabase::buildIndices() {
   airportIndex = buildAirportIndex(airports);
-  const bool looked = lookup.build(tileSchedules, flightPlans, aircraftTypes);
+  // The plans as the read noted them when it could, else from a walk.
+  const bool looked = planOrder_.refused ? lookup.build(tileSchedules, flightPlans, aircraftTypes)
+                                         : lookup.build(tileSchedules, planOrder_, aircraftTypes);
+  releasePlanOrder(&planOrder_);
+  planOrder_.refused = true;
   if (airportIndex.records == nullptr || !looked) {
     HostShowMessage("traffic.bgl: memory ran out while indexing the records read; no traffic is shown",
                     kMessageKind);
@@ -55,8 +66,7 @@ void TrafficDatabase::buildIndices() {
 
 int TrafficDatabase::loadTrafficFile(const char* path) {
   ReadReport report;
-  trafficStatus = readTrafficFile(
-      path, storage_, TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &report);
+  trafficStatus = readTrafficFile(path, storage_, trafficLists(), &report);
   showReadMessages(report);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "data/record_arena.h"
 #include "data/schedule_lookup.h"
 #include "data/taxi_path_records.h"
+#include "data/traffic_file.h"
 #include "data/traffic_records.h"
 
 namespace velmor {
@@ -54,7 +55,11 @@ class TrafficDatabase {
  private:
   void load(const char* trafficPath, const char* taxiPathPath);
   void buildIndices();
+  // What the traffic read gives the plans' index; set `refused` (walk the
+  // list) unless the read started from an empty list.
+  TrafficLists trafficLists();
   RecordArena storage_;
+  PlanOrder planOrder_;
 };
 
 // Shows every message of `report` through the host, in order.

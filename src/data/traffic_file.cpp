@@ -1,6 +1,7 @@
 #include "data/traffic_file.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,9 @@ constexpr std::size_t kTileEntryBytes = 8;
 constexpr std::size_t kTitleCharacters = sizeof(AircraftTypeRecord::title) - 1;
 // Legs are decoded from the file in batches of this many.
 constexpr std::size_t kLegBatch = 1024;
+// Tile records are taken from the arena this many at a time, so the lookup
+// built after the load walks them through adjacent memory.
+constexpr std::uint64_t kTileRecordBatch = 512;
 
 // Seeks to the section's header and then to its first record; false when the
 // header cannot be read.
@@ -88,12 +92,13 @@ void reportOutOfMemory(ReadReport& report, const char* path, const char* section
 
 // A section reader's working state.
 struct SectionRead {
-  std::FILE* file;
+  FileCursor& cursor;
   const SectionDirectory& directory;
   RecordArena& storage;
   ReadReport& report;
   const char* path;
   Kept& kept;
+  PlanOrder* planOrder;
 
   int outOfMemory(const char* section) {
     reportOutOfMemory(report, path, section, kept);
@@ -102,7 +107,7 @@ struct SectionRead {
 };
 
 int readAirportSection(SectionRead& read, AirportRecord** airports) {
-  FileCursor cursor(read.file);
+  FileCursor& cursor = read.cursor;
   if (!startSection(cursor, read.directory.airports)) return kReadShort;
   const std::uint64_t count = read.directory.airports.recordCount;
   const std::uint64_t byteCount = kAirportBytes * count;
@@ -110,7 +115,7 @@ int readAirportSection(SectionRead& read, AirportRecord** airports) {
   // anything is allocated. A count of 0 reads nothing, which is short too.
   if (byteCount == 0 || byteCount > cursor.remaining()) return kReadShort;
   if (byteCount > RecordArena::kMaxPieceBytes) return read.outOfMemory("airports");
-  auto* block = static_cast<unsigned char*>(tryAllocateZeroed(static_cast<std::size_t>(byteCount)));
+  auto* block = static_cast<unsigned char*>(tryAllocateUninitialised(static_cast<std::size_t>(byteCount)));
   if (block == nullptr) return read.outOfMemory("airports");
   if (!cursor.read(block, static_cast<std::size_t>(byteCount))) {
     releaseBlock(block);
@@ -169,7 +174,7 @@ int readAirportSection(SectionRead& read, AirportRecord** airports) {
 }
 
 int readAircraftSection(SectionRead& read, AircraftTypeRecord** aircraftTypes) {
-  FileCursor cursor(read.file);
+  FileCursor& cursor = read.cursor;
   if (!startSection(cursor, read.directory.aircraft)) return kReadShort;
   TailAppender<AircraftTypeRecord> list(aircraftTypes);
   for (std::uint32_t handled = 0; handled < read.directory.aircraft.recordCount; ++handled) {
@@ -197,10 +202,27 @@ int readAircraftSection(SectionRead& read, AircraftTypeRecord** aircraftTypes) {
 }
 
 int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
-  FileCursor cursor(read.file);
+  FileCursor& cursor = read.cursor;
   if (!startSection(cursor, read.directory.flightPlans)) return kReadShort;
   TailAppender<FlightPlanRecord> list(flightPlans);
   unsigned char batch[kLegBatch * kLegBytes];
+  PlanOrder* order = read.planOrder;
+  if (order != nullptr && !order->refused && order->slots == nullptr) {
+    // Room for every plan announced that the rest of the file can hold.
+    const std::uint64_t announced = read.directory.flightPlans.recordCount;
+    const std::uint64_t fit = cursor.remaining() / kFlightPlanHeaderBytes;
+    const std::uint64_t room = announced < fit ? announced : fit;
+    if (room > 0) {
+      order->slots = room <= SIZE_MAX / sizeof(LookupSlot)
+                         ? static_cast<LookupSlot*>(
+                               tryAllocateUninitialised(static_cast<std::size_t>(room) * sizeof(LookupSlot)))
+                         : nullptr;
+      order->capacity = order->slots != nullptr ? static_cast<std::uint32_t>(room) : 0;
+      order->refused = order->slots == nullptr;
+    }
+  }
+  // Notes only for a list read whole: a refused block notes nothing more.
+  if (order != nullptr && order->refused) order = nullptr;
   for (std::uint32_t handled = 0; handled < read.directory.flightPlans.recordCount; ++handled) {
     unsigned char header[kFlightPlanHeaderBytes];
     if (!cursor.read(header, sizeof header)) return kReadShort;
@@ -215,6 +237,17 @@ int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
     plan->periodCode = static_cast<std::uint8_t>((loadU16(header + 20) >> 8) & 0xFu);
     list.append(plan);
     ++read.kept.flightPlans;
+    if (order != nullptr) {
+      if (order->count < order->capacity) {
+        order->slots[order->count++] = LookupSlot{plan->flightPlanId, plan};
+      } else {
+        // Never reached (each plan takes a header's bytes): notes that miss
+        // a plan must not be used.
+        releasePlanOrder(order);
+        order->refused = true;
+        order = nullptr;
+      }
+    }
     // As many legs as the file holds; a plan keeps the legs read before a
     // short read.
     const std::uint32_t legCount = (size - static_cast<std::uint32_t>(kFlightPlanHeaderBytes)) / kLegBytes;
@@ -248,17 +281,30 @@ int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
 }
 
 int readTileSection(SectionRead& read, TileSchedule** tileSchedules) {
-  FileCursor cursor(read.file);
+  FileCursor& cursor = read.cursor;
   if (!startSection(cursor, read.directory.tiles)) return kReadShort;
   TailAppender<TileSchedule> list(tileSchedules);
   const bool inPlace = littleEndianHost();
-  for (std::uint32_t handled = 0; handled < read.directory.tiles.recordCount; ++handled) {
+  const std::uint32_t tileCount = read.directory.tiles.recordCount;
+  TileSchedule* batch = nullptr;
+  std::uint64_t batchLeft = 0;
+  for (std::uint32_t handled = 0; handled < tileCount; ++handled) {
     unsigned char header[kTileHeaderBytes];
     if (!cursor.read(header, sizeof header)) return kReadShort;
     const std::uint32_t size = loadU32(header);
     if (size < kTileHeaderBytes) return kReadShort;
-    auto* tile = read.storage.make<TileSchedule>();
-    if (tile == nullptr) return read.outOfMemory("tile index");
+    if (batchLeft == 0) {
+      // No more records than the rest of the file has headers for.
+      const std::uint64_t announced = tileCount - handled;
+      const std::uint64_t fit = 1 + cursor.remaining() / kTileHeaderBytes;
+      batchLeft = kTileRecordBatch < announced ? kTileRecordBatch : announced;
+      if (fit < batchLeft) batchLeft = fit;
+      batch = read.storage.makeArrayForOverwrite<TileSchedule>(batchLeft);
+      if (batch == nullptr) return read.outOfMemory("tile index");
+    }
+    TileSchedule* tile = batch++;
+    --batchLeft;
+    *tile = TileSchedule{};
     tile->key = TileKey{loadU16(header + 4), loadU16(header + 6)};
     tile->entryCount = (size - static_cast<std::uint32_t>(kTileHeaderBytes)) >> 3;
     list.append(tile);
@@ -268,7 +314,7 @@ int readTileSection(SectionRead& read, TileSchedule** tileSchedules) {
     const std::uint64_t available = cursor.remaining() / kTileEntryBytes;
     const std::uint64_t held = tile->entryCount < available ? tile->entryCount : available;
     if (held > 0) {
-      auto* entries = read.storage.makeArray<TileScheduleEntry>(held);
+      auto* entries = read.storage.makeArrayForOverwrite<TileScheduleEntry>(held);
       if (entries == nullptr) return read.outOfMemory("tile index");
       // The entries are held as the file lays them out: one read.
       if (!cursor.read(entries, static_cast<std::size_t>(held) * kTileEntryBytes)) return kReadShort;
@@ -316,8 +362,9 @@ int readTrafficStream(std::FILE* file, RecordArena& storage, TrafficLists lists,
   ReadReport& out = *report;
   SectionDirectory directory{};
   Kept kept;
-  SectionRead read{file, directory, storage, out, path, kept};
-  out.status = readFileHeader(file, &directory);
+  FileCursor cursor(file);
+  SectionRead read{cursor, directory, storage, out, path, kept, lists.planOrder};
+  out.status = readFileHeader(cursor, &directory);
   if (out.status == kReadOk) out.status = readAirportSection(read, lists.airports);
   if (out.status == kReadOk) out.status = readAircraftSection(read, lists.aircraftTypes);
   if (out.status == kReadOk) out.status = readFlightPlanSection(read, lists.flightPlans);
@@ -335,13 +382,8 @@ int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, 
     report->add(kTrafficFileMessage);
     return kReadNotOpened;
   }
-  int status = kReadOk;
-  {
-    // Declared after the stream is opened and closed with the stream below.
-    ReadBuffer buffer(file);
-    status = readTrafficStream(file, storage, lists, report, path);
-    std::fclose(file);
-  }
+  const int status = readTrafficStream(file, storage, lists, report, path);
+  std::fclose(file);
   return status;
 }
 

@@ -7,16 +7,19 @@
 #include "data/file_header.h"
 #include "data/read_report.h"
 #include "data/record_arena.h"
+#include "data/schedule_lookup.h"
 #include "data/traffic_records.h"
 
 namespace velmor {
 
-// The four list heads a read appends to.
+// The four list heads a read appends to, and where it notes the plans' order
+// (null: nowhere).
 struct TrafficLists {
   AirportRecord** airports;
   AircraftTypeRecord** aircraftTypes;
   FlightPlanRecord** flightPlans;
   TileSchedule** tileSchedules;
+  PlanOrder* planOrder = nullptr;
 };
 
 // Reads the whole traffic file at `path`, appending to the four lists; the

@@ -52,6 +52,10 @@ struct FlightPlanRecord {
   FlightPlanRecord* next;
   std::uint32_t aircraftTypeId;  // the file's identifier plus 1
   std::uint8_t periodCode;       // bits 8-11 of the flags word; 0-7 index RepeatPeriodHours
+  // 1 when the legs lie on the time line as the file gives them (each
+  // departs after the one before arrives, only the last may cross the
+  // period's end): they are searched themselves and legTimes stays null.
+  std::uint8_t legsInOrder;
   std::uint32_t flightPlanId;
   char registration[8];  // up to 8 characters, NUL padded; 8 characters have no terminator
   FlightLeg* legs;       // array of legCount legs, also linked through `next`

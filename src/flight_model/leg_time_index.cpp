@@ -27,7 +27,27 @@ bool reserve(T*& items, std::size_t& capacity, std::size_t count) {
   return true;
 }
 
+bool departsFromLast(const FlightPlanRecord& plan, std::uint32_t i) {
+  return i == 0 || plan.legs[i - 1].destinationIcao[0] == '\0';
+}
+
+// Legs in order: the last one departing before q, if it has not arrived.
+LegInFlight lookUpInOrder(const FlightPlanRecord& plan, std::uint32_t q) {
+  const FlightLeg* begin = plan.legs;
+  const FlightLeg* end = begin + plan.legCount;
+  const FlightLeg* after = std::upper_bound(
+      begin, end, q, [](std::uint32_t t, const FlightLeg& leg) { return t <= leg.departureTime; });
+  if (after == begin) return LegInFlight{kNoLegInFlight, false};
+  const FlightLeg& leg = *(after - 1);
+  std::uint64_t arrival = leg.arrivalTime;
+  if (arrival < leg.departureTime) arrival += periodSecondsOfCode(plan.periodCode);
+  if (q >= arrival) return LegInFlight{kNoLegInFlight, false};
+  const auto i = static_cast<std::uint32_t>(after - 1 - begin);
+  return LegInFlight{i, departsFromLast(plan, i)};
+}
+
 LegInFlight lookUp(const FlightPlanRecord& plan, std::uint32_t q) {
+  if (plan.legsInOrder != 0) return lookUpInOrder(plan, q);
   const LegTimeSegment* begin = plan.legTimes;
   const LegTimeSegment* end = begin + plan.legTimeCount;
   const LegTimeSegment* after =
@@ -64,9 +84,28 @@ LegTimeIndexer::~LegTimeIndexer() {
 bool LegTimeIndexer::build(FlightPlanRecord& plan, RecordArena& storage) {
   plan.legTimes = nullptr;
   plan.legTimeCount = 0;
+  plan.legsInOrder = 0;
   const std::uint32_t n = plan.legCount;
   if (n == 0) return true;
   const std::uint32_t period = periodSecondsOfCode(plan.periodCode);
+
+  // Most plans need no index: laid on the line, no departure moves, so the
+  // legs follow each other without overlapping and a search of the legs
+  // themselves answers. That holds no memory beyond the legs.
+  bool inOrder = true;
+  std::int64_t arrivalBefore = 0;
+  for (std::uint32_t i = 0; i < n && inOrder; ++i) {
+    const FlightLeg& leg = plan.legs[i];
+    const LegOnLine onLine = layLegOnLine(leg.departureTime, leg.arrivalTime, arrivalBefore, period);
+    // Without a period nothing is moved: the times themselves must follow.
+    inOrder = onLine.departure == leg.departureTime && onLine.departure >= arrivalBefore &&
+              onLine.arrival >= onLine.departure;
+    arrivalBefore = onLine.arrival;
+  }
+  if (inOrder) {
+    plan.legsInOrder = 1;
+    return true;
+  }
 
   if (scratch_ == nullptr) {
     scratch_ = static_cast<Scratch*>(tryAllocateZeroed(sizeof(Scratch)));
@@ -87,7 +126,7 @@ bool LegTimeIndexer::build(FlightPlanRecord& plan, RecordArena& storage) {
     // Below three periods (three weeks), far from the 32-bit limit.
     const auto d = static_cast<std::uint32_t>(onLine.departure);
     const auto a = static_cast<std::uint32_t>(onLine.arrival);
-    w.departsFromLast[i] = i == 0 || plan.legs[i - 1].destinationIcao[0] == '\0';
+    w.departsFromLast[i] = departsFromLast(plan, i);
     // In flight for d < q < a: from d + 1 up to (not including) a.
     if (d + 1 < a) {
       w.events[eventCount++] = Event{d + 1, i, true};

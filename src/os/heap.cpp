@@ -33,13 +33,13 @@ bool hookRefuses() {
 
 // `mustSucceed`: the Windows heap raises its out-of-memory exception itself
 // (HEAP_GENERATE_EXCEPTIONS) instead of returning null.
-void* rawAllocate(std::size_t total, bool mustSucceed) {
+void* rawAllocate(std::size_t total, bool mustSucceed, bool zeroed) {
 #if defined(_WIN32)
-  const DWORD flags = HEAP_ZERO_MEMORY | (mustSucceed ? HEAP_GENERATE_EXCEPTIONS : 0);
+  const DWORD flags = (zeroed ? HEAP_ZERO_MEMORY : 0) | (mustSucceed ? HEAP_GENERATE_EXCEPTIONS : 0);
   return HeapAlloc(GetProcessHeap(), flags, total);
 #else
   (void)mustSucceed;
-  return std::calloc(1, total);
+  return zeroed ? std::calloc(1, total) : std::malloc(total);
 #endif
 }
 
@@ -65,10 +65,10 @@ void* payload(void* raw) { return static_cast<unsigned char*>(raw) + kHeaderByte
 
 void* rawOf(void* block) { return static_cast<unsigned char*>(block) - kHeaderBytes; }
 
-void* allocateBlock(std::size_t byteCount, bool mustSucceed) {
+void* allocateBlock(std::size_t byteCount, bool mustSucceed, bool zeroed) {
   if (hookRefuses()) return nullptr;
   if (byteCount > static_cast<std::size_t>(-1) - kHeaderBytes) return nullptr;
-  void* raw = rawAllocate(byteCount + kHeaderBytes, mustSucceed);
+  void* raw = rawAllocate(byteCount + kHeaderBytes, mustSucceed, zeroed);
   if (raw == nullptr) return nullptr;
   sizeOf(raw) = byteCount;
   gUsage.blocks += 1;
@@ -78,10 +78,12 @@ void* allocateBlock(std::size_t byteCount, bool mustSucceed) {
 
 }  // namespace
 
-void* tryAllocateZeroed(std::size_t byteCount) { return allocateBlock(byteCount, false); }
+void* tryAllocateZeroed(std::size_t byteCount) { return allocateBlock(byteCount, false, true); }
+
+void* tryAllocateUninitialised(std::size_t byteCount) { return allocateBlock(byteCount, false, false); }
 
 void* allocateZeroed(std::size_t byteCount) {
-  void* block = allocateBlock(byteCount, true);
+  void* block = allocateBlock(byteCount, true, true);
   // Reached only for a size no heap can give (or a heap that returns null).
   if (block == nullptr) {
     std::fprintf(stderr, "velmor_traffic: out of memory (%zu bytes)\n", byteCount);

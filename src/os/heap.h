@@ -1,6 +1,6 @@
 #pragma once
 // The process heap: every data record and table of the plug-in lives in a
-// zero-filled block from here.
+// block from here, zero-filled unless the caller overwrites it at once.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +14,11 @@ void* allocateZeroed(std::size_t byteCount);
 // As allocateZeroed, but returns null when the heap cannot give the block, for
 // callers that can go on with less (the growable tables).
 void* tryAllocateZeroed(std::size_t byteCount);
+
+// As tryAllocateZeroed, but the bytes are left as the heap gives them: for
+// buffers and record storage that are written before they are read, where
+// zero-filling would only write every byte twice.
+void* tryAllocateUninitialised(std::size_t byteCount);
 
 // Grows or shrinks `block` (null allowed) to `byteCount` bytes, keeping its
 // contents and zero-filling what is added. Null when the heap cannot give the
@@ -31,7 +36,7 @@ struct HeapUsage {
 HeapUsage heapUsage();
 
 // Failure hook for tests: the `nth` allocation from now (1 the next one;
-// tryAllocateZeroed, tryReallocateZeroed and allocateZeroed all count) fails
+// every allocating function above counts) fails
 // as an exhausted heap would, and the hook is spent; 0 switches it off.
 void failAllocation(std::uint64_t nth);
 // Allocations counted since the hook was last set (while it is armed).

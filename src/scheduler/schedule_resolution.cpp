@@ -158,7 +158,11 @@ int TrafficManager::activateTile(TileKey key, const ClockInPeriods& clock, std::
     for (std::uint32_t b = 0; b < batched; ++b) {
       const EntryPlan& known = arrays.plans[batch[b]];
       if (known.legKnown == 0) {
-        prefetch(known.plan->legTimes);
+        if (known.plan->legsInOrder != 0) {
+          prefetch(known.plan->legs);
+        } else {
+          prefetch(known.plan->legTimes);
+        }
       } else if (known.leg != kNoLegInFlight) {
         // The leg and the ones before and after it (in the array: the
         // first and last legs' neighbours across the loop are rarely read).

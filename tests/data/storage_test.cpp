@@ -123,7 +123,7 @@ TEST_F(ReaderStorageTest, TrafficReadRunningOutAtAnyAllocationKeepsAPrefix) {
       break;
     }
     if (lists.status == kReadOk) {
-      // An allocation the reader can do without (its stream buffer).
+      // An allocation the reader can do without (its read-ahead window).
       EXPECT_TRUE(host.texts().empty());
       continue;
     }
@@ -154,7 +154,7 @@ TEST_F(ReaderStorageTest, TaxiPathReadRunningOutAtAnyAllocationKeepsAPrefix) {
     failAllocation(0);
     if (!reached) break;
     if (list.status == kReadOk) {
-      // An allocation the reader can do without (its stream buffer).
+      // An allocation the reader can do without (its read-ahead window).
       EXPECT_TRUE(host.texts().empty());
       continue;
     }

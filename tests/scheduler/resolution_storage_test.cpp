@@ -125,7 +125,7 @@ class RebuildStorageTest : public ::testing::Test {
       world.tiles.push_back(
           test::tile(column, 59, {test::entry(id, 1000, 999), test::entry(id + 1, 1000, 999)}));
     }
-    files = test::writeWorld(directory.path(), world, {});
+    const test::WorldFiles files = test::writeWorld(directory.path(), world, {});
     manager = std::make_unique<TrafficManager>(files.trafficPath.c_str(), files.taxiPathPath.c_str());
   }
 
@@ -145,7 +145,6 @@ class RebuildStorageTest : public ::testing::Test {
 
   test::TempDirectory directory;
   host::EmulatedHost host;
-  test::WorldFiles files;
   std::unique_ptr<TrafficManager> manager;
 };
 
@@ -202,9 +201,20 @@ TEST_F(RebuildStorageTest, SteadyRebuildsAllocateNothing) {
 }
 
 // The legs' index refused its storage at the load: the message names the
-// first plan left without it, and the manager stands.
+// first plan left without it, and the manager stands. Only plans whose legs
+// overlap on the time line need an index.
 TEST_F(RebuildStorageTest, RunningOutWhileIndexingTheLegsNamesThePlan) {
   manager.reset();
+  writer::TrafficFileSource world;
+  world.airports = {test::airport("AAAA", 48.0, 2.0), test::airport("BBBB", 50.0, 8.0)};
+  world.aircraft = {test::aircraft(0, 250, "Liner")};
+  for (std::uint32_t id = 1; id <= 3; ++id) {
+    world.flightPlans.push_back(test::plan(id, 0, "F-ST" + std::to_string(id),
+                                           {test::leg(500, 80000, "BBBB"), test::leg(40000, 50000, "AAAA")}));
+  }
+  world.tiles = {test::tile(194, 59, {test::entry(1, 1000, 999), test::entry(2, 1000, 999)})};
+  const test::TempDirectory overlapping;
+  const test::WorldFiles files = test::writeWorld(overlapping.path(), world, {});
   bool named = false;
   for (std::uint64_t nth = 1; nth < 200 && !named; ++nth) {
     failAllocation(nth);

@@ -40,6 +40,39 @@ TEST(StrictJson, RefusesWhatAPersonNeverMeansAndSaysWhere) {
   }
 }
 
+// A large file's records are taken one by one as the parser reads them, and
+// only the rest of the document is kept; a fault anywhere still ends the
+// parse as it would without taking.
+TEST(StrictJson, TakesElementsOfTheRootsListsAsTheyAreRead) {
+  std::vector<std::string> taken;
+  const ListElementTaker take = [&taken](const std::string& list, std::size_t index,
+                                         nlohmann::json& element) {
+    if (list == "kept") return false;
+    taken.push_back(list + "[" + std::to_string(index) + "]=" + element.dump());
+    return true;
+  };
+  JsonProblem problem;
+  const auto parsed = parseStrictJson(
+      R"({"a": [{"b": [1, 2]}, 3, [4]], "kept": [5], "o": {"l": [6]}, "e": [], "s": "x"})", &problem, take);
+  ASSERT_TRUE(parsed.has_value()) << problem.where << ": " << problem.what;
+  EXPECT_EQ(taken, (std::vector<std::string>{"a[0]={\"b\":[1,2]}", "a[1]=3", "a[2]=[4]"}));
+  EXPECT_EQ(parsed->dump(), R"({"a":[],"e":[],"kept":[5],"o":{"l":[6]},"s":"x"})");
+
+  // A list as the root is no root object's list: nothing is taken.
+  taken.clear();
+  EXPECT_TRUE(parseStrictJson("[[1], [2]]", &problem, take).has_value());
+  EXPECT_TRUE(taken.empty());
+
+  for (const JsonCase& c : {JsonCase{R"({"a": [{"b": 1}, {"b": 1, "b": 2}]})", "a[1].b", "given twice"},
+                            JsonCase{R"({"a": [{"b": 1}, 1e400]})", "a[1]", "too large for a double"},
+                            JsonCase{"{\"a\": [1, 2],\n \"c\": }", "line 2, column 7", "not valid JSON"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_FALSE(parseStrictJson(c.text, &problem, take).has_value());
+    EXPECT_EQ(problem.where, c.where);
+    EXPECT_NE(problem.what.find(c.whatPart), std::string::npos) << problem.what;
+  }
+}
+
 TEST(NearestName, SuggestsATypoAndNothingFarOff) {
   const std::vector<std::string> known = {"icao", "latitude", "longitude", "elevation"};
   EXPECT_EQ(nearestName("elevaton", known), "elevation");

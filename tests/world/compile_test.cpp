@@ -63,6 +63,8 @@ TEST(WorldCompile, SourceErrorsNameTheJsonPathOfTheItem) {
       {"long_registration", replaced("\"D-EVAB\"", "\"D-EVABCDE\""), "flightPlans[0].registration", "1 to 8"},
       {"bad_flight_level", replaced("\"FL045\"", "\"FL04x\""), "flightPlans[0].legs[1].altitude",
        "neither feet nor a flight level"},
+      {"flight_level_beyond_a_double", replaced("\"FL045\"", "\"FL" + std::string(400, '9') + "\""),
+       "flightPlans[0].legs[1].altitude", "is outside 0 to 102300 ft"},
       {"odd_altitude", replaced("4500", "4550"), "flightPlans[0].legs[0].altitude",
        "whole number of hundreds"},
       {"bad_letter", replaced("\"letter\": \"a\"", "\"letter\": \"X\""), "taxiPaths[0].letter",
@@ -119,6 +121,45 @@ TEST(WorldCompile, SourceErrorsNameTheJsonPathOfTheItem) {
                         d.message.find(c.messagePart) != std::string::npos);
     }
     EXPECT_TRUE(found) << test::describe(diagnostics);
+  }
+}
+
+// The lists' records are read as the parser reaches them, but the findings
+// come in one order whatever the order of the file: the title map, the
+// airports, the aircraft, the flight plans, the taxi paths, unknown fields.
+TEST(WorldCompile, SourceErrorsComeInTheOrderOfTheListsWhateverTheFilesOrder) {
+  const std::string lists[] = {
+      R"("titleMap": {"a": 1})",
+      R"("airports": [{"icao": "EDFE", "latitude": "north", "longitude": 8, "elevation": 118}])",
+      R"("aircraft": [7, {"id": 6, "title": 1, "cruiseKnots": 100}])",
+      R"("flightPlans": [{"id": 1, "registration": "R", "aircraft": 6, "periodHours": 5, "legs": []}])",
+      R"("taxiPaths": [{"airport": "EDFZ", "letter": "X", "number": 1, "origin": [1, 2], "segments": [],)"
+      R"( "colour": 1}])",
+      R"("extra": 1)",
+  };
+  const std::vector<std::string> expected = {
+      "titleMap.a",
+      "airports[0].latitude",
+      "aircraft[0]",
+      "aircraft[1].title",
+      "flightPlans[0].periodHours",
+      "taxiPaths[0].letter",
+      "taxiPaths[0].colour",
+      "extra",
+  };
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "lists in reverse" : "lists in order");
+    std::string text = "{";
+    for (std::size_t i = 0; i < std::size(lists); ++i) {
+      text += (i == 0 ? "" : ", ") + lists[reversed ? std::size(lists) - 1 - i : i];
+    }
+    text += "}";
+    WorldSource source;
+    std::vector<Diagnostic> diagnostics;
+    EXPECT_FALSE(parseWorldJson(text, &source, &diagnostics));
+    std::vector<std::string> where;
+    for (const Diagnostic& d : diagnostics) where.push_back(d.where);
+    EXPECT_EQ(where, expected) << test::describe(diagnostics);
   }
 }
 

@@ -58,13 +58,22 @@ std::string reasonOf(const std::string& message) {
 
 }  // namespace
 
-std::optional<json> parseStrictJson(const std::string& text, JsonProblem* problem) {
+std::optional<json> parseStrictJson(const std::string& text, JsonProblem* problem,
+                                    const ListElementTaker& take) {
   std::vector<Frame> frames;
   // Thrown from the callback to end the parse at the first problem.
   struct Refused {
     JsonProblem problem;
   };
-  const auto callback = [&frames](int, json::parse_event_t event, json& parsed) {
+  // An element just read whole directly in a list of the root object (the
+  // frames of both open) goes to `take`; the callback's false leaves it out
+  // of the document.
+  const auto taken = [&frames, &take](json& element) {
+    if (!take || frames.size() != 2 || frames[0].list || !frames[1].list) return false;
+    return take(frames[0].key, frames[1].index, element);
+  };
+  const auto callback = [&frames, &taken](int, json::parse_event_t event, json& parsed) {
+    bool keep = true;
     switch (event) {
       case json::parse_event_t::object_start:
         frames.push_back(Frame{});
@@ -87,16 +96,18 @@ std::optional<json> parseStrictJson(const std::string& text, JsonProblem* proble
       case json::parse_event_t::object_end:
       case json::parse_event_t::array_end:
         frames.pop_back();
+        keep = !taken(parsed);
         elementDone(frames);
         break;
       case json::parse_event_t::value:
         if (parsed.is_string() && parsed.get_ref<const std::string&>().find('\0') != std::string::npos) {
           throw Refused{{pathOf(frames), "holds the character \\u0000, which no text may hold"}};
         }
+        keep = !taken(parsed);
         elementDone(frames);
         break;
     }
-    return true;
+    return keep;
   };
   try {
     return json::parse(text, callback);

@@ -4,6 +4,8 @@
 // one silently wins), a NUL character inside a text (cut short by every
 // reader of C strings), and a number too large for a double (which ends the
 // parse with an exception). These are refused here, each with where it is.
+#include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,6 +19,15 @@ struct JsonProblem {
   std::string what;
 };
 
-std::optional<nlohmann::json> parseStrictJson(const std::string& text, JsonProblem* problem);
+// Given to the parser, takes each element of a list held by the root object
+// as soon as the element is read whole: the list's key, the element's index
+// and the element. An element taken (true) is left out of the document, so a
+// file of many records never stands in memory as a whole document; the
+// element's own problems of syntax are still found first.
+using ListElementTaker =
+    std::function<bool(const std::string& list, std::size_t index, nlohmann::json& element)>;
+
+std::optional<nlohmann::json> parseStrictJson(const std::string& text, JsonProblem* problem,
+                                              const ListElementTaker& take = {});
 
 }  // namespace velmor::input

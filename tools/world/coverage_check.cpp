@@ -131,8 +131,8 @@ class Coverage {
     // Not joined across the cycle's start: from it, one period on.
     if (!reuse && runs.size() > 1 && runs.back().out > track_.cycleStart() + period_) {
       const std::int64_t end = track_.cycleStart() + period_;
-      runs.insert(runs.begin(), TileRun{runs.back().key, track_.cycleStart(), runs.back().out - period_});
-      runs.back().out = end;
+      runs.insert(runs.begin(), tileRun(runs.back().key, track_.cycleStart(), runs.back().out - period_));
+      runs.back().out = static_cast<std::int32_t>(end);
     }
     const std::int64_t first = track_.cycleStart();
     // The seconds of the cycle (from its start) at which the aircraft

@@ -576,9 +576,9 @@ std::vector<TileRun> PlanTrack::tileRuns() const {
         step = secondsInTile(i, t, legEnd, position);
       }
       if (!runs.empty() && runs.back().key.column == key.column && runs.back().key.row == key.row) {
-        runs.back().out = t + step;
+        runs.back().out = static_cast<std::int32_t>(t + step);
       } else {
-        runs.push_back({key, t, t + step});
+        runs.push_back(tileRun(key, t, t + step));
       }
       t += step;
     }

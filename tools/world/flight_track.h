@@ -74,12 +74,19 @@ struct TrackPoint {
   int leg;  // index into legs()
 };
 
-// Seconds [in, out) on the forward time line spent in one tile.
+// Seconds [in, out) on the forward time line spent in one tile. The times
+// lie within a few periods of the cycle's start, far inside 32 bits: a
+// world's runs run into millions and are held for its whole check.
 struct TileRun {
   TileKey key;
-  std::int64_t in = 0;
-  std::int64_t out = 0;
+  std::int32_t in = 0;
+  std::int32_t out = 0;
 };
+
+// A run from `in` to `out`, seconds on the forward time line.
+inline TileRun tileRun(TileKey key, std::int64_t in, std::int64_t out) {
+  return TileRun{key, static_cast<std::int32_t>(in), static_cast<std::int32_t>(out)};
+}
 
 class PlanTrack {
  public:

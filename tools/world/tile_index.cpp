@@ -377,9 +377,9 @@ std::vector<TileRun> runsOfCycle(const PlanTrack& track, TrackFollowing followin
   for (std::int64_t t = first; t < first + track.period(); ++t) {
     const TileKey key = tiles[static_cast<std::size_t>(t - first)];
     if (!runs.empty() && sameKey(runs.back().key, key)) {
-      runs.back().out = t + 1;
+      runs.back().out = static_cast<std::int32_t>(t + 1);
     } else {
-      runs.push_back({key, t, t + 1});
+      runs.push_back(tileRun(key, t, t + 1));
     }
   }
   return runs;
@@ -387,7 +387,7 @@ std::vector<TileRun> runsOfCycle(const PlanTrack& track, TrackFollowing followin
 
 std::vector<TileRun> joinedAcrossCycleStart(std::vector<TileRun> runs, std::int64_t period) {
   if (runs.size() > 1 && sameKey(runs.front().key, runs.back().key)) {
-    runs.back().out = runs.front().out + period;
+    runs.back().out = static_cast<std::int32_t>(runs.front().out + period);
     runs.erase(runs.begin());
   }
   return runs;

@@ -122,9 +122,13 @@ struct TrackedPlan {
   std::size_t windowCount = 0;
 };
 
-// The windows of one tile's plans, each plan's as `TrackedPlan` index and
-// windows in entry order, in plan id order.
-using TilePlans = std::vector<std::pair<std::size_t, std::vector<HeldWindow>>>;
+// The windows of one tile, each with its plan's `TrackedPlan` index: plan by
+// plan in id order, each plan's in entry order.
+struct TileWindowOfPlan {
+  std::uint32_t tracked;
+  HeldWindow held;
+};
+using TilePlans = std::vector<TileWindowOfPlan>;
 
 // Every rule is checked record by record in parallel where the records are
 // many (plans, tiles), each record's findings into its own slot, joined in
@@ -358,9 +362,9 @@ class Checker {
     // Each plan's windows into one array, tile after tile, each tile's
     // results let go once taken.
     for (const TilePlans& byPlan : plansOfTile) {
-      for (const auto& [index, windows] : byPlan) {
-        ++tracked_[index].tileCount;
-        tracked_[index].windowCount += windows.size();
+      for (std::size_t k = 0; k < byPlan.size(); ++k) {
+        if (k == 0 || byPlan[k].tracked != byPlan[k - 1].tracked) ++tracked_[byPlan[k].tracked].tileCount;
+        ++tracked_[byPlan[k].tracked].windowCount;
       }
     }
     for (TrackedPlan& plan : tracked_) {
@@ -369,11 +373,14 @@ class Checker {
     }
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       for (Diagnostic& d : found[i]) findings_.push_back(std::move(d));
-      for (const auto& [index, windows] : plansOfTile[i]) {
-        PlanWindowsByTile& to = tracked_[index].windows;
-        to.tiles.push_back({keyValueOf(tiles[i].key), static_cast<std::uint32_t>(to.windows.size()),
-                            static_cast<std::uint32_t>(windows.size())});
-        to.windows.insert(to.windows.end(), windows.begin(), windows.end());
+      const TilePlans& byPlan = plansOfTile[i];
+      for (std::size_t k = 0; k < byPlan.size(); ++k) {
+        PlanWindowsByTile& to = tracked_[byPlan[k].tracked].windows;
+        if (k == 0 || byPlan[k].tracked != byPlan[k - 1].tracked) {
+          to.tiles.push_back({keyValueOf(tiles[i].key), static_cast<std::uint32_t>(to.windows.size()), 0});
+        }
+        ++to.tiles.back().count;
+        to.windows.push_back(byPlan[k].held);
       }
       plansOfTile[i] = {};
     }
@@ -408,6 +415,7 @@ class Checker {
       std::size_t tracked;
       HeldWindow held;
     };
+    byPlan->reserve(tile.entries.size());
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < tile.entries.size(); ++i) {
       const TileWindow& entry = tile.entries[i];
@@ -477,8 +485,6 @@ class Checker {
       std::size_t to = from;
       while (to < entries.size() && entries[to].planId == entries[from].planId) ++to;
       const std::int64_t period = tracked_[entries[from].tracked].track.period();
-      std::vector<HeldWindow> windows;
-      windows.reserve(to - from);
       for (std::size_t a = from; a < to; ++a) {
         for (std::size_t b = a + 1; b < to; ++b) {
           if (rangesMeet(heldRanges(entries[a].held, period), heldRanges(entries[b].held, period))) {
@@ -489,9 +495,8 @@ class Checker {
                          " of the same plan: the aircraft shows twice");
           }
         }
-        windows.push_back(entries[a].held);
+        byPlan->push_back({static_cast<std::uint32_t>(entries[a].tracked), entries[a].held});
       }
-      byPlan->emplace_back(entries[from].tracked, std::move(windows));
       from = to;
     }
   }

@@ -361,24 +361,36 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
   std::vector<std::vector<TileRun>> tileRuns;
   compiled->windows = buildTileIndex(compiled->resolved, diagnostics, progress, following,
                                      following == TrackFollowing::kCrossings ? &tileRuns : nullptr);
-  std::map<std::uint32_t, CheckedTile> tiles;
-  for (const TileWindow& w : compiled->windows) {
-    CheckedTile& tile = tiles[(std::uint32_t{w.key.column} << 16) | w.key.row];
-    tile.key = w.key;
-    tile.entries.push_back(w);
+  // The tiles in key order, each with its windows in plan order. Counted
+  // first, so that each list is allocated once at its size: a world's
+  // windows run into millions, and the checker and the file each hold them.
+  const auto keyValue = [](TileKey key) { return (std::uint32_t{key.column} << 16) | key.row; };
+  std::map<std::uint32_t, std::size_t> windowsOfTile;
+  for (const TileWindow& w : compiled->windows) ++windowsOfTile[keyValue(w.key)];
+  std::map<std::uint32_t, std::size_t> positionOfTile;
+  std::vector<CheckedTile> tiles;
+  tiles.reserve(windowsOfTile.size());
+  for (const auto& [value, count] : windowsOfTile) {
+    const TileKey key{static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFFu)};
+    positionOfTile.emplace_hint(positionOfTile.end(), value, tiles.size());
+    tiles.push_back({key, static_cast<std::uint32_t>(count), {}});
+    tiles.back().entries.reserve(count);
   }
-  CheckInput check{compiled->resolved, {}, false, following, &tileRuns};
-  for (auto& [value, tile] : tiles) {
-    (void)value;
-    tile.announcedEntries = static_cast<std::uint32_t>(tile.entries.size());
-    writer::TileSource record{tile.key.column, tile.key.row, {}, std::nullopt};
-    for (const TileWindow& w : tile.entries)
-      record.entries.push_back({w.flightPlanId, w.packedStart, w.packedEnd});
-    compiled->traffic.tiles.push_back(record);
-    check.tiles.push_back(tile);
-  }
-  // The compiler's own result must pass the checker.
+  for (const TileWindow& w : compiled->windows) tiles[positionOfTile[keyValue(w.key)]].entries.push_back(w);
+  // The compiler's own result must pass the checker, which has the resolved
+  // world for the time (a large world's is not copied).
+  CheckInput check{std::move(compiled->resolved), std::move(tiles), false, following, &tileRuns};
   for (Diagnostic& d : checkWorld(check)) diagnostics->push_back(d);
+  tileRuns = {};
+  compiled->resolved = std::move(check.world);
+  // The file's records last, when the check's own have gone.
+  compiled->traffic.tiles.reserve(check.tiles.size());
+  for (const CheckedTile& tile : check.tiles) {
+    compiled->traffic.tiles.push_back({tile.key.column, tile.key.row, {}, std::nullopt});
+    std::vector<writer::TileEntrySource>& entries = compiled->traffic.tiles.back().entries;
+    entries.reserve(tile.entries.size());
+    for (const TileWindow& w : tile.entries) entries.push_back({w.flightPlanId, w.packedStart, w.packedEnd});
+  }
   return !hasErrors(*diagnostics);
 }
 

@@ -1,12 +1,13 @@
 #include "world_json.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "input/nearest_name.h"
 #include "input/strict_json.h"
@@ -29,8 +30,11 @@ class JsonReader {
 
   // Every key of `object` that no read asked for is a mistake (a typo reads
   // as a field left out, silently): refused, with the nearest known name.
+  // The object is then done with: what was asked of it is forgotten, as
+  // another object may later be read at its address.
   void rejectUnknownFields(const json& object, const std::string& path) {
-    const std::set<std::string>& asked = asked_[&object];
+    const std::set<std::string> asked = std::move(asked_[&object]);
+    asked_.erase(&object);
     for (const auto& item : object.items()) {
       if (asked.count(item.key()) != 0) continue;
       error(path.empty() ? item.key() : path + "." + item.key(),
@@ -145,7 +149,9 @@ bool parseAltitude(JsonReader& reader, const json& value, const std::string& whe
       reader.error(where, "altitude \"" + text + "\" is neither feet nor a flight level such as \"FL240\"");
       return false;
     }
-    feet = std::stod(text.substr(2)) * 100.0;
+    // strtod, not stod: a level of hundreds of digits is out of range, not
+    // an exception.
+    feet = std::strtod(text.c_str() + 2, nullptr) * 100.0;
   } else if (value.is_number()) {
     feet = value.get<double>();
   } else {
@@ -200,11 +206,131 @@ void readLegs(JsonReader& reader, const json& plan, const std::string& path, Fli
   }
 }
 
+void readAirport(JsonReader& reader, const json& item, const std::string& where, WorldSource* world) {
+  if (!item.is_object()) {
+    reader.error(where, "must be an object");
+    return;
+  }
+  AirportDef def;
+  reader.text(item, where, "icao", &def.icao);
+  reader.number(item, where, "latitude", &def.latitudeDegrees);
+  reader.number(item, where, "longitude", &def.longitudeDegrees);
+  reader.integer(item, where, "elevation", &def.elevationMetres, true, -1000, 10000);
+  reader.rejectUnknownFields(item, where);
+  world->airports.push_back(def);
+}
+
+void readAircraft(JsonReader& reader, const json& item, const std::string& where, WorldSource* world) {
+  if (!item.is_object()) {
+    reader.error(where, "must be an object");
+    return;
+  }
+  AircraftDef def;
+  reader.integer(item, where, "id", &def.id, true, 0, 65534);
+  reader.text(item, where, "title", &def.title);
+  reader.integer(item, where, "cruiseKnots", &def.cruiseKnots, true, 0, 65535);
+  reader.rejectUnknownFields(item, where);
+  world->aircraft.push_back(def);
+}
+
+void readFlightPlan(JsonReader& reader, const json& item, const std::string& where, WorldSource* world) {
+  if (!item.is_object()) {
+    reader.error(where, "must be an object");
+    return;
+  }
+  FlightPlanDef def;
+  reader.integer(item, where, "id", &def.id);
+  reader.text(item, where, "registration", &def.registration);
+  reader.integer(item, where, "aircraft", &def.aircraftId, true, 0, 65534);
+  if (reader.integer(item, where, "periodHours", &def.periodHours) && !periodCodeOfHours(def.periodHours)) {
+    reader.error(where + ".periodHours",
+                 "must be 1, 2, 4, 6, 8, 12, 24 or 168, not " + std::to_string(def.periodHours));
+    def.periodHours = 24;
+  }
+  reader.integer(item, where, "trafficPercent", &def.trafficPercent, false, 0, 100);
+  readLegs(reader, item, where, &def);
+  reader.rejectUnknownFields(item, where);
+  world->flightPlans.push_back(std::move(def));
+}
+
+void readTaxiPath(JsonReader& reader, const json& item, const std::string& where, WorldSource* world) {
+  if (!item.is_object()) {
+    reader.error(where, "must be an object");
+    return;
+  }
+  TaxiPathDef def;
+  reader.text(item, where, "airport", &def.airport);
+  std::string letter;
+  if (reader.text(item, where, "letter", &letter)) {
+    if (letter != "A" && letter != "a" && letter != "D" && letter != "d") {
+      reader.error(where + ".letter",
+                   "must be \"A\" or \"a\" (arrival) or \"D\" or \"d\" (departure), not \"" + letter + "\"");
+    } else {
+      def.letter = letter[0];
+    }
+  }
+  reader.integer(item, where, "number", &def.number, true, 0, 65535);
+  if (const json* origin = reader.field(item, where, "origin", true)) {
+    reader.point(*origin, where + ".origin", &def.origin);
+  }
+  if (const json* segments = reader.array(item, where, "segments")) {
+    for (std::size_t j = 0; j < segments->size(); ++j) {
+      const json& segment = (*segments)[j];
+      const std::string at = where + "." + indexed("segments", j);
+      if (!segment.is_object()) {
+        reader.error(at, "must be an object");
+        continue;
+      }
+      TaxiSegmentDef seg;
+      if (const json* to = reader.field(segment, at, "to", true)) reader.point(*to, at + ".to", &seg.to);
+      reader.integer(segment, at, "kind", &seg.kind, true, 0, 65535);
+      reader.integer(segment, at, "secondCode", &seg.secondCode, false, 0, 65535);
+      double value = 0.0;
+      if (reader.number(segment, at, "heading", &value, false)) seg.headingRadians = value;
+      if (reader.number(segment, at, "lengthFeet", &value, false)) seg.lengthFeet = value;
+      reader.rejectUnknownFields(segment, at);
+      def.segments.push_back(seg);
+    }
+  }
+  reader.rejectUnknownFields(item, where);
+  world->taxiPaths.push_back(std::move(def));
+}
+
+// The lists of the root object, in the order their findings are reported.
+struct ListOfRecords {
+  const char* key;
+  bool required;
+  void (*read)(JsonReader& reader, const json& item, const std::string& where, WorldSource* world);
+};
+constexpr ListOfRecords kLists[] = {
+    {"airports", true, readAirport},
+    {"aircraft", true, readAircraft},
+    {"flightPlans", true, readFlightPlan},
+    {"taxiPaths", false, readTaxiPath},
+};
+constexpr std::size_t kListCount = sizeof kLists / sizeof kLists[0];
+
 }  // namespace
 
 bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Diagnostic>* diagnostics) {
+  // The records of the four lists are read as the parser finishes each
+  // element, which it then drops, so that a large world never stands in
+  // memory as a whole document. Each list's findings are kept apart and
+  // reported in the lists' order, whatever the file's.
+  WorldSource read;
+  std::vector<Diagnostic> listFindings[kListCount];
+  std::vector<JsonReader> listReaders;
+  for (std::vector<Diagnostic>& findings : listFindings) listReaders.emplace_back(&findings);
+  const auto take = [&](const std::string& list, std::size_t i, json& item) {
+    for (std::size_t k = 0; k < kListCount; ++k) {
+      if (list != kLists[k].key) continue;
+      kLists[k].read(listReaders[k], item, indexed(kLists[k].key, i), &read);
+      return true;
+    }
+    return false;
+  };
   input::JsonProblem problem;
-  const std::optional<json> parsed = input::parseStrictJson(text, &problem);
+  const std::optional<json> parsed = input::parseStrictJson(text, &problem, take);
   if (!parsed) {
     diagnostics->push_back(
         {Severity::Error, problem.where.empty() ? "(file)" : "(file): " + problem.where, problem.what});
@@ -216,7 +342,7 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
     reader.error("(file)", "must be an object with airports, aircraft, flightPlans and taxiPaths");
     return false;
   }
-  *world = WorldSource{};
+  *world = std::move(read);
   if (const json* map = reader.field(root, "", "titleMap", false)) {
     if (!map->is_object()) {
       reader.error("titleMap", "must be an object of titles: {\"title in the world\": \"title to use\"}");
@@ -230,112 +356,14 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
       }
     }
   }
-  if (const json* airports = reader.array(root, "", "airports")) {
-    for (std::size_t i = 0; i < airports->size(); ++i) {
-      const json& item = (*airports)[i];
-      const std::string where = indexed("airports", i);
-      if (!item.is_object()) {
-        reader.error(where, "must be an object");
-        continue;
-      }
-      AirportDef def;
-      reader.text(item, where, "icao", &def.icao);
-      reader.number(item, where, "latitude", &def.latitudeDegrees);
-      reader.number(item, where, "longitude", &def.longitudeDegrees);
-      reader.integer(item, where, "elevation", &def.elevationMetres, true, -1000, 10000);
-      reader.rejectUnknownFields(item, where);
-      world->airports.push_back(def);
-    }
-  }
-  if (const json* aircraft = reader.array(root, "", "aircraft")) {
-    for (std::size_t i = 0; i < aircraft->size(); ++i) {
-      const json& item = (*aircraft)[i];
-      const std::string where = indexed("aircraft", i);
-      if (!item.is_object()) {
-        reader.error(where, "must be an object");
-        continue;
-      }
-      AircraftDef def;
-      reader.integer(item, where, "id", &def.id, true, 0, 65534);
-      reader.text(item, where, "title", &def.title);
-      reader.integer(item, where, "cruiseKnots", &def.cruiseKnots, true, 0, 65535);
-      reader.rejectUnknownFields(item, where);
-      world->aircraft.push_back(def);
-    }
-  }
-  if (const json* plans = reader.array(root, "", "flightPlans")) {
-    for (std::size_t i = 0; i < plans->size(); ++i) {
-      const json& item = (*plans)[i];
-      const std::string where = indexed("flightPlans", i);
-      if (!item.is_object()) {
-        reader.error(where, "must be an object");
-        continue;
-      }
-      FlightPlanDef def;
-      reader.integer(item, where, "id", &def.id);
-      reader.text(item, where, "registration", &def.registration);
-      reader.integer(item, where, "aircraft", &def.aircraftId, true, 0, 65534);
-      if (reader.integer(item, where, "periodHours", &def.periodHours) &&
-          !periodCodeOfHours(def.periodHours)) {
-        reader.error(where + ".periodHours",
-                     "must be 1, 2, 4, 6, 8, 12, 24 or 168, not " + std::to_string(def.periodHours));
-        def.periodHours = 24;
-      }
-      reader.integer(item, where, "trafficPercent", &def.trafficPercent, false, 0, 100);
-      readLegs(reader, item, where, &def);
-      reader.rejectUnknownFields(item, where);
-      world->flightPlans.push_back(def);
-    }
-  }
-  if (const json* paths = reader.array(root, "", "taxiPaths", false)) {
-    for (std::size_t i = 0; i < paths->size(); ++i) {
-      const json& item = (*paths)[i];
-      const std::string where = indexed("taxiPaths", i);
-      if (!item.is_object()) {
-        reader.error(where, "must be an object");
-        continue;
-      }
-      TaxiPathDef def;
-      reader.text(item, where, "airport", &def.airport);
-      std::string letter;
-      if (reader.text(item, where, "letter", &letter)) {
-        if (letter != "A" && letter != "a" && letter != "D" && letter != "d") {
-          reader.error(
-              where + ".letter",
-              "must be \"A\" or \"a\" (arrival) or \"D\" or \"d\" (departure), not \"" + letter + "\"");
-        } else {
-          def.letter = letter[0];
-        }
-      }
-      reader.integer(item, where, "number", &def.number, true, 0, 65535);
-      if (const json* origin = reader.field(item, where, "origin", true)) {
-        reader.point(*origin, where + ".origin", &def.origin);
-      }
-      if (const json* segments = reader.array(item, where, "segments")) {
-        for (std::size_t j = 0; j < segments->size(); ++j) {
-          const json& segment = (*segments)[j];
-          const std::string at = where + "." + indexed("segments", j);
-          if (!segment.is_object()) {
-            reader.error(at, "must be an object");
-            continue;
-          }
-          TaxiSegmentDef seg;
-          if (const json* to = reader.field(segment, at, "to", true)) reader.point(*to, at + ".to", &seg.to);
-          reader.integer(segment, at, "kind", &seg.kind, true, 0, 65535);
-          reader.integer(segment, at, "secondCode", &seg.secondCode, false, 0, 65535);
-          double value = 0.0;
-          if (reader.number(segment, at, "heading", &value, false)) seg.headingRadians = value;
-          if (reader.number(segment, at, "lengthFeet", &value, false)) seg.lengthFeet = value;
-          reader.rejectUnknownFields(segment, at);
-          def.segments.push_back(seg);
-        }
-      }
-      reader.rejectUnknownFields(item, where);
-      world->taxiPaths.push_back(def);
-    }
+  bool listsOk = true;
+  for (std::size_t k = 0; k < kListCount; ++k) {
+    reader.array(root, "", kLists[k].key, kLists[k].required);
+    diagnostics->insert(diagnostics->end(), listFindings[k].begin(), listFindings[k].end());
+    listsOk = listsOk && listReaders[k].ok();
   }
   reader.rejectUnknownFields(root, "");
-  return reader.ok();
+  return reader.ok() && listsOk;
 }
 
 bool readWorldFile(const std::string& path, WorldSource* world, std::vector<Diagnostic>* diagnostics) {
@@ -344,10 +372,18 @@ bool readWorldFile(const std::string& path, WorldSource* world, std::vector<Diag
     diagnostics->push_back({Severity::Error, path, "cannot be opened"});
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read straight into one string, sized first where the size is known: a
+  // copy of a large source would double what reading it costs.
+  std::string text;
+  std::error_code sizeUnknown;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeUnknown);
+  if (!sizeUnknown) text.reserve(static_cast<std::size_t>(size));
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
   const std::size_t before = diagnostics->size();
-  const bool ok = parseWorldJson(text.str(), world, diagnostics);
+  const bool ok = parseWorldJson(text, world, diagnostics);
   for (std::size_t i = before; i < diagnostics->size(); ++i) {
     std::string& where = (*diagnostics)[i].where;
     if (where.compare(0, 6, "(file)") == 0) where = path + where.substr(6);
