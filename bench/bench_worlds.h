@@ -59,6 +59,11 @@ class QuietStandardOutput {
 
 // Each file registers its benchmarks for the worlds found.
 void registerLoadBenchmarks();
+// `velmor-bench --resident-of-load TRAFFIC TAXI`: loads the two files as the
+// plug-in does and prints the resident bytes that added; the load benchmark
+// runs it as a fresh process.
+constexpr const char* kResidentOfLoadOption = "--resident-of-load";
+int printResidentOfLoad(const char* trafficPath, const char* taxiPathPath);
 // Runs of each rebuild benchmark; the goals take their median.
 constexpr int kRebuildRepetitions = 5;
 void registerRebuildBenchmarks();

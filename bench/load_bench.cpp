@@ -2,12 +2,12 @@
 // two files, then each plan's legs indexed by time), against reading the
 // same bytes raw; and the heap that holds against the files' size.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -63,10 +63,10 @@ std::uint64_t residentBytes() {
 }
 
 // What the load adds to the resident memory of a fresh process, as the host
-// would see it: the allocator's headers, rounding and slack included. A child
-// process loads; it first gives the pages of what this process freed back to
-// the system (malloc_trim), or the load would reuse pages that are resident
-// already and seem to add nothing.
+// would see it: the allocator's headers, rounding and slack included. The
+// benchmark program runs itself anew for it: a child forked from this one
+// would start from this process's heap, whose freed pages the load would
+// partly reuse and partly add to.
 std::uint64_t residentBytesOfLoad(const BenchWorld& world) {
   int channel[2];
   if (pipe(channel) != 0) return 0;
@@ -74,21 +74,25 @@ std::uint64_t residentBytesOfLoad(const BenchWorld& world) {
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    QuietStandardOutput quiet;
-    malloc_trim(0);
-    const std::uint64_t before = residentBytes();
-    auto manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
-    const std::uint64_t added = residentBytes() - before;
-    benchmark::DoNotOptimize(manager->database.airportIndex.count);
-    const ssize_t written = write(channel[1], &added, sizeof added);
-    _exit(written == sizeof added ? 0 : 1);
+    dup2(channel[1], STDOUT_FILENO);
+    close(channel[1]);
+    const char* arguments[] = {"velmor-bench", kResidentOfLoadOption, world.trafficPath.c_str(),
+                               world.taxiPathPath.c_str(), nullptr};
+    execv("/proc/self/exe", const_cast<char* const*>(arguments));
+    _exit(127);
   }
   close(channel[1]);
-  std::uint64_t added = 0;
-  if (child < 0 || read(channel[0], &added, sizeof added) != sizeof added) added = 0;
+  char text[32] = {};
+  std::size_t got = 0;
+  for (ssize_t n = 1; n > 0 && got + 1 < sizeof text; got += static_cast<std::size_t>(n)) {
+    n = read(channel[0], text + got, sizeof text - 1 - got);
+    if (n <= 0) break;
+  }
   close(channel[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-  return added;
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  return std::strtoull(text, nullptr, 10);
 }
 
 void memoryAfterLoad(benchmark::State& state, const BenchWorld& world) {
@@ -116,6 +120,20 @@ void memoryAfterLoad(benchmark::State& state, const BenchWorld& world) {
 }
 
 }  // namespace
+
+int printResidentOfLoad(const char* trafficPath, const char* taxiPathPath) {
+  installNoopHost();
+  std::uint64_t added = 0;
+  {
+    QuietStandardOutput quiet;
+    const std::uint64_t before = residentBytes();
+    auto manager = std::make_unique<TrafficManager>(trafficPath, taxiPathPath);
+    added = residentBytes() - before;
+    benchmark::DoNotOptimize(manager->database.airportIndex.count);
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(added));
+  return 0;
+}
 
 void registerLoadBenchmarks() {
   for (const BenchWorld& world : benchWorlds()) {

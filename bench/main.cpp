@@ -169,6 +169,9 @@ void printSummary() {
 }  // namespace velmor::bench
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], velmor::bench::kResidentOfLoadOption) == 0) {
+    return velmor::bench::printResidentOfLoad(argv[2], argv[3]);
+  }
   std::string plotPath;
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i) {
