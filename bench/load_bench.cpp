@@ -2,6 +2,7 @@
 // two files, then each plan's legs indexed by time), against reading the
 // same bytes raw; and the heap that holds against the files' size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,13 @@ namespace {
 void loadDatabase(benchmark::State& state, const BenchWorld& world) {
   installNoopHost();
   QuietStandardOutput quiet;
+  // Loads one after another: the C library would hand the largest blocks
+  // back to the system at each release and fault them in again at the next
+  // load, a cost of the loop, not of the load, and one that changes with
+  // what ran before. Kept, the pages are reused as the raw read reuses its
+  // buffer. A first load in a fresh process is timed apart (below).
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     auto manager = std::make_unique<TrafficManager>(world.trafficPath.c_str(), world.taxiPathPath.c_str());
@@ -82,7 +90,7 @@ std::uint64_t residentBytesOfLoad(const BenchWorld& world) {
     _exit(127);
   }
   close(channel[1]);
-  char text[32] = {};
+  char text[96] = {};
   std::size_t got = 0;
   for (ssize_t n = 1; n > 0 && got + 1 < sizeof text; got += static_cast<std::size_t>(n)) {
     n = read(channel[0], text + got, sizeof text - 1 - got);
@@ -92,7 +100,13 @@ std::uint64_t residentBytesOfLoad(const BenchWorld& world) {
   int status = 0;
   if (child > 0) waitpid(child, &status, 0);
   if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-  return std::strtoull(text, nullptr, 10);
+  char* rest = nullptr;
+  const std::uint64_t added = std::strtoull(text, &rest, 10);
+  const double loadSeconds = std::strtod(rest, &rest);
+  const double rawSeconds = std::strtod(rest, nullptr);
+  setFigure("first_load/" + world.name, loadSeconds * 1e9);
+  setFigure("first_raw_read/" + world.name, rawSeconds * 1e9);
+  return added;
 }
 
 void memoryAfterLoad(benchmark::State& state, const BenchWorld& world) {
@@ -124,14 +138,41 @@ void memoryAfterLoad(benchmark::State& state, const BenchWorld& world) {
 int printResidentOfLoad(const char* trafficPath, const char* taxiPathPath) {
   installNoopHost();
   std::uint64_t added = 0;
+  double loadSeconds = 0.0, rawSeconds = 0.0;
   {
     QuietStandardOutput quiet;
+    // The raw read into memory as fresh as the load's, first, so that both
+    // find the files in the system's cache.
+    std::FILE* sizes[] = {std::fopen(trafficPath, "rb"), std::fopen(taxiPathPath, "rb")};
+    std::size_t bytes = 0;
+    for (std::FILE* file : sizes) {
+      if (file == nullptr) continue;
+      std::fseek(file, 0, SEEK_END);
+      bytes += static_cast<std::size_t>(std::ftell(file));
+      std::fclose(file);
+    }
+    const auto rawStart = std::chrono::steady_clock::now();
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[bytes + 1]);
+    std::size_t got = 0;
+    for (const char* path : {trafficPath, taxiPathPath}) {
+      std::FILE* file = std::fopen(path, "rb");
+      if (file == nullptr) continue;
+      got += std::fread(buffer.get() + got, 1, bytes + 1 - got, file);
+      std::fclose(file);
+    }
+    rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rawStart).count();
+    benchmark::DoNotOptimize(got);
+    buffer.reset();
+    malloc_trim(0);
+
     const std::uint64_t before = residentBytes();
+    const auto start = std::chrono::steady_clock::now();
     auto manager = std::make_unique<TrafficManager>(trafficPath, taxiPathPath);
+    loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     added = residentBytes() - before;
     benchmark::DoNotOptimize(manager->database.airportIndex.count);
   }
-  std::printf("%llu\n", static_cast<unsigned long long>(added));
+  std::printf("%llu %.9f %.9f\n", static_cast<unsigned long long>(added), loadSeconds, rawSeconds);
   return 0;
 }
 

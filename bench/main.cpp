@@ -49,6 +49,16 @@ void printSummary() {
                 goal ? " (goal <= 10): " : " (no goal on the small world)",
                 goal ? verdict(load / raw <= 10.0) : "");
   }
+  // A first load in a fresh process, every page it touches new, against a
+  // raw read into as fresh a buffer.
+  for (const BenchWorld& world : benchWorlds()) {
+    const double load = figure("first_load/" + world.name), raw = figure("first_raw_read/" + world.name);
+    if (load <= 0 || raw <= 0 || world.name == "small") continue;
+    std::printf(
+        "  first load of the %s world in a fresh process: %.1f ms, %.1f times a raw read into fresh "
+        "memory (%.1f ms)\n",
+        world.name.c_str(), load / 1e6, load / raw, raw / 1e6);
+  }
   // Memory the load adds to a fresh process, and the heap blocks it takes.
   for (const BenchWorld& world : benchWorlds()) {
     const double resident = figure("memory/" + world.name + ":resident_bytes");
