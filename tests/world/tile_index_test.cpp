@@ -69,6 +69,20 @@ std::int64_t firstSecondShownTwice(const CompiledWorld& compiled) {
   return -1;
 }
 
+// The windows of a tile the aircraft never leaves, which must end each on
+// the value the next one starts on: the plug-in then hands the flight on in
+// the frame the first ends, with no second in neither.
+std::size_t windowsSeamedIn(const CompiledWorld& compiled, std::uint16_t column, std::uint16_t row) {
+  std::set<std::uint16_t> starts, ends;
+  for (const TileWindow& w : compiled.windows) {
+    if (w.key.column != column || w.key.row != row) continue;
+    starts.insert(w.packedStart);
+    ends.insert(w.packedEnd);
+  }
+  EXPECT_EQ(starts, ends) << "a seam with seconds in neither window";
+  return starts.size();
+}
+
 std::set<std::uint16_t> columnsOf(const CompiledWorld& compiled) {
   std::set<std::uint16_t> columns;
   for (const TileWindow& w : compiled.windows) columns.insert(w.key.column);
@@ -109,17 +123,7 @@ const IndexCase kCases[] = {
        return s;
      },
      [](const CompiledWorld& c) {
-       std::set<std::uint16_t> starts, ends;
-       for (const TileWindow& w : c.windows) {
-         if (w.key.column != 201 || w.key.row != 56) continue;
-         starts.insert(w.packedStart);
-         ends.insert(w.packedEnd);
-       }
-       EXPECT_GE(starts.size(), 4u) << "one window per arrival in the tile";
-       // The aircraft never leaves the tile: each window ends on the value the
-       // next one starts on, so the plug-in hands it on in the frame the first
-       // ends, with no second in neither.
-       EXPECT_EQ(starts, ends);
+       EXPECT_GE(windowsSeamedIn(c, 201, 56), 4u) << "one window per arrival in the tile";
      }},
     {"tiles_at_the_grid_edges",
      [] {
@@ -172,7 +176,10 @@ const IndexCase kCases[] = {
        s.flightPlans[0].legs[0].arrivalSeconds = s.flightPlans[0].legs[0].departureSeconds + 1500;
        return s;
      },
-     [](const CompiledWorld& c) { EXPECT_FALSE(c.windows.empty()); }},
+     [](const CompiledWorld& c) {
+       // One arrival an hour: the flight's leg is split twice.
+       EXPECT_EQ(windowsSeamedIn(c, 201, 56), 2u);
+     }},
 };
 
 TEST(TileIndex, CompiledWorldsKeepTheWindowRules) {

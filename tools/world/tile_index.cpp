@@ -196,7 +196,7 @@ class PlanIndexer {
     }
     for (const Window& w : merged) {
       if (seconds(w.end) - seconds(w.start) >= period_) {
-        merged = {wholePeriod(w.start)};
+        merged = wholePeriod(w.start);
         break;
       }
     }
@@ -243,19 +243,31 @@ class PlanIndexer {
     return g;
   }
 
-  // A tile the aircraft never leaves. With two arrivals or more the period
-  // is split at them, from the first one's split point round to the same
-  // value a period on, so that every seam is one shared value: the plug-in
-  // hands the flight from window to window in the frame the first ends.
-  // With fewer, one window whose end is the last value a second before its
+  // A tile the aircraft never leaves. Its windows go round the period with
+  // every seam on one shared value, as at a crossing, so that the plug-in
+  // hands the flight from window to window in the frame the first ends. With
+  // two arrivals or more the period is split at them, from the first one's
+  // split point round to the same value a period on. With one, its leg is
+  // split twice: a window of the flight from the end of its departure to
+  // just before its arrival, and one of the rest of the period. Where that
+  // cannot be, one window whose end is the last value a second before its
   // start (an end that decodes to the start would be read as the whole
-  // period).
-  Window wholePeriod(std::int64_t start) const {
+  // period), a seam of a packed step.
+  std::vector<Window> wholePeriod(std::int64_t start) const {
     const std::vector<ShiftedLeg> held = arrivalsHeld(track_, seconds(start), seconds(start + kPackedSteps));
     if (held.size() >= 2) {
-      if (const std::optional<std::int64_t> g = splitPoint(held.front())) return {*g, *g + kPackedSteps};
+      if (const std::optional<std::int64_t> g = splitPoint(held.front())) return {{*g, *g + kPackedSteps}};
     }
-    return {start, floorPacked(seconds(start) + period_ - 1, period_)};
+    if (held.size() == 1) {
+      const ShiftedLeg& leg = held.front();
+      const std::int64_t flown = ceilPacked(leg.departure + kDeparturePhaseSeconds + 1, period_);
+      const std::int64_t landing = floorPacked(leg.arrival - 2, period_);
+      if (seconds(flown) + 1 < leg.arrival && seconds(landing) > leg.departure &&
+          holdsASecond({flown, landing})) {
+        return {{flown, landing}, {landing, flown + kPackedSteps}};
+      }
+    }
+    return {{start, floorPacked(seconds(start) + period_ - 1, period_)}};
   }
 
   void splitArrivals(const Window& w, std::vector<Window>* out, bool* failed) const {
