@@ -69,7 +69,8 @@ void drawLegend(cairo_t* cr, double x, double y, int columns, double columnWidth
   const ObservedPhase shown[] = {
       ObservedPhase::EnRoute,     ObservedPhase::Downwind, ObservedPhase::Base,       ObservedPhase::Final,
       ObservedPhase::RollOut,     ObservedPhase::TaxiIn,   ObservedPhase::Parked,     ObservedPhase::TaxiOut,
-      ObservedPhase::TakeOffRoll, ObservedPhase::ClimbOut, ObservedPhase::OutOfSight, ObservedPhase::Stopped};
+      ObservedPhase::TakeOffRoll, ObservedPhase::ClimbOut, ObservedPhase::OutOfSight, ObservedPhase::Stopped,
+      ObservedPhase::Standing};
   int i = 0;
   for (const ObservedPhase phase : shown) {
     const double cx = x + (i % columns) * columnWidth;

@@ -64,9 +64,7 @@ void drawTimelineHeading(cairo_t* cr, const PictureContext& context) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   text(cr, 20, 34, "velmor-sim: " + context.scenario.name + " - flights by phase", 22, true);
   text(cr, 20, 58,
-       "one bar per flight (registration); thin dark lines: rebuilds (every object destroyed and created "
-       "anew)",
-       13);
+       "one bar per flight (registration); thin dark lines: rebuilds that created or destroyed objects", 13);
 }
 
 // The clock at even steps of run time, above and below the plot.
@@ -198,7 +196,7 @@ void drawTimelineKey(cairo_t* cr, const TimelineLayout& plot) {
   cairo_set_line_width(cr, 1.0);
   cairo_stroke(cr);
 
-  drawLegend(cr, plot.left, plot.top + plot.plotHeight + 50, 6, 180);
+  drawLegend(cr, plot.left, plot.top + plot.plotHeight + 50, 7, 180);
   cairo_set_source_rgb(cr, 0, 0, 0);
   text(cr, plot.left, plot.top + plot.plotHeight + 95,
        "triangle: touchdown   cross: parked out of sight (no taxi path)", 12);
