@@ -16,9 +16,12 @@
 #include "noop_host.h"
 #include "os/heap.h"
 #include "scheduler/traffic_manager.h"
+#include "support/resident_memory.h"
 
 namespace velmor::bench {
 namespace {
+
+using test::residentBytes;
 
 void loadDatabase(benchmark::State& state, const BenchWorld& world) {
   installNoopHost();
@@ -58,16 +61,6 @@ void rawRead(benchmark::State& state, const BenchWorld& world) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * world.fileBytes));
-}
-
-// Resident bytes of this process (pages the kernel holds for it).
-std::uint64_t residentBytes() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return 0;
-  unsigned long long size = 0, resident = 0;
-  const int read = std::fscanf(statm, "%llu %llu", &size, &resident);
-  std::fclose(statm);
-  return read == 2 ? resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 // What the load adds to the resident memory of a fresh process, as the host

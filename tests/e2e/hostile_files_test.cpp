@@ -5,7 +5,6 @@
 // file's size allows, and every frame must cost a bounded number of host
 // calls per flight, at most kMaxFlightsShown flights at once. Counters, not
 // clocks, tell the bounds.
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,12 +16,15 @@
 #include "emulated_host.h"
 #include "gtest/gtest.h"
 #include "plugin_session.h"
+#include "support/resident_memory.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"
 #include "writer/bgl_writer.h"
 
 namespace velmor::host {
 namespace {
+
+using test::residentBytes;
 
 constexpr std::int32_t kReference = 77;
 constexpr std::size_t kMaxFlightsShown = 10000;  // the plug-in's documented bound
@@ -67,15 +69,6 @@ struct World {
     }
   }
 };
-
-std::uint64_t residentBytes() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return 0;
-  unsigned long long size = 0, resident = 0;
-  const int read = std::fscanf(statm, "%llu %llu", &size, &resident);
-  std::fclose(statm);
-  return read == 2 ? resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
-}
 
 struct HostileCase {
   const char* name;
