@@ -121,13 +121,8 @@ void drawTracks(cairo_t* cr, const View& view, const RunRecord& record, double l
     if (event.milestone != Milestone::OutOfSight) continue;
     const double x = view.px(event.longitudeDegrees);
     const double y = view.py(event.latitudeDegrees);
-    cairo_move_to(cr, x - 5, y - 5);
-    cairo_line_to(cr, x + 5, y + 5);
-    cairo_move_to(cr, x + 5, y - 5);
-    cairo_line_to(cr, x - 5, y + 5);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, 2.0);
-    cairo_stroke(cr);
+    strokeCross(cr, x, y, 5);
   }
   // Touchdowns: a small ring.
   for (const MilestoneEvent& event : record.milestones) {
@@ -193,12 +188,7 @@ void drawJumpMarkers(cairo_t* cr, const View& view, const RunRecord& record) {
     cairo_line_to(cr, x1, y1);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    cairo_set_line_width(cr, 2.0);
-    cairo_move_to(cr, x1 - 4, y1 - 4);
-    cairo_line_to(cr, x1 + 4, y1 + 4);
-    cairo_move_to(cr, x1 - 4, y1 + 4);
-    cairo_line_to(cr, x1 + 4, y1 - 4);
-    cairo_stroke(cr);
+    strokeCross(cr, x1, y1, 4);
   }
 }
 

@@ -65,6 +65,15 @@ void haloText(cairo_t* cr, double x, double y, const std::string& s, double size
   cairo_fill(cr);
 }
 
+void strokeCross(cairo_t* cr, double x, double y, double half) {
+  cairo_set_line_width(cr, 2.0);
+  cairo_move_to(cr, x - half, y - half);
+  cairo_line_to(cr, x + half, y + half);
+  cairo_move_to(cr, x + half, y - half);
+  cairo_line_to(cr, x - half, y + half);
+  cairo_stroke(cr);
+}
+
 void drawLegend(cairo_t* cr, double x, double y, int columns, double columnWidth) {
   const ObservedPhase shown[] = {
       ObservedPhase::EnRoute,     ObservedPhase::Downwind, ObservedPhase::Base,       ObservedPhase::Final,

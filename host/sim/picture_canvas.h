@@ -29,6 +29,9 @@ double textWidth(cairo_t* cr, const std::string& s, double size);
 // Text with a white halo, readable over tracks.
 void haloText(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold = false);
 
+// An x of half-width `half` at (x, y), stroked 2 px wide in the current source.
+void strokeCross(cairo_t* cr, double x, double y, double half);
+
 // The phases in their colours, `columns` to a row.
 void drawLegend(cairo_t* cr, double x, double y, int columns, double columnWidth);
 

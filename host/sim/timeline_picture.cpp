@@ -159,13 +159,8 @@ void drawMilestoneMarks(cairo_t* cr, const RunRecord& record, const std::vector<
       cairo_set_source_rgb(cr, 0, 0, 0);
       cairo_fill(cr);
     } else if (event.milestone == Milestone::OutOfSight) {
-      cairo_move_to(cr, cx - 4, cy - 4);
-      cairo_line_to(cr, cx + 4, cy + 4);
-      cairo_move_to(cr, cx + 4, cy - 4);
-      cairo_line_to(cr, cx - 4, cy + 4);
       cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_set_line_width(cr, 2.0);
-      cairo_stroke(cr);
+      strokeCross(cr, cx, cy, 4);
       haloText(cr, cx + 8, cy + 4, event.detail, rowHeight > 10 ? 10 : 7);
     }
   }
