@@ -46,9 +46,9 @@ EnRouteLeg enRouteLeg(const ActiveFlight& flight) {
                     flight.cruiseSpeed,    onLine.departure,     onLine.arrival};
 }
 
-std::int64_t clockOnFlightsLeg(const ActiveFlight& flight) {
+std::int64_t clockOnFlightsLeg(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
-  return clockOnLeg(timeInPeriod(flight), flight.legDeparture, period);
+  return clockOnLeg(secondsInPeriod, flight.legDeparture, period);
 }
 
 }  // namespace
@@ -103,7 +103,8 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
 }
 
 void computeEnRoutePosition(ActiveFlight& flight) {
-  const EnRoutePlacement placed = placeEnRoute(enRouteLeg(flight), clockOnFlightsLeg(flight));
+  const EnRoutePlacement placed =
+      placeEnRoute(enRouteLeg(flight), clockOnFlightsLeg(flight, timeInPeriod(flight)));
   flight.currentPoint = placed.point;
   flight.orientation.heading = placed.heading;
   flight.standing = placed.standing ? 1 : 0;
@@ -113,8 +114,9 @@ void computeEnRoutePosition(ActiveFlight& flight) {
   flight.position.altitude = static_cast<double>(static_cast<std::int32_t>(flight.legAltitude) * 100);
 }
 
-bool reachesArrivalAirport(const ActiveFlight& flight) {
-  return flight.standing == 0 && standsOverArrival(enRouteLeg(flight), clockOnFlightsLeg(flight));
+bool reachesArrivalAirport(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {
+  return flight.standing == 0 &&
+         standsOverArrival(enRouteLeg(flight), clockOnFlightsLeg(flight, secondsInPeriod));
 }
 
 void createHostObject(ActiveFlight& flight) {

@@ -41,9 +41,10 @@ void destroyHostObject(ActiveFlight& flight);
 // speed (no naming); clears needsPush. A flight without an object: nothing.
 void repositionHostObject(ActiveFlight& flight);
 // Whether a flight en route on its current leg, not yet standing, has flown
-// as far as its arrival airport by the clock: it is then placed there, at
-// speed 0, so that the host does not carry it past the airport.
-bool reachesArrivalAirport(const ActiveFlight& flight);
+// as far as its arrival airport at `secondsInPeriod` (the frame's clock in
+// its period): it is then placed there, at speed 0, so that the host does
+// not carry it past the airport.
+bool reachesArrivalAirport(const ActiveFlight& flight, std::uint32_t secondsInPeriod);
 // Sends registration, position, orientation and speed; clears needsPush.
 void pushToHost(ActiveFlight& flight);
 

@@ -61,6 +61,7 @@ struct WindowSeconds {
   std::uint32_t n;     // the next departure
   bool arrivesInside;  // the leg arrives strictly inside the window
   bool ended;          // the clock has passed the window's end
+  std::uint32_t now;   // the clock in the flight's period, as read this frame
 };
 
 WindowSeconds windowSeconds(const ActiveFlight& flight) {
@@ -72,7 +73,8 @@ WindowSeconds windowSeconds(const ActiveFlight& flight) {
                        w.end - w.start,
                        w.nextDeparture - w.start,
                        w.start < w.arrival && w.arrival < w.end,
-                       w.ended};
+                       w.ended,
+                       now};
 }
 
 // The armed and running flags one event leaves, in the order of the records.
@@ -134,7 +136,7 @@ bool followSchedule(const FlightUpdateContext& context, ActiveFlight& flight, Gr
   }
   // Where the leg outlasts its flight, the aircraft reaches its arrival
   // airport before its pattern starts: it stops there, as placement puts it.
-  if (!over && w.s < w.a && flight.arrivalArmed != 0 && reachesArrivalAirport(flight)) {
+  if (!over && w.s < w.a && flight.arrivalArmed != 0 && reachesArrivalAirport(flight, w.now)) {
     computeEnRoutePosition(flight);
     repositionHostObject(flight);
   }
