@@ -35,7 +35,7 @@ world::AirportDef airport(const std::string& icao, double latitude, double longi
 }
 
 world::AircraftDef aircraft(std::uint16_t id, std::uint16_t knots, const std::string& title) {
-  return {id, title, knots};
+  return {id, title, knots, std::nullopt, std::nullopt};
 }
 
 world::LegDef timedLeg(const world::WorldSource& source, const std::string& from,

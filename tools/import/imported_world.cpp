@@ -65,7 +65,7 @@ class WorldBuilder {
     if (it != aircraftIds_.end()) return it->second;
     const auto id = static_cast<std::uint16_t>(world_.aircraft.size());
     aircraftIds_.emplace(key, id);
-    world_.aircraft.push_back({id, aircraft.title, aircraft.cruiseKnots});
+    world_.aircraft.push_back({id, aircraft.title, aircraft.cruiseKnots, std::nullopt, std::nullopt});
     return id;
   }
 

@@ -178,7 +178,8 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
   }
   for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
     source.aircraft.push_back({static_cast<std::uint16_t>(t->typeId - 1),
-                               std::string(t->title, strnlen(t->title, 103)), t->cruiseKnots});
+                               std::string(t->title, strnlen(t->title, 103)), t->cruiseKnots, std::nullopt,
+                               std::nullopt});
   }
   for (const FlightPlanRecord* p = files.flightPlans; p != nullptr; p = p->next) {
     const std::string name = "flight plan " + std::to_string(p->flightPlanId);

@@ -462,7 +462,8 @@ class WorldGenerator::Impl {
       for (int l = 0; l < kLiveryCount; ++l) {
         out.aircraft.push_back({static_cast<std::uint16_t>(m * kLiveryCount + l + 1),
                                 std::string(kModels[m].title) + " " + kLiveries[l],
-                                static_cast<std::uint16_t>(kModels[m].cruiseKnots)});
+                                static_cast<std::uint16_t>(kModels[m].cruiseKnots), std::nullopt,
+                                std::nullopt});
       }
     }
     for (const Plan& p : plans_) {

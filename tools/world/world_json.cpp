@@ -229,6 +229,20 @@ void readAircraft(JsonReader& reader, const json& item, const std::string& where
   reader.integer(item, where, "id", &def.id, true, 0, 65534);
   reader.text(item, where, "title", &def.title);
   reader.integer(item, where, "cruiseKnots", &def.cruiseKnots, true, 0, 65535);
+  std::string size;
+  if (reader.text(item, where, "size", &size, false)) {
+    def.size = parseSizeClass(size);
+    if (!def.size)
+      reader.error(where + ".size", "must be \"light\", \"regional\", \"narrowbody\" or \"widebody\"");
+  }
+  double span = 0.0;
+  if (reader.number(item, where, "spanFeet", &span, false)) {
+    if (!(span >= 10.0 && span <= 400.0)) {
+      reader.error(where + ".spanFeet", "must be a wingspan of 10 to 400 feet");
+    } else {
+      def.spanFeet = span;
+    }
+  }
   reader.rejectUnknownFields(item, where);
   world->aircraft.push_back(def);
 }
@@ -404,7 +418,10 @@ std::string worldToJson(const WorldSource& world) {
   }
   json aircraft = json::array();
   for (const AircraftDef& a : world.aircraft) {
-    aircraft.push_back({{"id", a.id}, {"title", a.title}, {"cruiseKnots", a.cruiseKnots}});
+    json entry = {{"id", a.id}, {"title", a.title}, {"cruiseKnots", a.cruiseKnots}};
+    if (a.size) entry["size"] = sizeClassName(*a.size);
+    if (a.spanFeet) entry["spanFeet"] = *a.spanFeet;
+    aircraft.push_back(entry);
   }
   json plans = json::array();
   for (const FlightPlanDef& p : world.flightPlans) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "aircraft_size.h"
+
 namespace velmor::world {
 
 struct AirportDef {
@@ -22,6 +24,11 @@ struct AircraftDef {
   std::uint16_t id = 0;  // the file's type identifier
   std::string title;     // the model title the host creates objects by
   std::uint16_t cruiseKnots = 0;
+  // Not in the compiled files: what the airport planner lays stands and
+  // spaces movements by. Unset, the class follows from the cruise speed and
+  // the span from the class.
+  std::optional<SizeClass> size;
+  std::optional<double> spanFeet;
 };
 
 struct LegDef {
