@@ -51,10 +51,10 @@ TEST(FlightGearImport, ReadsTheTrafficListAndChainsTheFlightsOfTheDay) {
   std::vector<std::string> routes;
   for (const world::FlightPlanDef& plan : monday.world.flightPlans) routes.push_back(route(plan));
   // The two turboprops of one key each take the flights that leave from
-  // where they stand.
+  // where they stand once their turnaround is over.
   EXPECT_EQ(routes,
-            (std::vector<std::string>{"HB-JVA: 07:05>LSZR 07:55>LSZH", "HB-FVA: 06:30>LSZR 07:30>LSME",
-                                      "HB-FVB: 06:40>LSME 07:40>LSZH"}));
+            (std::vector<std::string>{"HB-JVA: 07:05>LSZR 08:15>LSZH", "HB-FVA: 06:30>LSZR 07:45>LSME",
+                                      "HB-FVB: 06:40>LSME 07:55>LSZH"}));
   for (const world::FlightPlanDef& plan : monday.world.flightPlans) {
     for (const world::LegDef& leg : plan.legs) EXPECT_TRUE(leg.arrivalAuto) << plan.registration;
   }
@@ -91,7 +91,7 @@ TEST(FlightGearImport, AnotherDayTakesItsWeeklyFlights) {
   EXPECT_EQ(tuesday.summary.flightsOfDay, 5u);
   const world::Diagnostic* open = test::findingAt(tuesday.diagnostics, "L/LSZ.xml: line 50");
   ASSERT_NE(open, nullptr) << test::describe(tuesday.diagnostics);
-  EXPECT_NE(open->message.find("after it HB-JVA is at LSME and does not return to LSZH"), std::string::npos)
+  EXPECT_NE(open->message.find("no aircraft of LSZ E190 can fly it and come back"), std::string::npos)
       << open->message;
   EXPECT_EQ(tuesday.world.flightPlans.size(), 2u);
 }

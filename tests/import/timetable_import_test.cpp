@@ -1,7 +1,7 @@
-// The timetable importer: rows of one registration chained into daily
-// loops, rows that break a loop reported by line and left out, the day of
-// the week chosen, arrivals timed by the compiler, and the world checking
-// clean.
+// The timetable importer: rows of one registration, or of one operator's
+// aircraft of a type, chained into daily loops after their turnarounds;
+// rows no loop takes reported by line and counted by reason; the day of the
+// week chosen, arrivals timed by the compiler, and the world checking clean.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -50,9 +50,9 @@ TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine)
     const char* registration;
     const char* route;
   } loops[] = {
-      {"HB-JVA", "07:05>LSZR 07:45>LSZH 08:20>LSME 08:55>LSZH"},
-      {"HB-JVB", "07:15>LSME 07:50>LSZH"},  // "ZRH" found by its IATA code
-      {"HB-FVA", "06:30>LSZR 07:20>LSZH 08:10>LSME"},
+      {"HB-JVA", "07:05>LSZR 08:30>LSZH 09:40>LSME 10:50>LSZH"},
+      {"HB-JVB", "07:15>LSME 08:30>LSZH"},  // "ZRH" found by its IATA code
+      {"HB-FVA", "06:30>LSZR 07:50>LSZH 09:10>LSME"},
       {"HB-CPA", "07:30>LSZH 09:00>LSZR"},
   };
   ASSERT_EQ(world.flightPlans.size(), 4u);
@@ -71,10 +71,9 @@ TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine)
     const char* line;
     const char* message;
   } reported[] = {
-      {"timetable.csv: line 3", "leaves LSZR at 07:20, before HB-JVA, flying "},
-      {"timetable.csv: line 3", "timetable.csv: line 2, arrives there at 07:25:47: the flights overlap"},
-      {"timetable.csv: line 9", "HB-JVB is at LSZH after "},
-      {"timetable.csv: line 9", "timetable.csv: line 8, not at LSZR: a gap in its loop"},
+      // Before HB-JVA is free at LSZR again; line 4 takes the aircraft.
+      {"timetable.csv: line 3", "no aircraft of HB-JVA can fly it and come back"},
+      {"timetable.csv: line 9", "no aircraft of HB-JVB can fly it and come back: none is left free at LSZR"},
       {"timetable.csv: line 15", "airport \"LSZX\" is not in the airport table"},
       {"timetable.csv: line 16", "departure \"25:00\" is not a time"},
   };
@@ -88,40 +87,132 @@ TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine)
   EXPECT_EQ(summary.day, 0);
   EXPECT_TRUE(summary.busiestDay);
   EXPECT_EQ(summary.flightsLeftOut, 3u);  // the bad time never reaches the loops
+  EXPECT_EQ(summary.flightsLeftOutBy[static_cast<int>(LeftOutReason::UnknownAirport)], 1u);
+  EXPECT_EQ(summary.flightsLeftOutBy[static_cast<int>(LeftOutReason::NoReturn)], 2u);
+  EXPECT_EQ(summary.registrationsMade, 0u);
 }
 
-TEST(TimetableImport, ALoopThatDoesNotCloseLosesItsLastFlightsReported) {
+TEST(TimetableImport, FlightsNoDailyLoopTakesAreLeftOutAndCountedByReason) {
+  // HB-AAA's last flight does not return; HB-BBB's day takes more than a
+  // day; HB-CCC closes its loop over midnight: back at 00:3x, out at 06:00.
   const std::string csv =
       "registration,type,from,to,departure\n"
       "HB-AAA,E190,LSZH,LSZR,07:00\n"
-      "HB-AAA,E190,LSZR,LSZH,08:00\n"
-      "HB-AAA,E190,LSZH,LSME,09:00\n"
+      "HB-AAA,E190,LSZR,LSZH,08:30\n"
+      "HB-AAA,E190,LSZH,LSME,10:00\n"
       "HB-BBB,E190,LSZH,LSZR,00:05\n"
-      "HB-BBB,E190,LSZR,LSZH,23:55\n";
+      "HB-BBB,E190,LSZR,LSZH,23:55\n"
+      "HB-CCC,E190,LSZH,LSZR,06:00\n"
+      "HB-CCC,E190,LSZR,LSZH,23:30\n"
+      "HB-DDD,E190,LSZH,LSXX,06:00\n";
   std::vector<world::Diagnostic> diagnostics;
-  const world::WorldSource world = test::importTimetableText(csv, &diagnostics);
-  ASSERT_EQ(world.flightPlans.size(), 1u);
-  EXPECT_EQ(route(world.flightPlans[0]), "07:00>LSZR 08:00>LSZH");
-  const world::Diagnostic* open = test::findingAt(diagnostics, "line 4");
-  ASSERT_NE(open, nullptr) << test::describe(diagnostics);
-  EXPECT_NE(open->message.find("after it HB-AAA is at LSME and does not return to LSZH"), std::string::npos)
-      << open->message;
-  const world::Diagnostic* long1 = test::findingAt(diagnostics, "line 6");
-  ASSERT_NE(long1, nullptr) << test::describe(diagnostics);
-  EXPECT_NE(long1->message.find("the loop takes more than a day"), std::string::npos) << long1->message;
-  const world::Diagnostic* long2 = test::findingAt(diagnostics, "line 5");
-  ASSERT_NE(long2, nullptr) << test::describe(diagnostics);
-  EXPECT_NE(long2->message.find("does not return to LSZH"), std::string::npos) << long2->message;
+  ImportSummary summary;
+  const world::WorldSource world = test::importTimetableText(csv, &diagnostics, {}, &summary);
+  ASSERT_EQ(world.flightPlans.size(), 2u) << test::describe(diagnostics);
+  EXPECT_EQ(route(*planOf(world, "HB-AAA")), "07:00>LSZR 08:30>LSZH");
+  EXPECT_EQ(route(*planOf(world, "HB-CCC")), "06:00>LSZR 23:30>LSZH");
+  const struct {
+    const char* line;
+    const char* message;
+  } reported[] = {
+      {"line 4", "no aircraft of HB-AAA can fly it and come back"},
+      {"line 5",
+       "no daily loop of HB-BBB takes it: with the flights that bring its aircraft back to LSZH it "
+       "would need more than a day"},
+      {"line 6", "no daily loop of HB-BBB takes it"},
+      {"line 9", "airport \"LSXX\" is not in the airport table"},
+  };
+  for (const auto& r : reported) {
+    const world::Diagnostic* d = test::findingAt(diagnostics, r.line);
+    ASSERT_NE(d, nullptr) << r.line << "\n" << test::describe(diagnostics);
+    EXPECT_NE(d->message.find(r.message), std::string::npos) << d->message;
+  }
+  EXPECT_EQ(summary.flightsLeftOut, 4u);
+  const struct {
+    LeftOutReason reason;
+    std::size_t flights;
+  } counts[] = {{LeftOutReason::UnknownAirport, 1},
+                {LeftOutReason::TooLong, 0},
+                {LeftOutReason::NoAircraft, 0},
+                {LeftOutReason::NoReturn, 1},
+                {LeftOutReason::LongRotation, 2}};
+  for (const auto& c : counts)
+    EXPECT_EQ(summary.flightsLeftOutBy[static_cast<int>(c.reason)], c.flights) << leftOutReasonName(c.reason);
+}
+
+TEST(TimetableImport, AnOperatorsAircraftOfOneTypeCloseLoopsAcrossTheirRegistrations) {
+  // Neither registration's flights close a loop; chained across them, at
+  // LSZR and LSME after the turnarounds, they make one: it keeps the
+  // registration with most of its flights. Without the operator nothing
+  // closes; another operator's aircraft of the type are not taken.
+  const std::string flights =
+      "HB-AAA,E190,LSZH,LSZR,07:00\n"
+      "HB-BBB,E190,LSZR,LSME,09:00\n"
+      "HB-AAA,E190,LSME,LSZH,11:00\n";
+  const struct {
+    const char* name;
+    const char* csv;
+    std::size_t plans;
+    const char* route;
+  } cases[] = {
+      {"one operator", "operator,registration,type,from,to,departure\n", 1,
+       "07:00>LSZR 09:00>LSME 11:00>LSZH"},
+      {"no operator", "registration,type,from,to,departure\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string csv = c.csv;
+    std::istringstream rows(flights);
+    for (std::string row; std::getline(rows, row);)
+      csv += (std::string(c.csv).rfind("operator", 0) == 0 ? "VLM," : "") + row + "\n";
+    std::vector<world::Diagnostic> diagnostics;
+    ImportSummary summary;
+    const world::WorldSource world = test::importTimetableText(csv, &diagnostics, {}, &summary);
+    ASSERT_EQ(world.flightPlans.size(), c.plans) << test::describe(diagnostics);
+    if (c.plans == 0) continue;
+    EXPECT_EQ(world.flightPlans[0].registration, "HB-AAA");
+    EXPECT_EQ(route(world.flightPlans[0]), c.route);
+    EXPECT_TRUE(diagnostics.empty()) << test::describe(diagnostics);
+  }
+  // Two operators: the middle flight belongs to another fleet.
+  const std::string mixed =
+      "operator,registration,type,from,to,departure\n"
+      "VLM,HB-AAA,E190,LSZH,LSZR,07:00\n"
+      "OTH,HB-BBB,E190,LSZR,LSME,09:00\n"
+      "VLM,HB-AAA,E190,LSME,LSZH,11:00\n";
+  std::vector<world::Diagnostic> diagnostics;
+  EXPECT_TRUE(test::importTimetableText(mixed, &diagnostics).flightPlans.empty());
+}
+
+TEST(TimetableImport, LoopsBeyondTheTimetablesAircraftGetRegistrationsOfTheirOwn) {
+  // Two departures from LSZH close together: one aircraft cannot fly both,
+  // so the second loop gets a registration made from HB-AAA's.
+  const std::string csv =
+      "operator,registration,type,from,to,departure\n"
+      "VLM,HB-AAA,E190,LSZH,LSZR,07:00\n"
+      "VLM,HB-AAA,E190,LSZR,LSZH,08:30\n"
+      "VLM,HB-AAA,E190,LSZH,LSME,07:10\n"
+      "VLM,HB-AAA,E190,LSME,LSZH,08:40\n";
+  std::vector<world::Diagnostic> diagnostics;
+  ImportSummary summary;
+  const world::WorldSource world = test::importTimetableText(csv, &diagnostics, {}, &summary);
+  ASSERT_EQ(world.flightPlans.size(), 2u) << test::describe(diagnostics);
+  EXPECT_TRUE(diagnostics.empty()) << test::describe(diagnostics);
+  EXPECT_EQ(summary.registrationsMade, 1u);
+  EXPECT_EQ(world.flightPlans[0].registration, "HB-AAA");
+  EXPECT_EQ(world.flightPlans[1].registration, "HB-AAA-2");
+  EXPECT_EQ(route(world.flightPlans[0]).size() + route(world.flightPlans[1]).size(),
+            std::string("07:00>LSZR 08:30>LSZH").size() * 2);
 }
 
 TEST(TimetableImport, DailyPlansHoldTheBusiestDayOrTheOneAsked) {
   const std::string csv =
       "registration,type,from,to,departure,days\n"
       "HB-AAA,E190,LSZH,LSZR,07:00,12345\n"
-      "HB-AAA,E190,LSZR,LSZH,08:00,1.3.5..\n"
-      "HB-AAA,E190,LSZR,LSZH,08:30,.2.4...\n"
+      "HB-AAA,E190,LSZR,LSZH,08:30,1.3.5..\n"
+      "HB-AAA,E190,LSZR,LSZH,09:00,.2.4...\n"
       "HB-BBB,E190,LSZH,LSME,10:00,Sat\n"
-      "HB-BBB,E190,LSME,LSZH,11:00,\"Sat,Sun\"\n";
+      "HB-BBB,E190,LSME,LSZH,11:30,\"Sat,Sun\"\n";
   const struct {
     std::optional<int> day;
     int chosen;
@@ -129,8 +220,8 @@ TEST(TimetableImport, DailyPlansHoldTheBusiestDayOrTheOneAsked) {
     const char* aaa;  // HB-AAA's route, or "" for none
     bool bbb;
   } cases[] = {
-      {std::nullopt, 0, 2, "07:00>LSZR 08:00>LSZH", false},  // Monday to Friday tie on 2: the first
-      {1, 1, 2, "07:00>LSZR 08:30>LSZH", false},
+      {std::nullopt, 0, 2, "07:00>LSZR 08:30>LSZH", false},  // Monday to Friday tie on 2: the first
+      {1, 1, 2, "07:00>LSZR 09:00>LSZH", false},
       {5, 5, 2, "", true},
       {6, 6, 1, "", false},  // Sunday's flight alone does not close a loop
   };
@@ -154,7 +245,7 @@ TEST(TimetableImport, ArrivalsAreLeftToTheCompilerUnlessGivenAndAnEarlyOneIsRepo
   const std::string csv =
       "registration,type,cruise_knots,from,to,departure,arrival\n"
       "HB-AAA,E190,,LSZH,LSZR,07:00,\n"
-      "HB-AAA,E190,,LSZR,LSZH,08:00,08:10\n"
+      "HB-AAA,E190,,LSZR,LSZH,08:30,08:40\n"
       "HB-BBB,C172,,LSZH,LSZR,07:00,07:45\n"
       "HB-BBB,C172,,LSZR,LSZH,09:00,\n"
       "HB-CCC,X1,,LSZH,LSZR,07:00,\n"
@@ -166,10 +257,10 @@ TEST(TimetableImport, ArrivalsAreLeftToTheCompilerUnlessGivenAndAnEarlyOneIsRepo
   ASSERT_NE(aaa, nullptr) << test::describe(diagnostics);
   EXPECT_TRUE(aaa->legs[0].arrivalAuto);
   EXPECT_FALSE(aaa->legs[1].arrivalAuto);
-  EXPECT_EQ(aaa->legs[1].arrivalSeconds, 8 * 3600 + 600);
+  EXPECT_EQ(aaa->legs[1].arrivalSeconds, 8 * 3600 + 2400);
   const world::Diagnostic* early = test::findingAt(diagnostics, "line 3");
   ASSERT_NE(early, nullptr) << test::describe(diagnostics);
-  EXPECT_NE(early->message.find("arrival 08:10 is before the earliest the flight allows (08:2"),
+  EXPECT_NE(early->message.find("arrival 08:40 is before the earliest the flight allows (08:5"),
             std::string::npos)
       << early->message;
   EXPECT_EQ(early->message.find("left out"), std::string::npos) << "kept as written";

@@ -134,7 +134,9 @@ class FileReader {
     a.chainKey = textOf(node, "required-aircraft");
     a.registration = textOf(node, "registration");
     a.homePort = textOf(node, "home-port");
+    a.operatorCode = textOf(node, "airline");
     const std::string type = textOf(node, "actype");
+    a.typeCode = type;
     if (a.chainKey.empty()) {
       warning(where, "aircraft without <required-aircraft> is flown by no flight; left out");
       return;

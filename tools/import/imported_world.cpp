@@ -65,7 +65,7 @@ class WorldBuilder {
     if (it != aircraftIds_.end()) return it->second;
     const auto id = static_cast<std::uint16_t>(world_.aircraft.size());
     aircraftIds_.emplace(key, id);
-    world_.aircraft.push_back({id, aircraft.title, aircraft.cruiseKnots, std::nullopt, std::nullopt});
+    world_.aircraft.push_back({id, aircraft.title, aircraft.cruiseKnots, aircraft.size, aircraft.spanFeet});
     return id;
   }
 
@@ -79,7 +79,7 @@ class WorldBuilder {
     for (const DailyLoop& loop : loops.loops) {
       world::FlightPlanDef plan;
       plan.id = id++;
-      plan.registration = loop.aircraft->registration;
+      plan.registration = loop.registration;
       plan.aircraftId = aircraftId(*loop.aircraft);
       plan.periodHours = kDailyPeriodHours;
       for (const LoopLeg& leg : loop.legs) {
@@ -209,6 +209,8 @@ world::WorldSource buildImportedWorld(const Timetable& timetable, const AirportT
   summary->busiestDay = loops.busiest;
   summary->flightsOfDay = loops.flightsOfDay;
   summary->flightsLeftOut = loops.leftOut;
+  std::copy(std::begin(loops.leftOutBy), std::end(loops.leftOutBy), std::begin(summary->flightsLeftOutBy));
+  summary->registrationsMade = loops.registrationsMade;
   builder.plans(loops);
   if (options.taxiPaths) builder.taxiPaths();
   return builder.take();

@@ -26,6 +26,8 @@ struct ImportSummary {
   std::size_t flightsRead = 0;
   std::size_t flightsOfDay = 0;
   std::size_t flightsLeftOut = 0;
+  std::size_t flightsLeftOutBy[kLeftOutReasons] = {};  // by LeftOutReason
+  std::size_t registrationsMade = 0;
   std::size_t plans = 0;
   std::size_t legs = 0;
   std::size_t airports = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "world/aircraft_size.h"
+
 namespace velmor::import {
 
 constexpr std::uint8_t kEveryDay = 0x7f;
@@ -23,6 +25,14 @@ struct ScheduledAircraft {
   // aircraft of one key, one based where a flight leaves starts its day
   // there first.
   std::string homePort;
+  // The aircraft of one operator, type, title and speed are one fleet, whose
+  // flights any of them may fly; without an operator an aircraft is a fleet
+  // of its own.
+  std::string operatorCode;
+  std::string typeCode;
+  // From the type table; unset, the class follows from the cruise speed.
+  std::optional<world::SizeClass> size;
+  std::optional<double> spanFeet;
 };
 
 struct ScheduledFlight {

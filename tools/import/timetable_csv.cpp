@@ -7,8 +7,8 @@
 namespace velmor::import {
 namespace {
 
-constexpr const char* kColumns[] = {"registration", "type",      "title",   "cruise_knots", "from",
-                                    "to",           "departure", "arrival", "days",         "altitude"};
+constexpr const char* kColumns[] = {"registration", "operator",  "type",    "title", "cruise_knots", "from",
+                                    "to",           "departure", "arrival", "days",  "altitude"};
 constexpr std::size_t kRegistrationCharacters = 8;
 
 std::string knownColumns() {
@@ -86,7 +86,9 @@ bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timeta
       leftOut("registration \"" + aircraft.registration + "\" must have 1 to 8 characters");
       continue;
     }
+    aircraft.operatorCode = field("operator");
     const std::string type = field("type");
+    aircraft.typeCode = type;
     const AircraftType* known = type.empty() ? nullptr : types.find(type);
     aircraft.title = field("title");
     if (aircraft.title.empty() && known != nullptr) aircraft.title = known->title;
@@ -156,6 +158,11 @@ bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timeta
       timetable->aircraft.push_back(aircraft);
     } else {
       const ScheduledAircraft& first = timetable->aircraft[it->second];
+      if (first.operatorCode != aircraft.operatorCode) {
+        leftOut(aircraft.registration + " flies for \"" + aircraft.operatorCode + "\" here but for \"" +
+                first.operatorCode + "\" in " + first.where);
+        continue;
+      }
       if (first.title != aircraft.title || first.cruiseKnots != aircraft.cruiseKnots) {
         leftOut(aircraft.registration + " is \"" + aircraft.title + "\" at " +
                 std::to_string(aircraft.cruiseKnots) + " knots here but \"" + first.title + "\" at " +

@@ -95,6 +95,19 @@ int runImport(Source source, const ImportCommandOptions& options) {
       "week, so every day shows this one\n",
       import::dayName(summary.day), summary.busiestDay ? "the busiest day" : "as asked", summary.flightsOfDay,
       summary.flightsLeftOut);
+  if (summary.flightsLeftOut > 0) {
+    std::string reasons;
+    for (int r = 0; r < import::kLeftOutReasons; ++r) {
+      if (summary.flightsLeftOutBy[r] == 0) continue;
+      reasons += std::string(reasons.empty() ? "" : ", ") + std::to_string(summary.flightsLeftOutBy[r]) +
+                 " for " + import::leftOutReasonName(static_cast<import::LeftOutReason>(r));
+    }
+    std::printf("left out: %s\n", reasons.c_str());
+  }
+  if (summary.registrationsMade > 0) {
+    std::printf("%zu loops more than the timetable has aircraft for, given registrations of their own\n",
+                summary.registrationsMade);
+  }
   std::fflush(stdout);
   if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
   if (!output::writeWholeFile(options.output, world::worldToJson(world), &error)) return fail(error);
