@@ -61,8 +61,11 @@ TEST(FlightGearImport, ReadsTheTrafficListAndChainsTheFlightsOfTheDay) {
   EXPECT_EQ(monday.world.flightPlans[0].legs[1].altitudeHundreds, 160);
   EXPECT_EQ(monday.world.aircraft.size(), 2u);
   EXPECT_EQ(monday.world.aircraft[0].title, "E190");
-  EXPECT_EQ(monday.world.aircraft[0].cruiseKnots, 450);  // jet_transport
-  EXPECT_EQ(monday.world.aircraft[1].cruiseKnots, 270);  // turboprop_transport
+  // Without a type table, from the built-in one.
+  EXPECT_EQ(monday.world.aircraft[0].cruiseKnots, 450);
+  EXPECT_EQ(monday.world.aircraft[0].size, world::SizeClass::Regional);
+  EXPECT_EQ(monday.world.aircraft[1].cruiseKnots, 310);
+  EXPECT_EQ(monday.world.aircraft[1].spanFeet, 93.3);
 
   const struct {
     const char* where;

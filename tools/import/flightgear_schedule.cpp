@@ -146,15 +146,16 @@ class FileReader {
                          "\" must have 1 to 8 characters; the aircraft is left out");
       return;
     }
-    const AircraftType* known = type.empty() ? nullptr : types_.find(type);
-    a.title = known != nullptr && !known->title.empty() ? known->title : type;
+    const AircraftType known = type.empty() ? AircraftType{} : types_.lookup(type);
+    a.title = !known.title.empty() ? known.title : type;
+    a.size = known.size;
+    a.spanFeet = known.spanFeet;
     if (a.title.empty()) {
       warning(where, "aircraft without <actype> has no title; left out");
       return;
     }
-    a.cruiseKnots = known != nullptr && known->cruiseKnots > 0
-                        ? known->cruiseKnots
-                        : cruiseKnotsOfClass(textOf(node, "performance-class"));
+    a.cruiseKnots =
+        known.cruiseKnots > 0 ? known.cruiseKnots : cruiseKnotsOfClass(textOf(node, "performance-class"));
     timetable_->aircraft.push_back(a);
   }
 

@@ -89,9 +89,11 @@ bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timeta
     aircraft.operatorCode = field("operator");
     const std::string type = field("type");
     aircraft.typeCode = type;
-    const AircraftType* known = type.empty() ? nullptr : types.find(type);
+    const AircraftType known = type.empty() ? AircraftType{} : types.lookup(type);
+    aircraft.size = known.size;
+    aircraft.spanFeet = known.spanFeet;
     aircraft.title = field("title");
-    if (aircraft.title.empty() && known != nullptr) aircraft.title = known->title;
+    if (aircraft.title.empty()) aircraft.title = known.title;
     if (aircraft.title.empty()) aircraft.title = type;
     if (aircraft.title.empty()) {
       leftOut("no type and no title for the aircraft");
@@ -103,10 +105,11 @@ bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timeta
         leftOut("cruise_knots \"" + knots + "\" is not a whole number of knots from 1 to 65535");
         continue;
       }
-    } else if (known != nullptr && known->cruiseKnots > 0) {
-      aircraft.cruiseKnots = known->cruiseKnots;
+    } else if (known.cruiseKnots > 0) {
+      aircraft.cruiseKnots = known.cruiseKnots;
     } else {
-      leftOut("no cruise_knots, and type \"" + type + "\" is not in the type table with a speed");
+      leftOut("no cruise_knots, and type \"" + type +
+              "\" is not in the type table with a speed, nor a common type designator");
       continue;
     }
 
