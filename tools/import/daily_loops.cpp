@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 // GCC 12 takes the graph's growing arrays, inlined here, for uninitialised.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -30,6 +31,8 @@ constexpr std::size_t kSplitReach = 8;
 // Loops standing at one airport that a rotation which could not be cut is
 // tried with, the latest made first.
 constexpr std::size_t kRescueCandidates = 64;
+// Trips of the neighbourhood a trip in no loop is tried in again with.
+constexpr std::size_t kImproveTrips = 400;
 
 constexpr const char* kReasonNames[kLeftOutReasons] = {
     "an unknown airport", "a day or more in the air",     "no aircraft of their key",
@@ -383,6 +386,49 @@ class Rotations {
     *loops = std::move(kept);
   }
 
+  // The earliest way back for trip `f`'s aircraft to where `f` leaves,
+  // free again within a day of its departure, by trips of `allowed` other
+  // than `f`; empty when there is none.
+  std::vector<int> returnOf(int f, const std::vector<std::vector<int>>& leaving,
+                            const std::vector<char>& allowed) const {
+    const Trip& first = trip(f);
+    const std::int64_t limit = first.start + kDay;
+    std::vector<std::int64_t> best(static_cast<std::size_t>(ports_), limit + 1);
+    std::vector<int> via(static_cast<std::size_t>(ports_), -1);  // the trip that reached the airport
+    std::set<std::pair<std::int64_t, int>> queue;
+    const std::int64_t free = first.start + (first.leg.ready - first.leg.departure);
+    if (free > limit) return {};
+    best[static_cast<std::size_t>(first.to)] = free;
+    queue.insert({free, first.to});
+    while (!queue.empty()) {
+      const auto [at, port] = *queue.begin();
+      queue.erase(queue.begin());
+      if (port == first.from) break;
+      for (const int u : leaving[static_cast<std::size_t>(port)]) {
+        if (u == f || allowed[static_cast<std::size_t>(u)] == 0) continue;
+        std::int64_t departs = trip(u).start;
+        while (departs < at) departs += kDay;
+        const std::int64_t ready = departs + (trip(u).leg.ready - trip(u).leg.departure);
+        const std::size_t to = static_cast<std::size_t>(trip(u).to);
+        if (ready >= best[to]) continue;
+        queue.erase({best[to], trip(u).to});
+        best[to] = ready;
+        via[to] = u;
+        queue.insert({ready, trip(u).to});
+      }
+    }
+    if (via[static_cast<std::size_t>(first.from)] < 0 && first.from != first.to) return {};
+    std::vector<int> path;
+    for (int p = first.from; p != first.to && path.size() <= trips_.size();) {
+      const int u = via[static_cast<std::size_t>(p)];
+      if (u < 0) return {};
+      path.push_back(u);
+      p = trip(u).from;
+    }
+    return path;
+  }
+
+  std::size_t size() const { return trips_.size(); }
   const Trip& trip(int t) const { return trips_[static_cast<std::size_t>(t)]; }
 
  private:
@@ -564,14 +610,10 @@ class LoopBuilder {
                    trips[t].leg.from->icao + ", or none of the fleet's flights returns from " +
                    trips[t].leg.to->icao);
     }
-    std::vector<int> successor(trips.size(), -1);
-    rotations.connect(kept, &successor);
-    std::vector<std::vector<int>> cycles, long_;
-    for (std::vector<int>& rotation : rotations.cycles(kept, successor, &long_))
-      rotations.split(std::move(rotation), &cycles, &long_);
+    std::vector<std::vector<int>> cycles;
     std::vector<int> uncut;
-    if (!long_.empty()) rotations.rescue(&cycles, std::move(long_), &uncut);
-    if (!uncut.empty()) based(rotations, ports, &uncut, &successor, &cycles);
+    arrange(rotations, ports, kept, &cycles, &uncut);
+    if (!uncut.empty()) improve(rotations, ports, &cycles, &uncut);
     std::sort(uncut.begin(), uncut.end());
     for (const int t : uncut) {
       const Trip& trip = trips[static_cast<std::size_t>(t)];
@@ -589,6 +631,115 @@ class LoopBuilder {
     for (DailyLoop& loop : made) out_->loops.push_back(std::move(loop));
   }
 
+  // Daily loops of the trips `kept` (balanced by a circulation): the
+  // rotations of connect(), cut; those that cannot be cut joined to loops
+  // and cut again, then loops based at one airport after another. Trips in
+  // no loop are returned in `uncut`.
+  static void arrange(const Rotations& rotations, int ports, const std::vector<int>& kept,
+                      std::vector<std::vector<int>>* loops, std::vector<int>* uncut) {
+    std::vector<int> successor(rotations.size(), -1);
+    rotations.connect(kept, &successor);
+    std::vector<std::vector<int>> long_;
+    for (std::vector<int>& rotation : rotations.cycles(kept, successor, &long_))
+      rotations.split(std::move(rotation), loops, &long_);
+    if (!long_.empty()) rotations.rescue(loops, std::move(long_), uncut);
+    if (!uncut->empty()) based(rotations, ports, uncut, &successor, loops);
+  }
+
+  // For each trip in no loop that some of the fleet's flights bring back in
+  // a day (the earliest such return), those flights' loops are made again
+  // together with it; the new loops are taken when they hold more trips.
+  static void improve(const Rotations& rotations, int portCount, std::vector<std::vector<int>>* loops,
+                      std::vector<int>* uncut) {
+    const int ports = portCount;
+    const std::size_t n = rotations.size();
+    std::vector<int> loopOf(n, -1);
+    for (std::size_t l = 0; l < loops->size(); ++l) {
+      for (const int t : (*loops)[l]) loopOf[static_cast<std::size_t>(t)] = static_cast<int>(l);
+    }
+    std::vector<char> alive(loops->size(), 1);
+    std::vector<std::vector<int>> leaving(static_cast<std::size_t>(ports));
+    for (std::size_t t = 0; t < n; ++t) {
+      leaving[static_cast<std::size_t>(rotations.trip(static_cast<int>(t)).from)].push_back(
+          static_cast<int>(t));
+    }
+    std::vector<char> inPlay(n, 0);  // in a loop or among the uncut
+    for (std::size_t t = 0; t < n; ++t) inPlay[t] = loopOf[t] >= 0;
+    for (const int t : *uncut) inPlay[static_cast<std::size_t>(t)] = 1;
+    for (const int f : std::vector<int>(*uncut)) {
+      if (loopOf[static_cast<std::size_t>(f)] >= 0) continue;  // taken in since
+      const std::vector<int> back = rotations.returnOf(f, leaving, inPlay);
+      if (back.empty()) continue;
+      // The loops the way back takes trips from, and those standing at the
+      // airports of the way, with the uncut trips there: made again
+      // together, with the trip and its way back as a loop, or from scratch.
+      std::vector<int> loop{f};
+      loop.insert(loop.end(), back.rbegin(), back.rend());
+      std::set<int> airports;
+      for (const int t : loop) airports.insert(rotations.trip(t).from);
+      std::set<int> loopsHit;
+      std::vector<int> subset(loop);
+      for (const int t : back) {
+        if (loopOf[static_cast<std::size_t>(t)] >= 0) loopsHit.insert(loopOf[static_cast<std::size_t>(t)]);
+      }
+      for (const int port : airports) {
+        for (const int t : leaving[static_cast<std::size_t>(port)]) {
+          if (subset.size() >= kImproveTrips) break;
+          const int l = loopOf[static_cast<std::size_t>(t)];
+          if (l >= 0) {
+            loopsHit.insert(l);
+          } else if (inPlay[static_cast<std::size_t>(t)] != 0) {
+            subset.push_back(t);
+          }
+        }
+      }
+      std::size_t before = 0;
+      for (const int l : loopsHit) {
+        before += (*loops)[static_cast<std::size_t>(l)].size();
+        subset.insert(subset.end(), (*loops)[static_cast<std::size_t>(l)].begin(),
+                      (*loops)[static_cast<std::size_t>(l)].end());
+      }
+      std::sort(subset.begin(), subset.end());
+      subset.erase(std::unique(subset.begin(), subset.end()), subset.end());
+      std::vector<int> sorted = loop, rest;
+      std::sort(sorted.begin(), sorted.end());
+      std::set_difference(subset.begin(), subset.end(), sorted.begin(), sorted.end(),
+                          std::back_inserter(rest));
+      std::vector<std::vector<int>> remade{loop}, fresh;
+      std::vector<int> left;
+      if (!rest.empty())
+        arrange(rotations, portCount, rotations.circulate(rest, kNightEverywhere), &remade, &left);
+      arrange(rotations, portCount, rotations.circulate(subset, kNightEverywhere), &fresh, &left);
+      auto covered = [](const std::vector<std::vector<int>>& made) {
+        std::size_t n = 0;
+        for (const std::vector<int>& l : made) n += l.size();
+        return n;
+      };
+      if (covered(fresh) > covered(remade)) remade = std::move(fresh);
+      const std::size_t after = covered(remade);
+      if (after <= before) continue;
+      for (const int l : loopsHit) {
+        alive[static_cast<std::size_t>(l)] = 0;
+        for (const int t : (*loops)[static_cast<std::size_t>(l)]) loopOf[static_cast<std::size_t>(t)] = -1;
+      }
+      for (std::vector<int>& loop : remade) {
+        for (const int t : loop) loopOf[static_cast<std::size_t>(t)] = static_cast<int>(loops->size());
+        loops->push_back(std::move(loop));
+        alive.push_back(1);
+      }
+    }
+    std::vector<std::vector<int>> kept;
+    for (std::size_t l = 0; l < loops->size(); ++l) {
+      if (alive[l] != 0) kept.push_back(std::move((*loops)[l]));
+    }
+    *loops = std::move(kept);
+    std::vector<int> still;
+    for (std::size_t t = 0; t < n; ++t) {
+      if (inPlay[t] != 0 && loopOf[t] < 0) still.push_back(static_cast<int>(t));
+    }
+    *uncut = std::move(still);
+  }
+
   // Loops for the trips of rotations that could not be cut, one airport
   // after another as the aircraft's base over the end of the day (the one
   // most of them leave from first): a circulation in which aircraft stand
@@ -598,6 +749,7 @@ class LoopBuilder {
                     std::vector<int>* successor, std::vector<std::vector<int>>* cycles) {
     std::set<int> remaining(uncut->begin(), uncut->end());
     std::vector<char> tried(static_cast<std::size_t>(ports), 0);
+    bool madeAny = false;
     for (;;) {
       std::vector<int> departures(static_cast<std::size_t>(ports), 0);
       for (const int t : remaining) ++departures[static_cast<std::size_t>(rotations.trip(t).from)];
@@ -609,18 +761,27 @@ class LoopBuilder {
           base = p;
         }
       }
-      if (base < 0) break;
+      if (base < 0) {
+        // Another round while the last one made loops: each leaves the
+        // others fewer trips to share.
+        if (!madeAny) break;
+        madeAny = false;
+        std::fill(tried.begin(), tried.end(), 0);
+        continue;
+      }
       tried[static_cast<std::size_t>(base)] = 1;
       const std::vector<int> active(remaining.begin(), remaining.end());
       const std::vector<int> kept = rotations.circulate(active, base);
       if (kept.empty()) continue;
       for (const int t : kept) (*successor)[static_cast<std::size_t>(t)] = -1;
       rotations.connect(kept, successor);
+      const std::size_t before = cycles->size();
       std::vector<std::vector<int>> left;
       for (std::vector<int>& rotation : rotations.cycles(kept, *successor, &left))
         rotations.split(std::move(rotation), cycles, &left);
       for (const int t : kept) remaining.erase(t);
       for (const std::vector<int>& cycle : left) remaining.insert(cycle.begin(), cycle.end());
+      madeAny = madeAny || cycles->size() > before;
     }
     uncut->assign(remaining.begin(), remaining.end());
   }
