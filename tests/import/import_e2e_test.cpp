@@ -81,7 +81,7 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
                   "--runways", importData("runways.csv"), "--types", importData("types.csv"), "-o", world},
                  dir);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("4 flight plans (62 legs), 24 taxi paths at 3 airports"), std::string::npos)
+  EXPECT_NE(r.output.find("4 flight plans (48 legs), 24 taxi paths at 3 airports"), std::string::npos)
       << r.output;
   r = run(VELMOR_BGL_PATH, {"compile", "-q", world, "-o", dir.file("world")}, dir);
   ASSERT_EQ(r.status, 0) << r.output;

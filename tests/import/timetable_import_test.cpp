@@ -359,7 +359,7 @@ TEST(TimetableImport, TheImportedWorldChecksCleanWithArrivalsOnThePackedGrid) {
       ++legs;
     }
   }
-  EXPECT_EQ(legs, 62u);
+  EXPECT_EQ(legs, 48u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace velmor::import {
 namespace {
@@ -25,22 +24,29 @@ bool blank(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-bool CsvTable::read(const std::string& path, std::string* error) {
+bool CsvTable::read(const std::string& path, std::string* error, const RecordSink& each) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = path + ": cannot be opened";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read straight into one string: a copy through a string stream would
+  // hold the file twice.
+  std::string text;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.eof()) break;
+  }
   if (in.bad()) {
     *error = path + ": cannot be read";
     return false;
   }
-  return parse(text.str(), path, error);
+  return parse(text, path, error, each);
 }
 
-bool CsvTable::parse(const std::string& text, const std::string& name, std::string* error) {
+bool CsvTable::parse(const std::string& text, const std::string& name, std::string* error,
+                     const RecordSink& each) {
   name_ = name;
   header_.clear();
   records_.clear();
@@ -48,10 +54,11 @@ bool CsvTable::parse(const std::string& text, const std::string& name, std::stri
   std::size_t line = 1;
   // A byte order mark some spreadsheets write.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-  std::vector<CsvRecord> rows;
+  bool haveHeader = false;
+  CsvRecord record;
   while (i < text.size()) {
-    CsvRecord record;
     record.line = line;
+    record.fields.clear();
     record.fields.emplace_back();
     bool endOfRecord = false;
     while (i < text.size() && !endOfRecord) {
@@ -96,14 +103,20 @@ bool CsvTable::parse(const std::string& text, const std::string& name, std::stri
         ++i;
       }
     }
-    if (!blank(record.fields)) rows.push_back(std::move(record));
+    if (blank(record.fields)) continue;
+    if (!haveHeader) {
+      for (const std::string& h : record.fields) header_.push_back(trimmed(h));
+      haveHeader = true;
+    } else if (each) {
+      if (!each(record)) return false;
+    } else {
+      records_.push_back(record);
+    }
   }
-  if (rows.empty()) {
+  if (!haveHeader) {
     *error = name + ": has no header line";
     return false;
   }
-  for (const std::string& h : rows.front().fields) header_.push_back(trimmed(h));
-  records_.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
   return true;
 }
 

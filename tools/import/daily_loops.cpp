@@ -28,11 +28,17 @@ constexpr std::size_t kRegistrationCharacters = 8;
 // is tried with this many of the next visits there: the pieces between
 // near visits are the likely daily loops, and the cost stays linear.
 constexpr std::size_t kSplitReach = 8;
+// Rotations of more trips are first cut in one pass (peel()): cutting them
+// in two again and again would take time growing with their square.
+constexpr std::size_t kPeelAbove = 2000;
 // Loops standing at one airport that a rotation which could not be cut is
 // tried with, the latest made first.
 constexpr std::size_t kRescueCandidates = 64;
 // Trips of the neighbourhood a trip in no loop is tried in again with.
 constexpr std::size_t kImproveTrips = 400;
+// All those neighbourhoods together hold at most this many times the
+// fleet's trips.
+constexpr std::size_t kImproveBudget = 20;
 
 constexpr const char* kReasonNames[kLeftOutReasons] = {
     "an unknown airport", "a day or more in the air",     "no aircraft of their key",
@@ -93,6 +99,7 @@ struct Trip {
 
 // Where the circulation lets aircraft stand over the end of the day.
 constexpr int kNightEverywhere = -1;
+constexpr std::int64_t kNightCost = 1;
 
 // Rotations of one fleet's trips: which are kept, and each kept trip's
 // successor, the trip its aircraft flies next.
@@ -149,7 +156,7 @@ class Rotations {
       // Standing over the end of the day: one aircraft more.
       const Graph::Arc night = graph.addArc(previous, first);
       capacity[night] = unbounded;
-      cost[night] = 1;
+      cost[night] = kNightCost;
     }
     // A kept flight is worth more than all the aircraft the day can need.
     const std::int64_t worth = 2 * (static_cast<std::int64_t>(used.size()) + ports_ + 1);
@@ -158,7 +165,7 @@ class Rotations {
     for (const int t : used) {
       const Graph::Arc arc = graph.addArc(departNode.at(t), freeNode.at(t));
       capacity[arc] = 1;
-      cost[arc] = -worth + (trip(t).crossing ? 1 : 0);
+      cost[arc] = -worth + (trip(t).crossing ? kNightCost : 0);
       flights.emplace_back(t, arc);
     }
     lemon::NetworkSimplex<Graph, std::int64_t, std::int64_t> simplex(graph);
@@ -266,6 +273,41 @@ class Rotations {
     return out;
   }
 
+  // Takes loops off a rotation in one pass: going round it, wherever the
+  // aircraft comes back to an airport it stood at, the trips between make a
+  // loop when they pass the end of the day once. What is left is returned
+  // (it may pass the end of the day more than once). Linear in the trips,
+  // so that a fleet of thousands of aircraft in one rotation is cut fast.
+  std::vector<int> peel(const std::vector<int>& rotation, std::vector<std::vector<int>>* loops) const {
+    // Short rotations are left to split(), which cuts them with fewer
+    // aircraft; one that passes the end of the day once is a loop already.
+    if (rotation.size() < kPeelAbove || wrapsOf(rotation) <= 1) return rotation;
+    std::vector<int> stack;
+    std::vector<int> before;                               // ends of the day passed from stack[0] to stack[i]
+    std::unordered_map<int, std::vector<std::size_t>> at;  // airport -> stack positions standing there
+    for (const int t : rotation) {
+      before.push_back(stack.empty() ? 0 : before.back() + wraps(stack.back(), t));
+      stack.push_back(t);
+      const std::size_t top = stack.size() - 1;
+      std::vector<std::size_t>& here = at[trip(t).to];
+      if (!here.empty()) {
+        const std::size_t k = here.back();
+        if (before[top] - before[k + 1] + wraps(stack[top], stack[k + 1]) == 1) {
+          loops->emplace_back(stack.begin() + static_cast<std::ptrdiff_t>(k + 1), stack.end());
+          for (std::size_t i = top; i > k; --i) {
+            std::vector<std::size_t>& of = at[trip(stack[i]).to];
+            if (!of.empty() && of.back() == i) of.pop_back();
+          }
+          stack.resize(k + 1);
+          before.resize(k + 1);
+          continue;
+        }
+      }
+      here.push_back(top);
+    }
+    return stack;
+  }
+
   // Cuts a rotation that passes the end of the day more than once in two
   // where two of its aircraft stand at one airport, and the pieces again,
   // until each passes it once: a daily loop. Pieces that cannot be cut are
@@ -278,6 +320,7 @@ class Rotations {
       std::vector<int> cycle = std::move(work.back());
       work.pop_back();
       const std::size_t m = cycle.size();
+      if (m == 0) continue;
       std::vector<int> before(m + 1, 0);  // ends of the day passed before position i
       for (std::size_t i = 0; i < m; ++i) before[i + 1] = before[i] + wraps(cycle[i], cycle[(i + 1) % m]);
       const int total = before[m];
@@ -490,7 +533,8 @@ class LoopBuilder {
   }
 
   void leaveOut(const ScheduledFlight& flight, LeftOutReason reason, const std::string& message) {
-    diagnostics_->push_back({world::Severity::Warning, flight.where, message + "; the flight is left out"});
+    diagnostics_->push_back(
+        {world::Severity::Warning, timetable_.where(flight), message + "; the flight is left out"});
     ++out_->leftOut;
     ++out_->leftOutBy[static_cast<int>(reason)];
   }
@@ -521,7 +565,7 @@ class LoopBuilder {
       leg.arrival = onLineAfter(asPacked(*flight.arrivalSeconds), leg.departure);
       if (leg.arrival < earliestOnLine) {
         diagnostics_->push_back(
-            {world::Severity::Warning, flight.where,
+            {world::Severity::Warning, timetable_.where(flight),
              "arrival " + timeOfLine(*flight.arrivalSeconds) + " is before the earliest the flight allows (" +
                  timeOfLine(earliestOnLine) +
                  "): the aircraft will jump ahead to its pattern; leave arrival empty to have it timed"});
@@ -641,7 +685,7 @@ class LoopBuilder {
     rotations.connect(kept, &successor);
     std::vector<std::vector<int>> long_;
     for (std::vector<int>& rotation : rotations.cycles(kept, successor, &long_))
-      rotations.split(std::move(rotation), loops, &long_);
+      rotations.split(rotations.peel(rotation, loops), loops, &long_);
     if (!long_.empty()) rotations.rescue(loops, std::move(long_), uncut);
     if (!uncut->empty()) based(rotations, ports, uncut, &successor, loops);
   }
@@ -666,6 +710,7 @@ class LoopBuilder {
     std::vector<char> inPlay(n, 0);  // in a loop or among the uncut
     for (std::size_t t = 0; t < n; ++t) inPlay[t] = loopOf[t] >= 0;
     for (const int t : *uncut) inPlay[static_cast<std::size_t>(t)] = 1;
+    std::size_t budget = kImproveBudget * n;
     for (const int f : std::vector<int>(*uncut)) {
       if (loopOf[static_cast<std::size_t>(f)] >= 0) continue;  // taken in since
       const std::vector<int> back = rotations.returnOf(f, leaving, inPlay);
@@ -682,17 +727,23 @@ class LoopBuilder {
       for (const int t : back) {
         if (loopOf[static_cast<std::size_t>(t)] >= 0) loopsHit.insert(loopOf[static_cast<std::size_t>(t)]);
       }
+      std::size_t planned = subset.size();
+      for (const int l : loopsHit) planned += (*loops)[static_cast<std::size_t>(l)].size();
       for (const int port : airports) {
         for (const int t : leaving[static_cast<std::size_t>(port)]) {
-          if (subset.size() >= kImproveTrips) break;
+          if (planned >= kImproveTrips) break;
           const int l = loopOf[static_cast<std::size_t>(t)];
           if (l >= 0) {
-            loopsHit.insert(l);
+            if (loopsHit.insert(l).second) planned += (*loops)[static_cast<std::size_t>(l)].size();
           } else if (inPlay[static_cast<std::size_t>(t)] != 0) {
             subset.push_back(t);
+            ++planned;
           }
         }
       }
+      // A bound on the whole search: a few times the fleet's trips.
+      if (planned > budget) break;
+      budget -= planned;
       std::size_t before = 0;
       for (const int l : loopsHit) {
         before += (*loops)[static_cast<std::size_t>(l)].size();
@@ -778,7 +829,7 @@ class LoopBuilder {
       const std::size_t before = cycles->size();
       std::vector<std::vector<int>> left;
       for (std::vector<int>& rotation : rotations.cycles(kept, *successor, &left))
-        rotations.split(std::move(rotation), cycles, &left);
+        rotations.split(rotations.peel(rotation, cycles), cycles, &left);
       for (const int t : kept) remaining.erase(t);
       for (const std::vector<int>& cycle : left) remaining.insert(cycle.begin(), cycle.end());
       madeAny = madeAny || cycles->size() > before;

@@ -115,11 +115,14 @@ class FileReader {
       warning(name, "holds no <trafficlist>; left out");
       return false;
     }
-    auto where = [&](const pugi::xml_node& node) {
-      return name + ": line " + std::to_string(lines.lineOf(node.offset_debug()));
+    auto lineOf = [&](const pugi::xml_node& node) {
+      return static_cast<std::uint32_t>(lines.lineOf(node.offset_debug()));
     };
+    auto where = [&](const pugi::xml_node& node) { return name + ": line " + std::to_string(lineOf(node)); };
+    timetable_->files.push_back(name);
+    const auto file = static_cast<std::uint32_t>(timetable_->files.size() - 1);
     for (const pugi::xml_node& node : list.children("aircraft")) aircraft(node, where(node));
-    for (const pugi::xml_node& node : list.children("flight")) flight(node, where(node));
+    for (const pugi::xml_node& node : list.children("flight")) flight(node, where(node), file, lineOf(node));
     return true;
   }
 
@@ -159,10 +162,11 @@ class FileReader {
     timetable_->aircraft.push_back(a);
   }
 
-  void flight(const pugi::xml_node& node, const std::string& where) {
+  void flight(const pugi::xml_node& node, const std::string& where, std::uint32_t file, std::uint32_t line) {
     auto leftOut = [&](const std::string& message) { warning(where, message + "; the flight is left out"); };
     ScheduledFlight f;
-    f.where = where;
+    f.file = file;
+    f.line = line;
     f.chainKey = textOf(node, "required-aircraft");
     f.from = textOf(node.child("departure"), "port");
     f.to = textOf(node.child("arrival"), "port");

@@ -21,6 +21,11 @@ bool twoDigits(const std::string& text, std::size_t at, int* value) {
 
 }  // namespace
 
+std::string Timetable::where(const ScheduledFlight& flight) const {
+  const std::string& file = flight.file < files.size() ? files[flight.file] : std::string();
+  return file + ": line " + std::to_string(flight.line);
+}
+
 const char* dayName(int day) { return day >= 0 && day < 7 ? kDayNames[day] : "?"; }
 
 std::optional<int> dayOfName(const std::string& name) {

@@ -4,6 +4,7 @@
 // are UTC seconds of the day; days of the week are a mask, bit 0 Monday to
 // bit 6 Sunday.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,9 @@ struct ScheduledAircraft {
 };
 
 struct ScheduledFlight {
-  std::string where;  // "FILE: line N"
+  // The record, for reports: a line of one of the timetable's files.
+  std::uint32_t file = 0;  // into Timetable::files
+  std::uint32_t line = 0;
   std::string chainKey;
   std::string from;  // airport codes as written
   std::string to;
@@ -48,7 +51,12 @@ struct ScheduledFlight {
 
 struct Timetable {
   std::vector<ScheduledAircraft> aircraft;
-  std::vector<ScheduledFlight> flights;
+  // A deque: a large timetable grows without a copy of all its flights.
+  std::deque<ScheduledFlight> flights;
+  std::vector<std::string> files;  // the files the flights were read from
+
+  // "FILE: line N" of a flight.
+  std::string where(const ScheduledFlight& flight) const;
 };
 
 // "Mon" .. "Sun" for day 0 .. 6.

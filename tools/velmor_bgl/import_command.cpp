@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ void printDiagnostics(std::vector<Diagnostic> diagnostics) {
 
 enum class Source { kTimetable, kFlightGear };
 
-int runImport(Source source, const ImportCommandOptions& options) {
+int importWorld(Source source, const ImportCommandOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<Diagnostic> diagnostics;
   std::string error;
@@ -126,6 +127,20 @@ int runImport(Source source, const ImportCommandOptions& options) {
     std::printf("no runway with both ends placed, so no taxi paths, at: %s\n", list.c_str());
   }
   return diagnostics.empty() ? kExitClean : kExitLeftOut;
+}
+
+// Memory running out is said as such, with nothing written, rather than
+// ending the process.
+int runImport(Source source, const ImportCommandOptions& options) {
+  try {
+    return importWorld(source, options);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr,
+                 "%s: not imported, nothing written: out of memory (the import holds the timetable's "
+                 "flights and the world it writes; give it more memory, or split the timetable)\n",
+                 options.input.c_str());
+    return kExitErrors;
+  }
 }
 
 void addCommonOptions(CLI::App* command, ImportCommandOptions& options) {
