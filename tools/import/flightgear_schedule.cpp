@@ -151,6 +151,7 @@ class FileReader {
     }
     const AircraftType known = type.empty() ? AircraftType{} : types_.lookup(type);
     a.title = !known.title.empty() ? known.title : type;
+    a.titleIsTypeCode = known.title.empty();
     a.size = known.size;
     a.spanFeet = known.spanFeet;
     if (a.title.empty()) {

@@ -66,6 +66,7 @@ class WorldBuilder {
     const auto id = static_cast<std::uint16_t>(world_.aircraft.size());
     aircraftIds_.emplace(key, id);
     world_.aircraft.push_back({id, aircraft.title, aircraft.cruiseKnots, aircraft.size, aircraft.spanFeet});
+    if (aircraft.titleIsTypeCode) summary_->typeCodeTitles.push_back(aircraft.title);
     return id;
   }
 

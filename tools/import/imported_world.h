@@ -34,6 +34,8 @@ struct ImportSummary {
   std::size_t airportsWithPaths = 0;
   std::size_t stands = 0;
   std::vector<std::string> airportsWithoutRunway;
+  // Titles of the world that are bare type codes (no type table title).
+  std::vector<std::string> typeCodeTitles;
 };
 
 // The cruise altitude of a leg the timetable gives none: low for slow

@@ -20,7 +20,8 @@ struct ScheduledAircraft {
   std::string where;     // the record that defines it, for reports
   std::string chainKey;  // flights with this key are flown by the aircraft with it
   std::string registration;
-  std::string title;  // the model title the host creates objects by
+  std::string title;             // the model title the host creates objects by
+  bool titleIsTypeCode = false;  // no title was given: the type code stands in
   std::uint16_t cruiseKnots = 0;
   // Where the aircraft is based, when the timetable says: of several
   // aircraft of one key, one based where a flight leaves starts its day

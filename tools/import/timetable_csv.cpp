@@ -151,7 +151,10 @@ void RowReader::row(const CsvRecord& record) {
     aircraft.spanFeet = known.spanFeet;
     aircraft.title = field("title");
     if (aircraft.title.empty()) aircraft.title = known.title;
-    if (aircraft.title.empty()) aircraft.title = type;
+    if (aircraft.title.empty()) {
+      aircraft.title = type;
+      aircraft.titleIsTypeCode = true;
+    }
     if (aircraft.title.empty()) {
       leftOut("no type and no title for the aircraft");
       return;

@@ -115,10 +115,20 @@ int importWorld(Source source, const ImportCommandOptions& options) {
   printDiagnostics(diagnostics);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
-      "wrote %s: %zu airports, %zu aircraft, %zu flight plans (%zu legs), %zu taxi paths at %zu airports "
+      "wrote %s: %zu airports, %zu aircraft types, %zu flight plans (%zu legs), %zu taxi paths at %zu "
+      "airports "
       "(%zu stands) in %.2f s\n",
       options.output.c_str(), world.airports.size(), world.aircraft.size(), world.flightPlans.size(),
       summary.legs, world.taxiPaths.size(), summary.airportsWithPaths, summary.stands, seconds);
+  if (!summary.typeCodeTitles.empty()) {
+    std::string some;
+    for (std::size_t i = 0; i < summary.typeCodeTitles.size() && i < 5; ++i)
+      some += (i == 0 ? "" : ", ") + summary.typeCodeTitles[i];
+    std::printf(
+        "%zu of the aircraft titles are type codes (%s%s), no installed models' titles: map them to models "
+        "with the world's titleMap (docs/world-format.md), or give titles with --types\n",
+        summary.typeCodeTitles.size(), some.c_str(), summary.typeCodeTitles.size() > 5 ? ", ..." : "");
+  }
   if (importOptions.taxiPaths && options.runways.empty()) {
     std::printf("no runway table (--runways), so no taxi paths: check reports every leg\n");
   } else if (importOptions.taxiPaths && !summary.airportsWithoutRunway.empty()) {
