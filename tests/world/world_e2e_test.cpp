@@ -114,17 +114,19 @@ TEST(WorldEndToEnd, TheHostShowsEveryFlightOfTheUsersTileWhenTheSourceSays) {
   EXPECT_TRUE(host.violations().empty());
 }
 
-// A triangle whose leg to BBBB crosses the end of the period and whose next
-// leg goes on to CCCC, not back to AAAA: compiled with no error, checked with
-// none, and flown by the plug-in, the flight lands at BBBB at its arrival
-// time after the wrap, whether it was placed before the wrap or after it,
-// and also when it arrives on the period's end itself.
+// A plan whose leg from AAAA to BBBB crosses the end of the period, on a
+// triangle (the next leg goes on to CCCC) or out and back: compiled with no
+// error, checked with none, and flown by the plug-in, the flight lands at
+// BBBB at its arrival time after the wrap, whether its next leg returns or
+// not, whether it was placed before the wrap or after it, and also when it
+// arrives on the period's end itself.
 struct AcrossTheEndCase {
   const char* name;
   std::uint32_t periodHours;
   const char* departure;  // of the leg across the end, from AAAA
   double arrival;         // seconds in the period, after the wrap; the flight needs 1680 s
   double clockFrom;       // seconds of the day the run starts at
+  bool nextLegReturns = false;
 };
 
 WorldSource acrossTheEndWorld(const AcrossTheEndCase& c) {
@@ -141,9 +143,13 @@ WorldSource acrossTheEndWorld(const AcrossTheEndCase& c) {
   plan.registration = "D-AEND";
   plan.aircraftId = 1;
   plan.periodHours = c.periodHours;
-  plan.legs = {test::timedLeg(s, "BBBB", "CCCC", weekly ? "Mon 01:30" : "01:30", c.periodHours, 450),
-               test::timedLeg(s, "CCCC", "AAAA", weekly ? "Mon 04:00" : "04:00", c.periodHours, 450),
-               test::timedLeg(s, "AAAA", "BBBB", c.departure, c.periodHours, 450)};
+  if (c.nextLegReturns) {
+    plan.legs = {test::timedLeg(s, "BBBB", "AAAA", weekly ? "Mon 01:30" : "01:30", c.periodHours, 450)};
+  } else {
+    plan.legs = {test::timedLeg(s, "BBBB", "CCCC", weekly ? "Mon 01:30" : "01:30", c.periodHours, 450),
+                 test::timedLeg(s, "CCCC", "AAAA", weekly ? "Mon 04:00" : "04:00", c.periodHours, 450)};
+  }
+  plan.legs.push_back(test::timedLeg(s, "AAAA", "BBBB", c.departure, c.periodHours, 450));
   plan.legs.back().arrivalSeconds = c.arrival;
   s.flightPlans = {plan};
   return s;
@@ -156,6 +162,8 @@ TEST(WorldEndToEnd, AFlightAcrossThePeriodsEndLandsAtItsTimeAfterTheWrap) {
       {"weekly, arriving on the period's end", 168, "Sun 23:25", 0.0, 0.0},
       {"daily, placed before the wrap", 24, "23:20", 600.0, 85200.0},
       {"daily, arriving on the period's end, placed before it", 24, "23:25", 0.0, 85200.0},
+      {"weekly, out and back", 168, "Sun 23:30", 1200.0, 0.0, true},
+      {"daily, out and back, placed before the wrap", 24, "23:20", 600.0, 85200.0, true},
   };
   for (const AcrossTheEndCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +177,7 @@ TEST(WorldEndToEnd, AFlightAcrossThePeriodsEndLandsAtItsTimeAfterTheWrap) {
 
     // The arrival as the file holds it, on the clock after the wrap.
     const double arrival =
-        decodePackedTime(compiled.traffic.flightPlans[0].legs[2].packedArrival) % (c.periodHours * 3600u);
+        decodePackedTime(compiled.traffic.flightPlans[0].legs.back().packedArrival) % (c.periodHours * 3600u);
     ASSERT_LT(arrival, 3600.0) << "the leg should arrive after the wrap";
     const TaxiPathDef& landing = source.taxiPaths[2];  // BBBB's arrival path
     ASSERT_EQ(landing.airport, "BBBB");
