@@ -67,7 +67,7 @@ bool loadWorld(const std::string& path, LoadedWorld* loaded) {
     return true;
   }
   world::LoadedFiles files;
-  if (!files.load(world::trafficFileOf(path), world::taxiPathFileOf(path), &diagnostics)) {
+  if (!files.load(world::trafficFileIn(path), world::taxiPathFileIn(path), &diagnostics)) {
     for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
     return false;
   }

@@ -51,7 +51,7 @@ std::optional<std::string> unreadable(const std::string& path) {
 // file gives a short read and empty lists): say what it is instead.
 std::optional<std::string> wrongKind(const std::string& path, world::DataFileKind wanted,
                                      const char* command) {
-  const world::DataFileKind kind = world::dataFileKind(path);
+  const world::DataFileKind kind = world::dataFileKind(path, wanted);
   if (kind == wanted || kind == world::DataFileKind::Unknown) return std::nullopt;
   return "velmor-bgl dump " + std::string(command) + ": " + path + " is " + world::dataFileKindName(kind) +
          ", not " + world::dataFileKindName(wanted) + ": use velmor-bgl dump " +

@@ -140,8 +140,18 @@ bool worldFilesOf(const FileOptions& options, const char* command, std::string* 
     return false;
   }
   if (options.inputs.size() == 1) {
-    *traffic = world::trafficFileOf(options.inputs[0]);
-    *taxi = world::taxiPathFileOf(options.inputs[0]);
+    const std::string& folder = options.inputs[0];
+    std::error_code code;
+    if (std::filesystem::is_directory(folder, code) && !world::isDatabaseFolder(folder) &&
+        !std::filesystem::exists(folder + "/database", code)) {
+      std::fprintf(stderr,
+                   "%s: holds no database/ folder, nor traffic.bgl or taxipark.bgl: give the world folder "
+                   "(the one holding database/) or the database folder itself\n",
+                   folder.c_str());
+      return false;
+    }
+    *traffic = world::trafficFileIn(folder);
+    *taxi = world::taxiPathFileIn(folder);
   } else {
     *traffic = options.inputs[0];
     *taxi = options.inputs[1];
@@ -210,7 +220,8 @@ int runTitles(const FileOptions& options) {
   std::string traffic;
   std::string taxi;
   const bool trafficFileAlone =
-      options.inputs.size() == 1 && world::dataFileKind(options.inputs[0]) == world::DataFileKind::Traffic;
+      options.inputs.size() == 1 &&
+      world::dataFileKind(options.inputs[0], world::DataFileKind::Traffic) == world::DataFileKind::Traffic;
   if (trafficFileAlone) {
     traffic = options.inputs[0];
   } else if (!worldFilesOf(options, "titles", &traffic, &taxi)) {
@@ -266,8 +277,10 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       "Taxi paths become points, times text; compiling the source gives the same records. The tile index is "
       "left out: the compiler computes it. Exit status 0 when written, 2 when the files cannot be read.");
   decompile
-      ->add_option("input", decompileOptions->inputs,
-                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->add_option(
+          "input", decompileOptions->inputs,
+          "A world folder holding database/ (or the database folder itself), or the traffic file and the "
+          "taxi path file")
       ->required()
       ->expected(1, 2);
   decompile->add_option("-o,--output", decompileOptions->output, "World source to write (JSON)")->required();
@@ -283,8 +296,10 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       "whose taxi path number has no arrival or departure path; paths without nodes or with kind 1 on an "
       "arrival. Exit status 0 clean, 1 warnings only, 2 errors.");
   check
-      ->add_option("input", checkOptions->inputs,
-                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->add_option(
+          "input", checkOptions->inputs,
+          "A world folder holding database/ (or the database folder itself), or the traffic file and the "
+          "taxi path file")
       ->required()
       ->expected(1, 2);
   check->add_flag("--json", checkOptions->json, "Report as JSON: counts and a list of findings");

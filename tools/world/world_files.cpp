@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "data/file_header.h"
@@ -57,7 +58,7 @@ void addProblems(const ReadReport& report, const std::string& path, std::vector<
 
 }  // namespace
 
-DataFileKind dataFileKind(const std::string& path) {
+DataFileKind dataFileKind(const std::string& path, DataFileKind asked) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return DataFileKind::Unknown;
   SectionDirectory directory{};
@@ -66,8 +67,13 @@ DataFileKind dataFileKind(const std::string& path) {
   if (status != kReadOk) return DataFileKind::Unknown;
   const bool trafficSections = directory.airports.position != 0 || directory.aircraft.position != 0 ||
                                directory.flightPlans.position != 0 || directory.tiles.position != 0;
+  const bool taxiPathSection = directory.taxiPaths.position != 0;
+  // Each reader looks only at its own sections, so a file it can read is of
+  // its kind whatever the other descriptors hold.
+  if (asked == DataFileKind::Traffic && trafficSections) return DataFileKind::Traffic;
+  if (asked == DataFileKind::TaxiPaths && taxiPathSection) return DataFileKind::TaxiPaths;
   if (trafficSections) return DataFileKind::Traffic;
-  return directory.taxiPaths.position != 0 ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
+  return taxiPathSection ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
 }
 
 const char* dataFileKindName(DataFileKind kind) {
@@ -85,13 +91,28 @@ const char* dataFileKindName(DataFileKind kind) {
 std::string trafficFileOf(const std::string& directory) { return directory + "/database/traffic.bgl"; }
 std::string taxiPathFileOf(const std::string& directory) { return directory + "/database/taxipark.bgl"; }
 
+bool isDatabaseFolder(const std::string& folder) {
+  std::error_code code;
+  if (std::filesystem::is_directory(folder + "/database", code)) return false;
+  return std::filesystem::exists(folder + "/traffic.bgl", code) ||
+         std::filesystem::exists(folder + "/taxipark.bgl", code);
+}
+
+std::string trafficFileIn(const std::string& folder) {
+  return isDatabaseFolder(folder) ? folder + "/traffic.bgl" : trafficFileOf(folder);
+}
+
+std::string taxiPathFileIn(const std::string& folder) {
+  return isDatabaseFolder(folder) ? folder + "/taxipark.bgl" : taxiPathFileOf(folder);
+}
+
 bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPathPath,
                        std::vector<Diagnostic>* diagnostics) {
   bool ok = true;
   // The readers report an unopened file through the host (and the taxi path
   // reader with a diagnostic file in the working folder), so look first.
   const auto wrongKind = [&](const std::string& path, DataFileKind wanted) {
-    const DataFileKind kind = dataFileKind(path);
+    const DataFileKind kind = dataFileKind(path, wanted);
     if (kind == wanted || kind == DataFileKind::Unknown) return false;
     diagnostics->push_back({Severity::Error, path,
                             std::string("is ") + dataFileKindName(kind) + ", not " +
