@@ -59,6 +59,9 @@ Summary summarise(const Scenario& scenario, const RunRecord& record);
 // Objects created per flight seen (each side of a clock jump apart).
 double objectsPerFlight(const Summary& summary);
 void printSummary(std::FILE* out, const Summary& summary);
+// The summary in one line, for -q: the run, what was seen, what went wrong,
+// and where the outputs are (`outputs` empty when none were put in place).
+void printSummaryLine(std::FILE* out, const Summary& summary, const std::string& outputs);
 
 // Each writes one file and returns false with `error` naming it on failure.
 bool writeSummaryJson(const std::filesystem::path& path, const Summary& summary, std::string* error);

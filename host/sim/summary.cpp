@@ -254,6 +254,23 @@ void printSummary(std::FILE* out, const Summary& s) {
   }
 }
 
+void printSummaryLine(std::FILE* out, const Summary& s, const std::string& outputs) {
+  std::int64_t jumps = 0;
+  for (const auto& [cause, count] : s.positionJumps) jumps += count;
+  const auto milestone = [&s](Milestone m) {
+    const auto found = s.milestones.find(m);
+    return static_cast<long long>(found == s.milestones.end() ? 0 : found->second);
+  };
+  const std::size_t broken = s.violations.size() + s.trapsHit.size();
+  std::fprintf(out,
+               "%s: %lld frames%s, %zu flights, %lld objects, %lld touchdowns, %lld jumps, %zu messages, %zu "
+               "host rules broken%s%s\n",
+               s.scenario.c_str(), static_cast<long long>(s.frames), s.interrupted ? " (interrupted)" : "",
+               s.flightsSeen, static_cast<long long>(s.objectsCreated), milestone(Milestone::Touchdown),
+               static_cast<long long>(jumps), s.messages.size(), broken,
+               outputs.empty() ? "" : "; outputs in ", outputs.c_str());
+}
+
 bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::string* error) {
   nlohmann::ordered_json json;
   json["scenario"] = s.scenario;
