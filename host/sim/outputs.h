@@ -45,9 +45,13 @@ struct Summary {
   double worstReplacementPercent = 0.0;
   double worstReplacementFeet = 0.0;
   // The arrival stop furthest from where the host had the flight, against
-  // what one frame of its flight carried it.
+  // what one frame of its flight carried it and the distance it flew since
+  // it was placed: the host flies its heading, not the great circle, so on
+  // top of the frame's flight it has drifted as far as a re-placement would
+  // have moved it.
   double worstArrivalStopFeet = 0.0;
   double worstArrivalStopFrameFlightFeet = 0.0;
+  double worstArrivalStopFlownSincePlacedFeet = 0.0;
   std::vector<JumpRecord> jumps;
   std::vector<std::string> pendingJumps;
   std::vector<std::string> messages;

@@ -149,6 +149,7 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
     if (jump.cause == JumpCause::ArrivalStop && jump.horizontalFeet > summary.worstArrivalStopFeet) {
       summary.worstArrivalStopFeet = jump.horizontalFeet;
       summary.worstArrivalStopFrameFlightFeet = jump.frameFlightFeet;
+      summary.worstArrivalStopFlownSincePlacedFeet = jump.flownSincePlacedFeet;
     }
     if (jump.cause != JumpCause::EnRouteReplacement) continue;
     const double percent =
@@ -223,8 +224,9 @@ void printSummary(std::FILE* out, const Summary& s) {
                    s.worstReplacementPercent, s.worstReplacementFeet);
     }
     if (cause == JumpCause::ArrivalStop && count > 0) {
-      std::fprintf(out, "  worst %.0f ft, with %.0f ft flown in its frame", s.worstArrivalStopFeet,
-                   s.worstArrivalStopFrameFlightFeet);
+      std::fprintf(out, "  worst %.0f ft, with %.0f ft flown in its frame and %.0f ft since placed",
+                   s.worstArrivalStopFeet, s.worstArrivalStopFrameFlightFeet,
+                   s.worstArrivalStopFlownSincePlacedFeet);
     }
     std::fprintf(out, "\n");
   }
@@ -308,7 +310,8 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   json["enRouteReplacementWorst"] = {{"percentOfDistanceFlown", s.worstReplacementPercent},
                                      {"feet", s.worstReplacementFeet}};
   json["arrivalStopWorst"] = {{"feet", s.worstArrivalStopFeet},
-                              {"flownInItsFrameFeet", s.worstArrivalStopFrameFlightFeet}};
+                              {"flownInItsFrameFeet", s.worstArrivalStopFrameFlightFeet},
+                              {"flownSincePlacedFeet", s.worstArrivalStopFlownSincePlacedFeet}};
   json["pluginFrameMs"] = {{"median", s.frameMedianMs}, {"worst", s.frameWorstMs}};
   json["pluginRebuildMs"] = {{"median", s.rebuildMedianMs}, {"worst", s.rebuildWorstMs}};
   json["hostCalls"] = s.hostCalls;

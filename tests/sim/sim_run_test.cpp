@@ -159,6 +159,12 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
     ++jumpsByCause[detail.substr(0, detail.find(':'))];
     EXPECT_NE(detail.find("ft flown since placed"), std::string::npos) << detail;
   }
+  // The worst arrival stop: no further than its frame's flight and the
+  // host's drift off the great circle (under 1 % of the flight since placed).
+  const Json& stop = summary.at("arrivalStopWorst");
+  EXPECT_LE(stop.at("feet").get<double>(), stop.at("flownInItsFrameFeet").get<double>() +
+                                               0.01 * stop.at("flownSincePlacedFeet").get<double>())
+      << stop.dump();
   for (const auto& [cause, count] : summary.at("jumps").items()) {
     EXPECT_EQ(count.get<int>(), jumpsByCause[cause]) << cause;
   }

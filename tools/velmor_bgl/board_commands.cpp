@@ -8,12 +8,14 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "data/angles.h"
 #include "flight_model/tile_key.h"
+#include "input/time_text.h"
 #include "world/airport_board.h"
 #include "world/schedule_time.h"
 #include "world/world_compiler.h"
@@ -84,6 +86,13 @@ bool parseDayTime(const std::string& text, const char* option, double* seconds) 
   if (text == "24:00" || text == "24:00:00") {
     *seconds = kLastSecondOfDay;
     return true;
+  }
+  const std::optional<double> parsed = input::parseTimeText(text);
+  if (parsed && *parsed >= 86400.0) {
+    std::fprintf(stderr,
+                 "velmor-bgl: %s %s: is past the end of the day: a time of day runs from 00:00 to 24:00\n",
+                 option, text.c_str());
+    return false;
   }
   std::string error;
   if (!world::parseScheduleTime(text, 24, seconds, &error)) {
