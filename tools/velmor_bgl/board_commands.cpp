@@ -81,7 +81,7 @@ bool loadWorld(const std::string& path, LoadedWorld* loaded) {
   return true;
 }
 
-// "HH:MM" or "HH:MM:SS" of the simulator day; "24:00" for its end.
+// "HH:MM" or "HH:MM:SS" on the plug-in's clock; "24:00" for the end of the day.
 bool parseDayTime(const std::string& text, const char* option, double* seconds) {
   if (text == "24:00" || text == "24:00:00") {
     *seconds = kLastSecondOfDay;
@@ -274,7 +274,8 @@ void registerBoardCommands(CLI::App& app, int& exitCode) {
       "path; "
       "for each departure the taxi-out, take-off and leg advance, the departure path; flights without the "
       "path "
-      "they need are parked out of sight, and the line says why. Times are of the simulator day. Exit status "
+      "they need are parked out of sight, and the line says why. Times are on the plug-in's clock: the "
+      "simulator's time of day as the host gives it (UTC for an imported world). Exit status "
       "0, "
       "or 2 when the world cannot be read or the airport is not in it.");
   board
@@ -282,8 +283,10 @@ void registerBoardCommands(CLI::App& app, int& exitCode) {
                    "A world folder holding database/, or a world source (.json)")
       ->required();
   board->add_option("icao", boardOptions->icao, "The airport")->required();
-  board->add_option("--from", boardOptions->from, "First time of day listed, HH:MM[:SS] (default 00:00)");
-  board->add_option("--to", boardOptions->to, "Last time of day listed, HH:MM[:SS] (default 24:00)");
+  board->add_option("--from", boardOptions->from,
+                    "First time of day listed, HH:MM[:SS] on the plug-in's clock (default 00:00)");
+  board->add_option("--to", boardOptions->to,
+                    "Last time of day listed, HH:MM[:SS] on the plug-in's clock (default 24:00)");
   board->add_flag("--json", boardOptions->json, "Print JSON");
   board->callback([boardOptions, &exitCode]() { exitCode = runBoard(*boardOptions); });
 
@@ -300,7 +303,10 @@ void registerBoardCommands(CLI::App& app, int& exitCode) {
       "one a little later. Exit status 0, or 2 when the world cannot be read or an option is wrong.");
   at->add_option("world", atOptions->world, "A world folder holding database/, or a world source (.json)")
       ->required();
-  at->add_option("--time", atOptions->time, "Time of day, HH:MM[:SS]")->required();
+  at->add_option(
+        "--time", atOptions->time,
+        "Time of day on the plug-in's clock (the simulator's, UTC for an imported world), HH:MM[:SS]")
+      ->required();
   at->add_option("--near", atOptions->near, "An airport code, or LATITUDE,LONGITUDE in degrees")->required();
   at->add_flag("--json", atOptions->json, "Print JSON");
   at->callback([atOptions, &exitCode]() { exitCode = runAt(*atOptions); });
