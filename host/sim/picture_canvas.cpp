@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "output/safe_text.h"
 #include "outputs.h"
 
 namespace velmor::sim {
@@ -41,23 +42,28 @@ void placeText(cairo_t* cr, double x, double y, double size, bool bold) {
   cairo_move_to(cr, x, y);
 }
 
+// Cairo stops drawing on the whole picture at a text that is not UTF-8, and
+// a control character has no glyph: registrations and titles come from the
+// data files as they are.
+std::string drawable(const std::string& s) { return output::printableText(s); }
+
 }  // namespace
 
 void text(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold) {
   placeText(cr, x, y, size, bold);
-  cairo_show_text(cr, s.c_str());
+  cairo_show_text(cr, drawable(s).c_str());
 }
 
 double textWidth(cairo_t* cr, const std::string& s, double size) {
   cairo_set_font_size(cr, size);
   cairo_text_extents_t extents;
-  cairo_text_extents(cr, s.c_str(), &extents);
+  cairo_text_extents(cr, drawable(s).c_str(), &extents);
   return extents.x_advance;
 }
 
 void haloText(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold) {
   placeText(cr, x, y, size, bold);
-  cairo_text_path(cr, s.c_str());
+  cairo_text_path(cr, drawable(s).c_str());
   cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
   cairo_set_line_width(cr, 3.0);
   cairo_stroke_preserve(cr);

@@ -16,6 +16,8 @@
 #include "data/angles.h"
 #include "flight_model/tile_key.h"
 #include "input/time_text.h"
+#include "output/json_text.h"
+#include "output/safe_text.h"
 #include "world/airport_board.h"
 #include "world/schedule_time.h"
 #include "world/world_compiler.h"
@@ -112,6 +114,22 @@ std::string dayTime(double seconds) {
 
 Json dayTimeJson(double seconds) { return std::isnan(seconds) ? Json() : Json(dayTime(seconds)); }
 
+// The texts of a board as a terminal may show them: the files' titles,
+// registrations and codes with their control characters escaped.
+void shownOnTerminal(world::AirportBoard* board) {
+  board->icao = output::printableText(board->icao);
+  for (world::BoardArrival& a : board->arrivals) {
+    for (std::string* text : {&a.registration, &a.type, &a.from, &a.taxiPath, &a.outOfSight}) {
+      *text = output::printableText(*text);
+    }
+  }
+  for (world::BoardDeparture& d : board->departures) {
+    for (std::string* text : {&d.registration, &d.type, &d.to, &d.taxiPath, &d.outOfSight}) {
+      *text = output::printableText(*text);
+    }
+  }
+}
+
 struct BoardOptions {
   std::string world;
   std::string icao;
@@ -133,10 +151,9 @@ int runBoard(const BoardOptions& options) {
                  options.world.c_str());
     return kExitErrors;
   }
-  const world::AirportBoard board =
-      world::airportBoard(loaded.input.world, loaded.titles, airport->icao, from, to);
+  world::AirportBoard board = world::airportBoard(loaded.input.world, loaded.titles, airport->icao, from, to);
   for (const std::string& problem : board.problems)
-    std::fprintf(stderr, "velmor-bgl: board: %s\n", problem.c_str());
+    std::fprintf(stderr, "velmor-bgl: board: %s\n", output::printableText(problem).c_str());
   if (options.json) {
     Json report = {{"airport", board.icao}, {"from", dayTime(from)}, {"to", dayTime(to)}};
     Json arrivals = Json::array();
@@ -165,9 +182,10 @@ int runBoard(const BoardOptions& options) {
     }
     report["arrivals"] = arrivals;
     report["departures"] = departures;
-    std::printf("%s\n", report.dump(2).c_str());
+    std::printf("%s\n", output::jsonText(report, 2).c_str());
     return kExitClean;
   }
+  shownOnTerminal(&board);
   std::size_t typeWidth = 4;
   for (const auto& a : board.arrivals) typeWidth = std::max(typeWidth, a.type.size());
   for (const auto& d : board.departures) typeWidth = std::max(typeWidth, d.type.size());
@@ -226,7 +244,7 @@ int runAt(const AtOptions& options) {
     }
   }
   const auto seconds = static_cast<std::uint32_t>(clock);
-  const std::vector<world::ShownFlight> shown =
+  std::vector<world::ShownFlight> shown =
       world::flightsShownAt(loaded.input, loaded.titles, latitude, longitude, seconds);
   const TileKey centre = tileOfHostPosition(HostPosition{latitude * 3600.0, longitude * 3600.0, 0.0});
   if (options.json) {
@@ -245,11 +263,16 @@ int runAt(const AtOptions& options) {
                          {"near", {{"name", nearName}, {"latitude", latitude}, {"longitude", longitude}}},
                          {"tile", {centre.column, centre.row}},
                          {"flights", flights}};
-    std::printf("%s\n", report.dump(2).c_str());
+    std::printf("%s\n", output::jsonText(report, 2).c_str());
     return kExitClean;
   }
+  for (world::ShownFlight& f : shown) {
+    for (std::string* text : {&f.registration, &f.type, &f.phase, &f.from, &f.to}) {
+      *text = output::printableText(*text);
+    }
+  }
   std::printf("At %s around %s (tile %u,%u and the 8 around it): %zu flights\n", dayTime(clock).c_str(),
-              nearName.c_str(), centre.column, centre.row, shown.size());
+              output::printableText(nearName).c_str(), centre.column, centre.row, shown.size());
   std::printf("  %-12s  %-12s  %10s  %11s  %-7s  %-9s  %s\n", "registration", "phase", "latitude",
               "longitude", "tile", "leg", "type");
   for (const world::ShownFlight& f : shown) {

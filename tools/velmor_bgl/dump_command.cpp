@@ -19,6 +19,7 @@
 #include "data/record_arena.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "output/json_text.h"
 #include "world/world_files.h"
 
 namespace velmor::tools {
@@ -125,9 +126,9 @@ json tileSchedulesJson(const TileSchedule* tiles) {
 }
 
 void printJson(const json& document) {
-  // Titles and codes are bytes from the file; bytes that are not UTF-8 print
-  // as replacement characters rather than stop the dump.
-  std::cout << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+  // Titles and codes are bytes from the file; a text that is not UTF-8 is
+  // shown read as Latin-1 rather than stop the dump.
+  std::cout << output::jsonText(document, 2) << '\n';
 }
 
 int dumpTraffic(const std::string& path) {

@@ -16,7 +16,9 @@
 
 #include "commands.h"
 #include "data/traffic_records.h"
+#include "output/json_text.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
 #include "world/plan_threads.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
@@ -208,7 +210,7 @@ int runCheck(const FileOptions& options) {
                                     {"record", d.where},
                                     {"message", d.message}});
     }
-    std::printf("%s\n", report.dump(2).c_str());
+    std::printf("%s\n", output::jsonText(report, 2).c_str());
   } else {
     for (const Diagnostic& d : diagnostics) std::printf("%s\n", world::formatDiagnostic(d).c_str());
     std::printf("%zu errors, %zu warnings\n", errors, diagnostics.size() - errors);
@@ -241,12 +243,12 @@ int runTitles(const FileOptions& options) {
       "The model titles the flights of %s are created from.\n"
       "A flight whose model the simulator does not have is not shown. To use other models,\n"
       "map each title to one you have in the world source's \"titleMap\" and compile it again.\n\n",
-      traffic.c_str());
+      output::printableText(traffic).c_str());
   for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
     const std::size_t plans = plansOfType[t->typeId];
     std::printf("  %s  (aircraft %u, %zu flight plan%s)\n",
-                std::string(t->title, strnlen(t->title, 103)).c_str(), static_cast<unsigned>(t->typeId - 1),
-                plans, plans == 1 ? "" : "s");
+                output::printableText(std::string(t->title, strnlen(t->title, 103))).c_str(),
+                static_cast<unsigned>(t->typeId - 1), plans, plans == 1 ? "" : "s");
   }
   return kExitClean;
 }

@@ -13,7 +13,9 @@
 #include "flight_model/flight_constants.h"
 #include "flight_model/tile_key.h"
 #include "flight_track.h"
+#include "flights/active_flight.h"
 #include "leg_timing.h"
+#include "output/safe_text.h"
 #include "plan_threads.h"
 #include "schedule_time.h"
 
@@ -27,6 +29,8 @@ constexpr double kMostOfPeriod = 0.9;
 // Packed steps of a window over most of the period in which its aircraft
 // may be in another tile without the window being reported.
 constexpr std::int64_t kStraySteps = 3;
+// Of a title, what the plug-in hands the host.
+constexpr std::size_t kModelTitleBytes = sizeof(ActiveFlight::modelTitle) - 1;
 
 std::string planName(const ResolvedPlan& plan) {
   return "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
@@ -190,13 +194,32 @@ class Checker {
     }
   }
 
+  // The compiler reports these itself, with the source's own paths.
   void aircraft() {
     if (!input_.reportDuplicates) return;
     std::set<std::uint32_t> seen;
-    for (std::uint32_t typeId : world_.aircraftTypeIds) {
-      if (!seen.insert(typeId).second) {
-        warning("aircraft type " + std::to_string((typeId + 65535u) & 0xFFFFu),
-                "is in the file more than once; only the first is used");
+    for (std::size_t i = 0; i < world_.aircraftTypeIds.size(); ++i) {
+      const std::uint32_t typeId = world_.aircraftTypeIds[i];
+      const std::string name = "aircraft type " + std::to_string((typeId + 65535u) & 0xFFFFu);
+      if (!seen.insert(typeId).second) warning(name, "is in the file more than once; only the first is used");
+      if (i >= world_.aircraftTitles.size()) continue;
+      const std::string& title = world_.aircraftTitles[i];
+      const std::string problem = output::textProblem(title);
+      if (!problem.empty()) {
+        warning(name, "title \"" + output::printableText(title) + "\" " + problem +
+                          ": the host looks the model up by these bytes");
+      }
+      if (title.size() > kModelTitleBytes) {
+        warning(name, "title has " + std::to_string(title.size()) +
+                          " bytes; the plug-in hands the host only the first " +
+                          std::to_string(kModelTitleBytes));
+      }
+    }
+    for (const ResolvedPlan& plan : world_.plans) {
+      const std::string problem = output::textProblem(plan.registration);
+      if (!problem.empty()) {
+        warning(planName(plan),
+                "registration \"" + output::printableText(plan.registration) + "\" " + problem);
       }
     }
   }
@@ -576,8 +599,9 @@ class Checker {
 }  // namespace
 
 std::string formatDiagnostic(const Diagnostic& diagnostic) {
-  return (diagnostic.severity == Severity::Error ? "error: " : "warning: ") + diagnostic.where + ": " +
-         diagnostic.message;
+  // A finding quotes titles, registrations and codes as the files hold them.
+  return output::printableText((diagnostic.severity == Severity::Error ? "error: " : "warning: ") +
+                               diagnostic.where + ": " + diagnostic.message);
 }
 
 bool hasErrors(const std::vector<Diagnostic>& diagnostics) {

@@ -10,6 +10,7 @@
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
 #include "leg_timing.h"
+#include "output/safe_text.h"
 #include "schedule_time.h"
 #include "world_compiler.h"
 
@@ -54,6 +55,18 @@ void addProblems(const ReadReport& report, const std::string& path, std::vector<
     diagnostics->push_back(
         {Severity::Error, path, std::string(report.problems[i]) + ": the plug-in refuses it"});
   }
+}
+
+// A source is UTF-8: a text of the file that is not is read as Latin-1, and
+// the compiler writes it back in UTF-8, so the bytes change.
+std::string asSourceText(const std::string& text, const std::string& record, const char* field,
+                         std::vector<Diagnostic>* diagnostics) {
+  if (output::isUtf8(text)) return text;
+  const std::string read = output::utf8Text(text);
+  diagnostics->push_back({Severity::Warning, record,
+                          std::string(field) + " " + output::textProblem(text) +
+                              "; written read as Latin-1 (\"" + read + "\"), which compiles to other bytes"});
+  return read;
 }
 
 }  // namespace
@@ -198,9 +211,10 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
     source.airports.push_back(def);
   }
   for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
-    source.aircraft.push_back({static_cast<std::uint16_t>(t->typeId - 1),
-                               std::string(t->title, strnlen(t->title, 103)), t->cruiseKnots, std::nullopt,
-                               std::nullopt});
+    const auto id = static_cast<std::uint16_t>(t->typeId - 1);
+    const std::string title = asSourceText(std::string(t->title, strnlen(t->title, 103)),
+                                           "aircraft type " + std::to_string(id), "title", diagnostics);
+    source.aircraft.push_back({id, title, t->cruiseKnots, std::nullopt, std::nullopt});
   }
   for (const FlightPlanRecord* p = files.flightPlans; p != nullptr; p = p->next) {
     const std::string name = "flight plan " + std::to_string(p->flightPlanId);
@@ -217,7 +231,8 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
     }
     FlightPlanDef def;
     def.id = p->flightPlanId;
-    def.registration = std::string(p->registration, strnlen(p->registration, 8));
+    def.registration = asSourceText(std::string(p->registration, strnlen(p->registration, 8)), name,
+                                    "registration", diagnostics);
     def.aircraftId = static_cast<std::uint16_t>(p->aircraftTypeId - 1);
     def.periodHours = RepeatPeriodHours[p->periodCode];
     for (const FlightLeg* l = p->legs; l != nullptr; l = l->next) {
