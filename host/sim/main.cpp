@@ -182,6 +182,14 @@ std::optional<std::vector<std::string>> sourceAirports(const fs::path& source, s
 
 int interruptedStatus() { return 128 + stopSignal(); }
 
+// The files a run writes, in the order they are written; the summary last,
+// as the one a reader looks at first.
+const std::vector<std::string> kOutputFiles = {"trace.csv",   "events.csv",  "traffic.geojson",
+                                               "traffic.kml", "map.png",     "timeline.png",
+                                               "plugin.log",  "replay.html", "summary.json"};
+// The folder a world source is compiled into.
+constexpr const char* kCompiledWorldFolder = "world";
+
 int runCommand(const RunArguments& args, const fs::path& programDir) {
   std::string error;
   auto scenario = loadScenario(args.scenario, &error);
@@ -221,6 +229,17 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     std::fprintf(stderr, "velmor-sim: %s\n", missing->c_str());
     return kExitBadInput;
   }
+  // What the run reads stays, wherever it lies; every place the run writes
+  // must be free or an earlier run's output, known before the run.
+  folder->keepInput(args.scenario);
+  folder->keepInput(plugin);
+  folder->keepInput(place.path);
+  std::vector<std::string> places = kOutputFiles;
+  if (place.isSource) places.push_back(kCompiledWorldFolder);
+  if (!folder->checkPlaces(places, &error)) {
+    std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+    return kExitBadInput;
+  }
   fs::path worldDir = place.path;
   if (place.isSource) {
     const fs::path compiler =
@@ -231,7 +250,12 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       return kExitBadInput;
     }
     // Compiled beside the outputs and put in place with them.
-    worldDir = folder->stageFolder("world");
+    const auto staged = folder->stageFolder(kCompiledWorldFolder, &error);
+    if (!staged) {
+      std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+      return kExitBadInput;
+    }
+    worldDir = *staged;
     // Its report goes to standard error, to keep ours clean.
     const std::string command = shellQuoted(compiler.string()) + " compile " +
                                 shellQuoted(place.path.string()) + " -o " + shellQuoted(worldDir.string()) +
@@ -284,8 +308,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   }
   analyseRun(record, world);
 
-  // The outputs the run leaves, in the order they are written; the summary
-  // last, as the one a reader looks at first.
+  // The outputs the run leaves, as kOutputFiles lists them.
   const Summary summary = summarise(*scenario, record);
   const PictureContext pictures{*scenario, record, world, *user};
   const std::vector<std::pair<std::string, RunFolder::Writer>> outputs = {
