@@ -336,7 +336,9 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   releaseDrawingCaches();
   printSummary(stdout, summary);
   if (!written) {
-    std::fprintf(stderr, "velmor-sim: %s (nothing of this run was put in place)\n", error.c_str());
+    std::fprintf(stderr, "velmor-sim: %s (%s)\n", error.c_str(),
+                 folder->partlyPlaced() ? "some of this run's outputs are in place, beside the previous ones"
+                                        : "nothing of this run was put in place");
     return kExitRuleBroken;
   }
   std::string names;

@@ -5,7 +5,8 @@
 // run's outputs whole (or the previous run's, untouched). A folder that
 // holds other files is refused, so that a typo in -o does not mix a run into
 // someone's documents; a previous run's outputs are replaced as a whole,
-// its files that this run does not write again removed. Nothing that is not
+// its files that this run does not write again removed. One run at a time
+// writes into a folder; a second is refused while the first holds it. Nothing that is not
 // an earlier run's output (a file the manifest lists, a folder carrying the
 // stamp) is ever replaced or removed, nor anything the run reads.
 #include <filesystem>
@@ -57,13 +58,16 @@ class RunFolder {
   // The outputs written so far, in order.
   std::vector<std::string> names() const { return names_; }
 
-  // Renames every output into place, writes the list of outputs, and
-  // removes what the previous run left that this one did not write.
+  // Renames every output and the list of outputs into place, all or none,
+  // and removes what the previous run left that this one did not write.
   bool commit(std::string* error);
+  // After a failed commit: whether some of this run's outputs are in place
+  // (putting the previous ones back failed too).
+  bool partlyPlaced() const { return partlyPlaced_; }
 
  private:
-  explicit RunFolder(std::filesystem::path path, std::set<std::string> previous)
-      : path_(std::move(path)), previous_(std::move(previous)) {}
+  RunFolder(std::filesystem::path path, std::set<std::string> previous, int lock)
+      : path_(std::move(path)), previous_(std::move(previous)), lock_(lock) {}
 
  public:
   ~RunFolder();  // removes staged folders that were not committed
@@ -89,6 +93,8 @@ class RunFolder {
   std::vector<output::OutputFile> files_;
   std::vector<StagedFolder> folders_;
   std::vector<std::filesystem::path> inputs_;
+  int lock_ = -1;  // held from open to the end, so one run writes at a time
+  bool partlyPlaced_ = false;
 };
 
 }  // namespace velmor::sim

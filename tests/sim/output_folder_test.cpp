@@ -2,7 +2,11 @@
 // is not an earlier run's output, and what the run reads, stays untouched;
 // a refusal comes before the run, names the place and ends with status 2.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -102,6 +106,98 @@ TEST(SimOutputFolder, AWorldCompiledIntoTheFolderCanBeFlownFromThereAndIsKept) {
   writeScenario(dir, "other.json", "other");
   EXPECT_EQ(runSim({"run", dir.file("other.json"), "-o", dir.file("out"), "-q"}, dir).status, 0);
   EXPECT_FALSE(fs::exists(dir.path() / "out" / "world"));
+}
+
+// A run started in the background, its standard error in a file, that has
+// begun flying once it names its frame count.
+class BackgroundRun {
+ public:
+  BackgroundRun(const TempDirectory& dir, const std::string& scenario, const std::string& out,
+                const std::string& errName)
+      : err_(dir.file(errName)) {
+    child_ = fork();
+    if (child_ == 0) {
+      if (std::freopen(err_.c_str(), "w", stderr) == nullptr ||
+          std::freopen("/dev/null", "w", stdout) == nullptr) {
+        _exit(99);
+      }
+      execl(VELMOR_SIM_PATH, VELMOR_SIM_PATH, "run", scenario.c_str(), "-o", out.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(98);
+    }
+  }
+  ~BackgroundRun() {
+    if (child_ > 0 && !ended_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+  }
+  bool flying() const {
+    for (int i = 0; i < 6000 && readText(err_).find("frames\n") == std::string::npos; ++i) usleep(10000);
+    return readText(err_).find("frames\n") != std::string::npos;
+  }
+  // Sends `signal` and waits for the end: the exit status, -1 when killed.
+  int stop(int signal) {
+    kill(child_, signal);
+    int raw = 0;
+    waitpid(child_, &raw, 0);
+    ended_ = true;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::string err() const { return readText(err_); }
+
+ private:
+  std::string err_;
+  pid_t child_ = -1;
+  bool ended_ = false;
+};
+
+// A long run of the small world source: far more than a test waits for.
+void writeLongScenario(const TempDirectory& dir) {
+  writeSmallSource(dir);
+  writeText(dir.path() / "long.json", R"({"world": "source.json", "start": "07:00", "duration": "1000:00",
+    "timeRate": 4, "route": {"type": "parked", "airport": "EDFE"}})");
+}
+
+TEST(SimOutputFolder, ASecondRunIntoAFolderInUseIsRefusedAndTheFirstKeepsItsOutputs) {
+  TempDirectory dir;
+  writeLongScenario(dir);
+  writeScenario(dir, "short.json", "source.json");
+  BackgroundRun first(dir, dir.file("long.json"), dir.file("out"), "first.txt");
+  ASSERT_TRUE(first.flying()) << first.err();
+  const CommandResult second = runSim({"run", dir.file("short.json"), "-o", dir.file("out"), "-q"}, dir);
+  EXPECT_EQ(second.status, 2);
+  EXPECT_NE(second.err.find("/out: another run is writing into this folder"), std::string::npos)
+      << second.err;
+  EXPECT_EQ(first.stop(SIGINT), 130) << first.err();
+  const fs::path out = dir.path() / "out";
+  EXPECT_TRUE(fs::is_regular_file(out / "world" / "database" / "traffic.bgl"));
+  EXPECT_EQ(Json::parse(readText(out / "summary.json")).at("interrupted"), true);
+  for (const auto& entry : fs::directory_iterator(out)) {
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+  }
+  // Once it has ended, the folder takes a run again.
+  EXPECT_EQ(runSim({"run", dir.file("short.json"), "-o", dir.file("out"), "-q"}, dir).status, 0);
+}
+
+TEST(SimOutputFolder, APlaceTakenDuringTheRunFailsItTruthfullyWithNothingPutInPlace) {
+  TempDirectory dir;
+  writeLongScenario(dir);
+  BackgroundRun run(dir, dir.file("long.json"), dir.file("out"), "run.txt");
+  ASSERT_TRUE(run.flying()) << run.err();
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(out / "world");
+  writeText(out / "world" / "notes.txt", "mine");
+  EXPECT_EQ(run.stop(SIGINT), 1) << run.err();
+  EXPECT_NE(
+      run.err().find("/out/world: is not an output of an earlier run, so it is left alone; move it away "
+                     "or give another output folder (nothing of this run was put in place)"),
+      std::string::npos)
+      << run.err();
+  EXPECT_EQ(readText(out / "world" / "notes.txt"), "mine");
+  for (const auto& entry : fs::directory_iterator(out)) {
+    EXPECT_EQ(entry.path().filename().string(), "world") << entry.path();
+  }
 }
 
 }  // namespace

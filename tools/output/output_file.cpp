@@ -26,6 +26,8 @@ std::string reasonOf(int code) { return std::strerror(code); }
 
 }  // namespace
 
+fs::path temporaryPathFor(const fs::path& target) { return temporaryNameFor(target); }
+
 OutputFile::OutputFile(fs::path target) : target_(std::move(target)), temporary_(temporaryNameFor(target_)) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept

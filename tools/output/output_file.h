@@ -41,6 +41,11 @@ class OutputFile {
   bool committed_ = false;
 };
 
+// A name beside `target` that no other writer picks, not even another
+// process: for what is put in place by renaming (a folder, a file kept
+// aside).
+std::filesystem::path temporaryPathFor(const std::filesystem::path& target);
+
 // Renames every file of `files` into place, or none: nothing moves unless
 // each has a whole temporary file, and when a rename fails the files
 // already renamed are replaced by the old ones again.
