@@ -96,9 +96,20 @@ bool RunFolder::checkPlaces(const std::vector<std::string>& names, std::string* 
 
 std::optional<RunFolder> RunFolder::open(const fs::path& directory, bool force, std::string* error) {
   std::error_code code;
+  if (directory.empty()) {
+    if (error) *error = "the output folder is an empty path (an unset variable?): nothing written";
+    return std::nullopt;
+  }
+  // A link to a folder is followed (the link itself is never replaced); a
+  // file, a device or a link to one is no folder for the outputs.
   const auto status = fs::status(directory, code);
   if (fs::exists(status) && !fs::is_directory(status)) {
-    if (error) *error = directory.string() + ": is a file, not a folder for the outputs";
+    if (error) {
+      *error =
+          directory.string() + (fs::is_regular_file(status)
+                                    ? ": is a file, not a folder for the outputs"
+                                    : ": is a device or other special file, not a folder for the outputs");
+    }
     return std::nullopt;
   }
   fs::create_directories(directory, code);

@@ -3,6 +3,7 @@
 // a refusal comes before the run, names the place and ends with status 2.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,47 @@ TEST(SimOutputFolder, WhatIsNotAnEarlierRunsOutputIsNeverReplaced) {
       EXPECT_FALSE(fs::exists(out / "summary.json"));
     }
   }
+}
+
+TEST(SimOutputFolder, OutputsAreRegularFilesInTheirPlaceNeverThroughALinkOrADevice) {
+  TempDirectory dir;
+  writeSmallWorld(dir.path() / "world");
+  writeScenario(dir, "s.json", "world");
+  writeText(dir.path() / "mine.txt", "mine");
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  // A previous run's folder whose trace is now a link to the user's file.
+  const fs::path linked = dir.path() / "linked";
+  fs::create_directories(linked);
+  writeText(linked / ".velmor-sim-run", "trace.csv\n");
+  fs::create_symlink(dir.path() / "mine.txt", linked / "trace.csv");
+  struct Case {
+    const char* output;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "the output folder is an empty path"},
+      {"fifo", "/fifo: is a device or other special file, not a folder for the outputs"},
+      {"mine.txt", "/mine.txt: is a file, not a folder for the outputs"},
+      {"linked", "/linked/trace.csv: is not an output of an earlier run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string output = *c.output == 0 ? std::string() : dir.file(c.output);
+    const CommandResult result = runSim({"run", dir.file("s.json"), "-o", output, "-q"}, dir);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(linked / "trace.csv"));
+  EXPECT_EQ(readText(dir.path() / "mine.txt"), "mine");
+  EXPECT_FALSE(fs::exists(linked / "summary.json"));
+  // A link to a folder is followed; the link stays a link.
+  fs::create_directories(dir.path() / "real");
+  fs::create_directory_symlink("real", dir.path() / "out");
+  const CommandResult through = runSim({"run", dir.file("s.json"), "-o", dir.file("out"), "-q"}, dir);
+  EXPECT_EQ(through.status, 0) << through.err;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "out"));
+  EXPECT_TRUE(fs::is_regular_file(dir.path() / "real" / "summary.json"));
 }
 
 TEST(SimOutputFolder, AWorldCompiledIntoTheFolderCanBeFlownFromThereAndIsKept) {
