@@ -216,6 +216,14 @@ std::optional<std::vector<std::string>> sourceAirports(const fs::path& source, s
 
 int interruptedStatus() { return 128 + stopSignal(); }
 
+// The files a run writes, in the order they are written; the summary last,
+// as the one a reader looks at first.
+const std::vector<std::string> kOutputFiles = {"trace.csv",   "events.csv",  "traffic.geojson",
+                                               "traffic.kml", "map.png",     "timeline.png",
+                                               "plugin.log",  "replay.html", "summary.json"};
+// The folder a world source is compiled into.
+constexpr const char* kCompiledWorldFolder = "world";
+
 int runCommand(const RunArguments& args, const fs::path& programDir) {
   std::string error;
   auto scenario = loadScenario(args.scenario, &error);
@@ -255,6 +263,17 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     std::fprintf(stderr, "velmor-sim: %s\n", missing->c_str());
     return kExitBadInput;
   }
+  // What the run reads stays, wherever it lies; every place the run writes
+  // must be free or an earlier run's output, known before the run.
+  folder->keepInput(args.scenario);
+  folder->keepInput(plugin);
+  folder->keepInput(place.path);
+  std::vector<std::string> places = kOutputFiles;
+  if (place.isSource) places.push_back(kCompiledWorldFolder);
+  if (!folder->checkPlaces(places, &error)) {
+    std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+    return kExitBadInput;
+  }
   fs::path worldDir = place.path;
   fs::path shownWorldDir = place.path;  // where messages say the world is
   if (place.isSource) {
@@ -266,8 +285,13 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       return kExitBadInput;
     }
     // Compiled beside the outputs and put in place with them.
-    worldDir = folder->stageFolder("world");
-    shownWorldDir = out / "world";
+    const auto staged = folder->stageFolder(kCompiledWorldFolder, &error);
+    if (!staged) {
+      std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+      return kExitBadInput;
+    }
+    worldDir = *staged;
+    shownWorldDir = out / kCompiledWorldFolder;
     const std::string command = shellQuoted(compiler.string()) + " compile -q " +
                                 shellQuoted(place.path.string()) + " -o " + shellQuoted(worldDir.string());
     if (!args.quiet) std::fprintf(stderr, "velmor-sim: compiling %s\n", place.path.string().c_str());
@@ -323,8 +347,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   }
   analyseRun(record, world);
 
-  // The outputs the run leaves, in the order they are written; the summary
-  // last, as the one a reader looks at first.
+  // The outputs the run leaves, as kOutputFiles lists them.
   const Summary summary = summarise(*scenario, record);
   const PictureContext pictures{*scenario, record, world, *user};
   const std::vector<std::pair<std::string, RunFolder::Writer>> outputs = {
@@ -359,7 +382,9 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     printSummary(stdout, summary);
   }
   if (!written) {
-    std::fprintf(stderr, "velmor-sim: %s (nothing of this run was put in place)\n", error.c_str());
+    std::fprintf(stderr, "velmor-sim: %s (%s)\n", error.c_str(),
+                 folder->partlyPlaced() ? "some of this run's outputs are in place, beside the previous ones"
+                                        : "nothing of this run was put in place");
     return kExitRuleBroken;
   }
   std::string names;

@@ -2,6 +2,7 @@
 // files, runs the program and expects a status and a message. Nothing may
 // crash, and every command-line mistake ends with the documented 2.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -207,10 +208,98 @@ TEST(BglBadInput, AFailedRenameLeavesThePreviousWorldWhole) {
   writeText(dir.path() / "w.json", replaced("\"D-EVAB\"", "\"D-EVAX\""));
   const BglRun run = runBgl(dir, {"compile", "-q", "w.json", "-o", "world"});
   EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_NE(run.output.find("taxipark.bgl: cannot be put in place"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("taxipark.bgl: is a folder, not a file to write"), std::string::npos)
+      << run.output;
   EXPECT_EQ(contentsOf(database / "traffic.bgl"), traffic);
   for (const auto& entry : fs::directory_iterator(database)) {
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+  }
+}
+
+// Each command that writes, onto each place that is no place for an output:
+// refused with status 2 and a message naming it, the place left as it was.
+TEST(BglBadInput, AnOutputIsOnlyEverARegularFileInItsPlace) {
+  struct Command {
+    const char* name;
+    std::function<void(const test::TempDirectory&)> setUp;
+    std::vector<std::string> args;  // -o follows
+    const char* output;             // what -o names
+    const char* place;              // where the output file goes
+  };
+  const std::string data = VELMOR_IMPORT_DATA;
+  const Command commands[] = {
+      {"compile",
+       [](const test::TempDirectory& dir) { writeText(dir.path() / "w.json", kSmallWorld); },
+       {"compile", "-q", "w.json"},
+       "world",
+       "world/database/traffic.bgl"},
+      {"decompile",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "cw"); },
+       {"decompile", "cw"},
+       "x.json",
+       "x.json"},
+      {"generate",
+       [](const test::TempDirectory&) {},
+       {"generate", "--airports", "2", "--plans", "2"},
+       "x.json",
+       "x.json"},
+      {"import",
+       [](const test::TempDirectory&) {},
+       {"import", "timetable", data + "/shuttles.csv", "--airports", data + "/airports.csv", "--runways",
+        data + "/runways.csv", "--types", data + "/types.csv"},
+       "x.json",
+       "x.json"},
+  };
+  struct Place {
+    const char* kind;
+    std::function<void(const fs::path&)> make;
+    std::function<void(const fs::path&)> expectUntouched;
+    const char* message;
+  };
+  const Place places[] = {
+      {"a link to a file",
+       [](const fs::path& p) {
+         writeText(p.parent_path() / "mine.txt", "mine");
+         fs::create_symlink("mine.txt", p);
+       },
+       [](const fs::path& p) {
+         EXPECT_TRUE(fs::is_symlink(p));
+         EXPECT_EQ(contentsOf(p.parent_path() / "mine.txt"), "mine");
+       },
+       ": is a symbolic link; an output is written only as a regular file"},
+      {"a dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); },
+       [](const fs::path& p) { EXPECT_TRUE(fs::is_symlink(p)); }, ": is a symbolic link"},
+      {"a special file (a FIFO)", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       [](const fs::path& p) { EXPECT_TRUE(fs::is_fifo(p)); }, ": is a device or other special file"},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p / "held"); },
+       [](const fs::path& p) { EXPECT_TRUE(fs::is_directory(p / "held")); }, ": is a folder, not a file"},
+  };
+  for (const Command& command : commands) {
+    for (const Place& place : places) {
+      SCOPED_TRACE(std::string(command.name) + " onto " + place.kind);
+      test::TempDirectory dir;
+      command.setUp(dir);
+      const fs::path target = dir.path() / command.place;
+      fs::create_directories(target.parent_path());
+      place.make(target);
+      std::vector<std::string> args = command.args;
+      args.insert(args.end(), {"-o", command.output});
+      const BglRun run = runBgl(dir, args);
+      EXPECT_EQ(run.status, 2) << run.output;
+      EXPECT_NE(run.output.find(std::string(command.place) + place.message), std::string::npos) << run.output;
+      place.expectUntouched(target);
+    }
+    // An empty path (an unset shell variable) names nothing: nothing is
+    // written, least of all at the root.
+    SCOPED_TRACE(std::string(command.name) + " -o \"\"");
+    test::TempDirectory dir;
+    command.setUp(dir);
+    std::vector<std::string> args = command.args;
+    args.insert(args.end(), {"-o", ""});
+    const BglRun run = runBgl(dir, args);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("is an empty path"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("wrote"), std::string::npos) << run.output;
   }
 }
 
