@@ -196,6 +196,62 @@ TEST(BglBadInput, EachEndsWithItsStatusAndAMessageNamingTheFault) {
   }
 }
 
+// Every command that reads data files refuses one that is not a regular
+// file at once, naming it: a FIFO no one writes to would hold it for good
+// (the run is stopped after a while, so a regression fails, not hangs).
+TEST(BglBadInput, DataFilesThatAreNotRegularFilesAreRefusedAtOnce) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* message;
+  } kinds[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "is a FIFO, not a regular file"},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); },
+       "is a directory, not a regular file"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a device, not a regular file"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "world"},
+      {"board", "world", "EDFE"},
+      {"titles", "world"},
+      {"at", "world", "--time", "00:20", "--near", "EDFE"},
+      {"decompile", "world", "-o", "back.json"},
+      {"dump", "traffic", "world/database/traffic.bgl"},
+      {"dump", "taxipaths", "world/database/taxipark.bgl"},
+      {"check", "world/database/traffic.bgl", "world/database/taxipark.bgl"},
+  };
+  for (const auto& kind : kinds) {
+    for (const std::vector<std::string>& args : commands) {
+      for (const char* file : {"traffic.bgl", "taxipark.bgl"}) {
+        // The taxi path file alone is read by neither dump traffic nor titles.
+        const bool reads = args[0] == "dump" ? args.back().find(file) != std::string::npos
+                                             : !(args[0] == "titles" && std::string(file) == "taxipark.bgl");
+        if (!reads) continue;
+        SCOPED_TRACE(std::string(kind.what) + " as " + file + ": " + args[0] + " " + args[1]);
+        test::TempDirectory dir;
+        compiledWorld(dir, "world");
+        const fs::path path = dir.path() / "world" / "database" / file;
+        fs::remove(path);
+        kind.make(path);
+        std::vector<std::string> limited = {"--kill-after=5", "30", VELMOR_BGL};
+        limited.insert(limited.end(), args.begin(), args.end());
+        std::string command = "cd '" + dir.path().string() + "' && timeout";
+        for (const std::string& arg : limited) command += " '" + arg + "'";
+        command += " >out.txt 2>&1";
+        const int raw = std::system(command.c_str());
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const std::string output = contentsOf(dir.path() / "out.txt");
+        EXPECT_NE(status, 0) << output;
+        EXPECT_NE(status, 124) << "stopped after 30 s: " << output;
+        EXPECT_NE(output.find(std::string(file) + ": " + kind.message), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(dir.path() / "back.json"));
+      }
+    }
+  }
+}
+
 // The second file cannot be put in place (a folder stands where it goes):
 // the first, already renamed, must be the old one again.
 TEST(BglBadInput, AFailedRenameLeavesThePreviousWorldWhole) {

@@ -16,6 +16,7 @@
 
 #include "commands.h"
 #include "data/traffic_records.h"
+#include "os/data_file.h"
 #include "output/json_text.h"
 #include "output/output_file.h"
 #include "output/safe_text.h"
@@ -119,7 +120,16 @@ std::optional<std::string> notAWorldFolder(const FileOptions& options, const cha
   if (options.inputs.size() != 1) return std::nullopt;
   const std::string& input = options.inputs[0];
   std::error_code code;
-  if (!std::filesystem::is_regular_file(input, code)) return std::nullopt;
+  const std::filesystem::file_status status = std::filesystem::status(input, code);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    // Never opened: a FIFO would wait for a writer.
+    const OpenedDataFile opened = openDataFile(input.c_str());
+    if (opened.file != nullptr) std::fclose(opened.file);
+    return input + ": is " + (opened.what != nullptr ? opened.what : "not a regular file") +
+           ", not a world folder nor a data file";
+  }
+  if (!std::filesystem::is_regular_file(status)) return std::nullopt;
   std::ifstream file(input, std::ios::binary);
   char first = ' ';
   while (file.get(first) && (first == ' ' || first == '\n' || first == '\r' || first == '\t')) {

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "data/file_header.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
 #include "leg_timing.h"
+#include "os/data_file.h"
 #include "output/safe_text.h"
 #include "schedule_time.h"
 #include "world_compiler.h"
@@ -17,9 +19,17 @@
 namespace velmor::world {
 namespace {
 
-bool readable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return static_cast<bool>(in);
+// Why the data file at `path` cannot be read; none when it can. A FIFO, a
+// device or a directory is refused at once, never waited on.
+std::optional<std::string> unreadable(const std::string& path) {
+  const OpenedDataFile opened = openDataFile(path.c_str());
+  if (opened.file != nullptr) {
+    std::fclose(opened.file);
+    return std::nullopt;
+  }
+  if (opened.refusal == DataFileRefusal::kNotRegular)
+    return std::string("is ") + opened.what + ", not a regular file; it is not read";
+  return std::string("cannot be opened");
 }
 
 // Degrees whose product with 3600 gives back exactly `arcseconds`, so that a
@@ -72,7 +82,7 @@ std::string asSourceText(const std::string& text, const std::string& record, con
 }  // namespace
 
 DataFileKind dataFileKind(const std::string& path, DataFileKind asked) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openDataFile(path.c_str()).file;
   if (file == nullptr) return DataFileKind::Unknown;
   SectionDirectory directory{};
   const int status = readFileHeader(file, &directory);
@@ -132,8 +142,8 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
                                 dataFileKindName(wanted) + ": are the two files swapped?"});
     return true;
   };
-  if (!readable(trafficPath)) {
-    diagnostics->push_back({Severity::Error, trafficPath, "cannot be opened"});
+  if (const std::optional<std::string> reason = unreadable(trafficPath)) {
+    diagnostics->push_back({Severity::Error, trafficPath, *reason});
     ok = false;
   } else if (wrongKind(trafficPath, DataFileKind::Traffic)) {
     ok = false;
@@ -150,8 +160,8 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
       ok = false;
     }
   }
-  if (!readable(taxiPathPath)) {
-    diagnostics->push_back({Severity::Error, taxiPathPath, "cannot be opened"});
+  if (const std::optional<std::string> reason = unreadable(taxiPathPath)) {
+    diagnostics->push_back({Severity::Error, taxiPathPath, *reason});
     ok = false;
   } else if (wrongKind(taxiPathPath, DataFileKind::TaxiPaths)) {
     ok = false;
