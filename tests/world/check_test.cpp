@@ -47,16 +47,6 @@ writer::FlightPlanSource& planOf(Broken& b, std::uint32_t id) {
 }
 
 std::uint16_t packed24(std::uint32_t seconds) { return writer::packTime(seconds, 6); }
-std::uint16_t packed12(std::uint32_t seconds) { return writer::packTime(seconds, 5); }
-
-// The leg of plan 2 that crosses the period's end.
-const ResolvedLeg& midnightLeg(const Broken& b) {
-  for (const ResolvedLeg& l : b.resolved.findPlan(2)->legs) {
-    if (l.arrival < l.departure) return l;
-  }
-  ADD_FAILURE() << "plan 2 has no leg across the period's end";
-  return b.resolved.plans.front().legs.front();
-}
 
 struct FindingCase {
   const char* name;
@@ -152,12 +142,6 @@ const FindingCase kCases[] = {
        ADD_FAILURE() << "no crossing of plan 1 between two tiles";
      },
      Severity::Error, "flight plan 1 (D-AONE)", "both hold"},
-    {"wrap_with_arrival_after_it_on_a_triangle",
-     [](Broken& b) {
-       const ResolvedLeg& leg = midnightLeg(b);
-       b.traffic.tiles[0].entries.push_back({2, packed12(leg.departure + 1000), packed12(leg.arrival + 600)});
-     },
-     Severity::Error, "(plan 2)", "the flight only flies through"},
     {"window_ends_inside_a_departure",
      [](Broken& b) {
        // From the outbound flight to 300 s into the return's departure phase at BBBB.

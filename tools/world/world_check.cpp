@@ -474,17 +474,6 @@ class Checker {
                  "holds " + std::to_string(facts.arrivalsHeld) +
                      " arrivals; the plug-in lands only its current leg's");
       }
-      if (facts.arrivalAfterWrap) {
-        if (facts.nextLegReturns) {
-          addWarning(found, windowName(),
-                     "wraps the period's end with an arrival after it: a flight placed before the wrap "
-                     "lands at the wrong time");
-        } else {
-          addError(found, windowName(),
-                   "wraps the period's end with an arrival after it, and the next leg does not return: "
-                   "the flight only flies through");
-        }
-      }
       if (facts.cutLeg >= 0) {
         const TimedLeg& leg = tracked.track.legs()[static_cast<std::size_t>(facts.cutLeg)];
         addWarning(found, windowName(),
