@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "data/angles.h"
+#include "output/json_text.h"
 #include "tile_grid.h"
 
 namespace velmor::sim {
@@ -294,7 +295,7 @@ std::vector<std::size_t> replaySamples(const std::vector<TrackSample>& samples, 
 }
 
 bool writeReplayPage(const std::filesystem::path& path, const PictureContext& context, std::string* error) {
-  const std::string data = scriptSafe(pageData(context).dump(-1, ' ', false, Json::error_handler_t::replace));
+  const std::string data = scriptSafe(output::jsonText(pageData(context)));
   std::ofstream file(path, std::ios::binary);
   // Nothing may leave the page: no network, no tiles; images only inline.
   file << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

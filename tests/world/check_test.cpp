@@ -197,6 +197,53 @@ TEST(WorldCheck, EachFindingIsTriggeredByAWorldBrokenThatWay) {
   }
 }
 
+// Column 383 and column 0 lie side by side at 180 degrees: windows of one
+// plan in both that hold the same seconds show it twice, as anywhere else.
+TEST(WorldCheck, WindowsBothHoldingAcross180DegreesAreAnError) {
+  WorldSource s;
+  s.airports = {test::airport("NZEA", -16.5, 179.9), test::airport("NZWE", -16.5, -179.5)};
+  for (const AirportDef& a : s.airports) {
+    for (TaxiPathDef& p : test::runwayPaths(a, 90.0, 2000.0)) s.taxiPaths.push_back(p);
+  }
+  s.aircraft = {test::aircraft(1, 180, "Light Twin")};
+  s.flightPlans = {test::loopPlan(s, 1, "ZK-AAA", 1, 180, 4, "NZEA", {"NZWE"}, "00:10", 25)};
+  {
+    test::TempDirectory directory;
+    const std::vector<Diagnostic> findings = test::compileAndCheck(s, directory.path().string());
+    EXPECT_EQ(test::countErrors(findings), 0) << test::describe(findings);
+  }
+  CompiledWorld compiled;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(test::compile(s, &compiled, &diagnostics)) << test::describe(diagnostics);
+  // The window of column 383 runs three packed steps into the one of column 0.
+  bool broken = false;
+  for (writer::TileSource& east : compiled.traffic.tiles) {
+    for (const writer::TileSource& west : compiled.traffic.tiles) {
+      if (east.column != 383 || west.column != 0) continue;
+      for (writer::TileEntrySource& e : east.entries) {
+        for (const writer::TileEntrySource& f : west.entries) {
+          if (!broken && f.packedStart == e.packedEnd) {
+            e.packedEnd = static_cast<std::uint16_t>(e.packedEnd + 3);
+            broken = true;
+          }
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(broken) << "no crossing from column 383 to column 0";
+  test::TempDirectory directory;
+  test::writeWorld(directory.path(), compiled.traffic, compiled.taxiPaths.paths);
+  LoadedFiles files;
+  std::vector<Diagnostic> findings;
+  files.load(trafficFileOf(directory.path().string()), taxiPathFileOf(directory.path().string()), &findings);
+  for (const Diagnostic& d : checkWorld(files.checkInput())) findings.push_back(d);
+  bool found = false;
+  for (const Diagnostic& d : findings) {
+    found = found || (d.severity == Severity::Error && d.message.find("both hold") != std::string::npos);
+  }
+  EXPECT_TRUE(found) << test::describe(findings);
+}
+
 TEST(WorldCheck, MissingFilesAreErrorsAndNoDiagnosticFileIsLeft) {
   test::TempDirectory directory;
   test::WorkingDirectoryGuard inside(directory.path());

@@ -32,6 +32,7 @@ bool AirportTable::readAirports(const std::string& path, std::string* error,
 bool AirportTable::addAirports(const CsvTable& table, std::string* error,
                                std::vector<world::Diagnostic>* diagnostics) {
   if (!needColumns(table, {"ident", "latitude_deg", "longitude_deg", "elevation_ft"}, error)) return false;
+  noteEncoding(table, diagnostics);
   const auto ident = table.column("ident");
   const auto latitude = table.column("latitude_deg");
   const auto longitude = table.column("longitude_deg");
@@ -78,6 +79,7 @@ bool AirportTable::addRunways(const CsvTable& table, std::string* error,
                    error)) {
     return false;
   }
+  noteEncoding(table, diagnostics);
   const auto airportIdent = table.column("airport_ident");
   const auto length = table.column("length_ft");
   const auto closed = table.column("closed");

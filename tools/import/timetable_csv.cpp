@@ -53,6 +53,7 @@ bool readTimetableCsv(const std::string& path, const AircraftTypeTable& types, T
 bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timetable* timetable,
                    std::string* error, std::vector<world::Diagnostic>* diagnostics) {
   const std::string& path = table.name();
+  noteEncoding(table, diagnostics);
   for (const std::string& column : table.header()) {
     bool known = false;
     for (const char* c : kColumns) known = known || column == c;

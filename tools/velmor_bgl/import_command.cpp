@@ -150,8 +150,10 @@ void registerImportCommands(CLI::App& app, int& exitCode) {
       "leaves arrivals to the compiler (\"auto\") unless the timetable gives them, and generates taxi paths "
       "from each airport's longest runway with stands beside it. A flight that cannot be chained is reported "
       "with its record and left out; each kind of finding is printed once, with its count and its first "
-      "cases, and --verbose prints every one. Columns and examples: docs/import.md. Exit status 0 when "
-      "written, 1 when written with flights left out or other warnings, 2 when nothing was written.");
+      "cases, and --verbose prints every one. Every time read is UTC and written as it stands: the world's "
+      "times are the plug-in's clock, the simulator's time of day as the host gives it, so fly with the "
+      "simulator's clock at UTC. Columns and examples: docs/import.md. Exit status 0 when written, 1 when "
+      "written with flights left out or other warnings, 2 when nothing was written.");
 
   auto timetableOptions = std::make_shared<ImportCommandOptions>();
   CLI::App* timetable = import->add_subcommand("timetable", "A timetable CSV, one row per flight");

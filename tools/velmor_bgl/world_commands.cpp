@@ -16,7 +16,10 @@
 
 #include "commands.h"
 #include "data/traffic_records.h"
+#include "os/data_file.h"
+#include "output/json_text.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
 #include "world/finding_summary.h"
 #include "world/plan_threads.h"
 #include "world/world_compiler.h"
@@ -127,7 +130,16 @@ std::optional<std::string> notAWorldFolder(const FileOptions& options, const cha
   if (options.inputs.size() != 1) return std::nullopt;
   const std::string& input = options.inputs[0];
   std::error_code code;
-  if (!std::filesystem::is_regular_file(input, code)) return std::nullopt;
+  const std::filesystem::file_status status = std::filesystem::status(input, code);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    // Never opened: a FIFO would wait for a writer.
+    const OpenedDataFile opened = openDataFile(input.c_str());
+    if (opened.file != nullptr) std::fclose(opened.file);
+    return input + ": is " + (opened.what != nullptr ? opened.what : "not a regular file") +
+           ", not a world folder nor a data file";
+  }
+  if (!std::filesystem::is_regular_file(status)) return std::nullopt;
   std::ifstream file(input, std::ios::binary);
   char first = ' ';
   while (file.get(first) && (first == ' ' || first == '\n' || first == '\r' || first == '\t')) {
@@ -150,8 +162,18 @@ bool worldFilesOf(const FileOptions& options, const char* command, std::string* 
     return false;
   }
   if (options.inputs.size() == 1) {
-    *traffic = world::trafficFileOf(options.inputs[0]);
-    *taxi = world::taxiPathFileOf(options.inputs[0]);
+    const std::string& folder = options.inputs[0];
+    std::error_code code;
+    if (std::filesystem::is_directory(folder, code) && !world::isDatabaseFolder(folder) &&
+        !std::filesystem::exists(folder + "/database", code)) {
+      std::fprintf(stderr,
+                   "%s: holds no database/ folder, nor traffic.bgl or taxipark.bgl: give the world folder "
+                   "(the one holding database/) or the database folder itself\n",
+                   folder.c_str());
+      return false;
+    }
+    *traffic = world::trafficFileIn(folder);
+    *taxi = world::taxiPathFileIn(folder);
   } else {
     *traffic = options.inputs[0];
     *taxi = options.inputs[1];
@@ -208,7 +230,7 @@ int runCheck(const FileOptions& options) {
                                     {"record", d.where},
                                     {"message", d.message}});
     }
-    std::printf("%s\n", report.dump(2).c_str());
+    std::printf("%s\n", output::jsonText(report, 2).c_str());
   } else {
     world::printFindings(stdout, diagnostics, options.verbose);
     std::printf("%s\n", world::findingTotals(diagnostics).c_str());
@@ -220,7 +242,8 @@ int runTitles(const FileOptions& options) {
   std::string traffic;
   std::string taxi;
   const bool trafficFileAlone =
-      options.inputs.size() == 1 && world::dataFileKind(options.inputs[0]) == world::DataFileKind::Traffic;
+      options.inputs.size() == 1 &&
+      world::dataFileKind(options.inputs[0], world::DataFileKind::Traffic) == world::DataFileKind::Traffic;
   if (trafficFileAlone) {
     traffic = options.inputs[0];
   } else if (!worldFilesOf(options, "titles", &traffic, &taxi)) {
@@ -240,12 +263,12 @@ int runTitles(const FileOptions& options) {
       "The model titles the flights of %s are created from.\n"
       "A flight whose model the simulator does not have is not shown. To use other models,\n"
       "map each title to one you have in the world source's \"titleMap\" and compile it again.\n\n",
-      traffic.c_str());
+      output::printableText(traffic).c_str());
   for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
     const std::size_t plans = plansOfType[t->typeId];
     std::printf("  %s  (aircraft %u, %zu flight plan%s)\n",
-                std::string(t->title, strnlen(t->title, 103)).c_str(), static_cast<unsigned>(t->typeId - 1),
-                plans, plans == 1 ? "" : "s");
+                output::printableText(std::string(t->title, strnlen(t->title, 103))).c_str(),
+                static_cast<unsigned>(t->typeId - 1), plans, plans == 1 ? "" : "s");
   }
   return kExitClean;
 }
@@ -278,8 +301,10 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       "Taxi paths become points, times text; compiling the source gives the same records. The tile index is "
       "left out: the compiler computes it. Exit status 0 when written, 2 when the files cannot be read.");
   decompile
-      ->add_option("input", decompileOptions->inputs,
-                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->add_option(
+          "input", decompileOptions->inputs,
+          "A world folder holding database/ (or the database folder itself), or the traffic file and the "
+          "taxi path file")
       ->required()
       ->expected(1, 2);
   decompile->add_option("-o,--output", decompileOptions->output, "World source to write (JSON)")->required();
@@ -296,8 +321,10 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       "arrival. Each kind of finding is printed once, with its count and its first cases (by record, or by "
       "airport); --verbose prints every finding. Exit status 0 clean, 1 warnings only, 2 errors.");
   check
-      ->add_option("input", checkOptions->inputs,
-                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->add_option(
+          "input", checkOptions->inputs,
+          "A world folder holding database/ (or the database folder itself), or the traffic file and the "
+          "taxi path file")
       ->required()
       ->expected(1, 2);
   check->add_flag("--json", checkOptions->json, "Report as JSON: counts and a list of every finding");

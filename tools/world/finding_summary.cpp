@@ -4,6 +4,8 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "output/safe_text.h"
+
 namespace velmor::world {
 namespace {
 
@@ -134,14 +136,15 @@ std::string airportLine(const Kind& kind) {
     line += (i == 0 ? "" : ", ") + most[i].first + " (" + std::to_string(most[i].second) + ")";
   }
   if (most.size() > kAirportsNamed) line += ", \xE2\x80\xA6";
-  return line;
+  return output::printableText(line);
 }
 
 std::string casesLine(const Kind& kind) {
   std::string line = "  " + std::to_string(kind.count) + " of this kind, also ";
   for (std::size_t i = 0; i < kind.more.size(); ++i) line += (i == 0 ? "" : "; ") + kind.more[i]->where;
   if (kind.count - 1 > kind.more.size()) line += "; \xE2\x80\xA6";
-  return line;
+  // Records quote titles, registrations and codes as the files hold them.
+  return output::printableText(line);
 }
 
 }  // namespace
@@ -200,8 +203,12 @@ std::vector<std::string> summariseFindings(const std::vector<Diagnostic>& findin
 }
 
 void printFindings(std::FILE* out, const std::vector<Diagnostic>& findings, bool verbose) {
-  for (const std::string& line : summariseFindings(findings, verbose))
-    std::fprintf(out, "%s\n", line.c_str());
+  // Every finding as it comes, without holding all their lines at once.
+  if (verbose) {
+    for (const Diagnostic& d : findings) std::fprintf(out, "%s\n", formatDiagnostic(d).c_str());
+    return;
+  }
+  for (const std::string& line : summariseFindings(findings, false)) std::fprintf(out, "%s\n", line.c_str());
 }
 
 std::string findingTotals(const std::vector<Diagnostic>& findings) {

@@ -13,7 +13,9 @@
 #include "flight_model/flight_constants.h"
 #include "flight_model/tile_key.h"
 #include "flight_track.h"
+#include "flights/active_flight.h"
 #include "leg_timing.h"
+#include "output/safe_text.h"
 #include "plan_threads.h"
 #include "schedule_time.h"
 
@@ -27,6 +29,8 @@ constexpr double kMostOfPeriod = 0.9;
 // Packed steps of a window over most of the period in which its aircraft
 // may be in another tile without the window being reported.
 constexpr std::int64_t kStraySteps = 3;
+// Of a title, what the plug-in hands the host.
+constexpr std::size_t kModelTitleBytes = sizeof(ActiveFlight::modelTitle) - 1;
 
 std::string planName(const ResolvedPlan& plan) {
   return "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
@@ -87,12 +91,6 @@ bool rangesMeet(const Held& a, const Held& b) {
     }
   }
   return false;
-}
-
-// Whether one user's 3 x 3 region can hold both tiles.
-bool inOneRegion(std::uint32_t keyA, std::uint32_t keyB) {
-  const auto apart = [](std::uint32_t x, std::uint32_t y) { return x > y ? x - y : y - x; };
-  return apart(keyA >> 16, keyB >> 16) <= 2 && apart(keyA & 0xFFFFu, keyB & 0xFFFFu) <= 2;
 }
 
 TileKey keyOfValue(std::uint32_t value) {
@@ -190,13 +188,32 @@ class Checker {
     }
   }
 
+  // The compiler reports these itself, with the source's own paths.
   void aircraft() {
     if (!input_.reportDuplicates) return;
     std::set<std::uint32_t> seen;
-    for (std::uint32_t typeId : world_.aircraftTypeIds) {
-      if (!seen.insert(typeId).second) {
-        warning("aircraft type " + std::to_string((typeId + 65535u) & 0xFFFFu),
-                "is in the file more than once; only the first is used");
+    for (std::size_t i = 0; i < world_.aircraftTypeIds.size(); ++i) {
+      const std::uint32_t typeId = world_.aircraftTypeIds[i];
+      const std::string name = "aircraft type " + std::to_string((typeId + 65535u) & 0xFFFFu);
+      if (!seen.insert(typeId).second) warning(name, "is in the file more than once; only the first is used");
+      if (i >= world_.aircraftTitles.size()) continue;
+      const std::string& title = world_.aircraftTitles[i];
+      const std::string problem = output::textProblem(title);
+      if (!problem.empty()) {
+        warning(name, "title \"" + output::printableText(title) + "\" " + problem +
+                          ": the host looks the model up by these bytes");
+      }
+      if (title.size() > kModelTitleBytes) {
+        warning(name, "title has " + std::to_string(title.size()) +
+                          " bytes; the plug-in hands the host only the first " +
+                          std::to_string(kModelTitleBytes));
+      }
+    }
+    for (const ResolvedPlan& plan : world_.plans) {
+      const std::string problem = output::textProblem(plan.registration);
+      if (!problem.empty()) {
+        warning(planName(plan),
+                "registration \"" + output::printableText(plan.registration) + "\" " + problem);
       }
     }
   }
@@ -509,9 +526,11 @@ class Checker {
     const std::uint32_t hours = track.period() / 3600;
     for (std::size_t a = 0; a < tiles.size(); ++a) {
       for (std::size_t b = a + 1; b < tiles.size(); ++b) {
-        // In key order the columns only grow: past two columns on, none is near.
-        if ((tiles[b].keyValue >> 16) > (tiles[a].keyValue >> 16) + 2) break;
-        if (!inOneRegion(tiles[a].keyValue, tiles[b].keyValue)) continue;
+        // In key order the columns only grow: past two columns on, none is
+        // near, but for the last columns beside the first two across 180 degrees.
+        const std::uint32_t columnA = tiles[a].keyValue >> 16;
+        if ((tiles[b].keyValue >> 16) > columnA + 2 && columnA >= 2) break;
+        if (!inOneRegion(keyOfValue(tiles[a].keyValue), keyOfValue(tiles[b].keyValue))) continue;
         for (std::uint32_t i = tiles[a].first; i < tiles[a].first + tiles[a].count; ++i) {
           for (std::uint32_t j = tiles[b].first; j < tiles[b].first + tiles[b].count; ++j) {
             const HeldWindow& windowA = windows[i];
@@ -565,8 +584,9 @@ class Checker {
 }  // namespace
 
 std::string formatDiagnostic(const Diagnostic& diagnostic) {
-  return (diagnostic.severity == Severity::Error ? "error: " : "warning: ") + diagnostic.where + ": " +
-         diagnostic.message;
+  // A finding quotes titles, registrations and codes as the files hold them.
+  return output::printableText((diagnostic.severity == Severity::Error ? "error: " : "warning: ") +
+                               diagnostic.where + ": " + diagnostic.message);
 }
 
 bool hasErrors(const std::vector<Diagnostic>& diagnostics) {
