@@ -151,6 +151,7 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
     if (jump.cause == JumpCause::ArrivalStop && jump.horizontalFeet > summary.worstArrivalStopFeet) {
       summary.worstArrivalStopFeet = jump.horizontalFeet;
       summary.worstArrivalStopFrameFlightFeet = jump.frameFlightFeet;
+      summary.worstArrivalStopFlownSincePlacedFeet = jump.flownSincePlacedFeet;
     }
     if (jump.cause != JumpCause::EnRouteReplacement) continue;
     const double percent =
@@ -226,8 +227,9 @@ void printSummary(std::FILE* out, const Summary& s) {
                    s.worstReplacementPercent, s.worstReplacementFeet);
     }
     if (cause == JumpCause::ArrivalStop && count > 0) {
-      std::fprintf(out, "  worst %.0f ft, with %.0f ft flown in its frame", s.worstArrivalStopFeet,
-                   s.worstArrivalStopFrameFlightFeet);
+      std::fprintf(out, "  worst %.0f ft, with %.0f ft flown in its frame and %.0f ft since placed",
+                   s.worstArrivalStopFeet, s.worstArrivalStopFrameFlightFeet,
+                   s.worstArrivalStopFlownSincePlacedFeet);
     }
     std::fprintf(out, "\n");
   }
@@ -255,6 +257,23 @@ void printSummary(std::FILE* out, const Summary& s) {
   for (const int trap : s.trapsHit) {
     std::fprintf(out, "  HOST RULE BROKEN: table entry %d called, which the host does not serve\n", trap);
   }
+}
+
+void printSummaryLine(std::FILE* out, const Summary& s, const std::string& outputs) {
+  std::int64_t jumps = 0;
+  for (const auto& [cause, count] : s.positionJumps) jumps += count;
+  const auto milestone = [&s](Milestone m) {
+    const auto found = s.milestones.find(m);
+    return static_cast<long long>(found == s.milestones.end() ? 0 : found->second);
+  };
+  const std::size_t broken = s.violations.size() + s.trapsHit.size();
+  std::fprintf(out,
+               "%s: %lld frames%s, %zu flights, %lld objects, %lld touchdowns, %lld jumps, %zu messages, %zu "
+               "host rules broken%s%s\n",
+               s.scenario.c_str(), static_cast<long long>(s.frames), s.interrupted ? " (interrupted)" : "",
+               s.flightsSeen, static_cast<long long>(s.objectsCreated), milestone(Milestone::Touchdown),
+               static_cast<long long>(jumps), s.messages.size(), broken,
+               outputs.empty() ? "" : "; outputs in ", outputs.c_str());
 }
 
 bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::string* error) {
@@ -294,7 +313,8 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   json["enRouteReplacementWorst"] = {{"percentOfDistanceFlown", s.worstReplacementPercent},
                                      {"feet", s.worstReplacementFeet}};
   json["arrivalStopWorst"] = {{"feet", s.worstArrivalStopFeet},
-                              {"flownInItsFrameFeet", s.worstArrivalStopFrameFlightFeet}};
+                              {"flownInItsFrameFeet", s.worstArrivalStopFrameFlightFeet},
+                              {"flownSincePlacedFeet", s.worstArrivalStopFlownSincePlacedFeet}};
   json["pluginFrameMs"] = {{"median", s.frameMedianMs}, {"worst", s.frameWorstMs}};
   json["pluginRebuildMs"] = {{"median", s.rebuildMedianMs}, {"worst", s.rebuildWorstMs}};
   json["hostCalls"] = s.hostCalls;

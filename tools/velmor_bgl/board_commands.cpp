@@ -8,12 +8,14 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "data/angles.h"
 #include "flight_model/tile_key.h"
+#include "input/time_text.h"
 #include "output/json_text.h"
 #include "output/safe_text.h"
 #include "world/airport_board.h"
@@ -69,7 +71,7 @@ bool loadWorld(const std::string& path, LoadedWorld* loaded) {
     return true;
   }
   world::LoadedFiles files;
-  if (!files.load(world::trafficFileOf(path), world::taxiPathFileOf(path), &diagnostics)) {
+  if (!files.load(world::trafficFileIn(path), world::taxiPathFileIn(path), &diagnostics)) {
     for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
     return false;
   }
@@ -81,11 +83,18 @@ bool loadWorld(const std::string& path, LoadedWorld* loaded) {
   return true;
 }
 
-// "HH:MM" or "HH:MM:SS" of the simulator day; "24:00" for its end.
+// "HH:MM" or "HH:MM:SS" on the plug-in's clock; "24:00" for the end of the day.
 bool parseDayTime(const std::string& text, const char* option, double* seconds) {
   if (text == "24:00" || text == "24:00:00") {
     *seconds = kLastSecondOfDay;
     return true;
+  }
+  const std::optional<double> parsed = input::parseTimeText(text);
+  if (parsed && *parsed >= 86400.0) {
+    std::fprintf(stderr,
+                 "velmor-bgl: %s %s: is past the end of the day: a time of day runs from 00:00 to 24:00\n",
+                 option, text.c_str());
+    return false;
   }
   std::string error;
   if (!world::parseScheduleTime(text, 24, seconds, &error)) {
@@ -288,7 +297,8 @@ void registerBoardCommands(CLI::App& app, int& exitCode) {
       "path; "
       "for each departure the taxi-out, take-off and leg advance, the departure path; flights without the "
       "path "
-      "they need are parked out of sight, and the line says why. Times are of the simulator day. Exit status "
+      "they need are parked out of sight, and the line says why. Times are on the plug-in's clock: the "
+      "simulator's time of day as the host gives it (UTC for an imported world). Exit status "
       "0, "
       "or 2 when the world cannot be read or the airport is not in it.");
   board
@@ -296,8 +306,10 @@ void registerBoardCommands(CLI::App& app, int& exitCode) {
                    "A world folder holding database/, or a world source (.json)")
       ->required();
   board->add_option("icao", boardOptions->icao, "The airport")->required();
-  board->add_option("--from", boardOptions->from, "First time of day listed, HH:MM[:SS] (default 00:00)");
-  board->add_option("--to", boardOptions->to, "Last time of day listed, HH:MM[:SS] (default 24:00)");
+  board->add_option("--from", boardOptions->from,
+                    "First time of day listed, HH:MM[:SS] on the plug-in's clock (default 00:00)");
+  board->add_option("--to", boardOptions->to,
+                    "Last time of day listed, HH:MM[:SS] on the plug-in's clock (default 24:00)");
   board->add_flag("--json", boardOptions->json, "Print JSON");
   board->callback([boardOptions, &exitCode]() { exitCode = runBoard(*boardOptions); });
 
@@ -314,7 +326,10 @@ void registerBoardCommands(CLI::App& app, int& exitCode) {
       "one a little later. Exit status 0, or 2 when the world cannot be read or an option is wrong.");
   at->add_option("world", atOptions->world, "A world folder holding database/, or a world source (.json)")
       ->required();
-  at->add_option("--time", atOptions->time, "Time of day, HH:MM[:SS]")->required();
+  at->add_option(
+        "--time", atOptions->time,
+        "Time of day on the plug-in's clock (the simulator's, UTC for an imported world), HH:MM[:SS]")
+      ->required();
   at->add_option("--near", atOptions->near, "An airport code, or LATITUDE,LONGITUDE in degrees")->required();
   at->add_flag("--json", atOptions->json, "Print JSON");
   at->callback([atOptions, &exitCode]() { exitCode = runAt(*atOptions); });

@@ -19,6 +19,7 @@
 #include "data/record_arena.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "os/data_file.h"
 #include "output/json_text.h"
 #include "world/world_files.h"
 
@@ -40,11 +41,11 @@ std::optional<std::string> unreadable(const std::string& path) {
   std::error_code code;
   const std::filesystem::file_status status = std::filesystem::status(path, code);
   if (!std::filesystem::exists(status)) return "velmor-bgl dump: " + path + ": no such file";
-  if (std::filesystem::is_directory(status))
-    return "velmor-bgl dump: " + path + ": is a directory, not a file";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return "velmor-bgl dump: " + path + ": cannot open: " + std::strerror(errno);
-  std::fclose(file);
+  const OpenedDataFile opened = openDataFile(path.c_str());
+  if (opened.refusal == DataFileRefusal::kNotRegular)
+    return "velmor-bgl dump: " + path + ": is " + opened.what + ", not a regular file";
+  if (opened.file == nullptr) return "velmor-bgl dump: " + path + ": cannot open: " + std::strerror(errno);
+  std::fclose(opened.file);
   return std::nullopt;
 }
 
@@ -52,7 +53,7 @@ std::optional<std::string> unreadable(const std::string& path) {
 // file gives a short read and empty lists): say what it is instead.
 std::optional<std::string> wrongKind(const std::string& path, world::DataFileKind wanted,
                                      const char* command) {
-  const world::DataFileKind kind = world::dataFileKind(path);
+  const world::DataFileKind kind = world::dataFileKind(path, wanted);
   if (kind == wanted || kind == world::DataFileKind::Unknown) return std::nullopt;
   return "velmor-bgl dump " + std::string(command) + ": " + path + " is " + world::dataFileKindName(kind) +
          ", not " + world::dataFileKindName(wanted) + ": use velmor-bgl dump " +

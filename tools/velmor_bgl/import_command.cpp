@@ -144,7 +144,9 @@ void registerImportCommands(CLI::App& app, int& exitCode) {
       "table, "
       "leaves arrivals to the compiler (\"auto\") unless the timetable gives them, and generates taxi paths "
       "from each airport's longest runway with stands beside it. A flight that cannot be chained is reported "
-      "with its record and left out. Columns and examples: docs/import.md. Exit status 0 when written, 1 "
+      "with its record and left out. Every time read is UTC and written as it stands: the world's times are "
+      "the plug-in's clock, the simulator's time of day as the host gives it, so fly with the simulator's "
+      "clock at UTC. Columns and examples: docs/import.md. Exit status 0 when written, 1 "
       "when "
       "written with flights left out or other warnings, 2 when nothing was written.");
 

@@ -16,6 +16,7 @@
 
 #include "commands.h"
 #include "data/traffic_records.h"
+#include "os/data_file.h"
 #include "output/json_text.h"
 #include "output/output_file.h"
 #include "output/safe_text.h"
@@ -119,7 +120,16 @@ std::optional<std::string> notAWorldFolder(const FileOptions& options, const cha
   if (options.inputs.size() != 1) return std::nullopt;
   const std::string& input = options.inputs[0];
   std::error_code code;
-  if (!std::filesystem::is_regular_file(input, code)) return std::nullopt;
+  const std::filesystem::file_status status = std::filesystem::status(input, code);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    // Never opened: a FIFO would wait for a writer.
+    const OpenedDataFile opened = openDataFile(input.c_str());
+    if (opened.file != nullptr) std::fclose(opened.file);
+    return input + ": is " + (opened.what != nullptr ? opened.what : "not a regular file") +
+           ", not a world folder nor a data file";
+  }
+  if (!std::filesystem::is_regular_file(status)) return std::nullopt;
   std::ifstream file(input, std::ios::binary);
   char first = ' ';
   while (file.get(first) && (first == ' ' || first == '\n' || first == '\r' || first == '\t')) {
@@ -142,8 +152,18 @@ bool worldFilesOf(const FileOptions& options, const char* command, std::string* 
     return false;
   }
   if (options.inputs.size() == 1) {
-    *traffic = world::trafficFileOf(options.inputs[0]);
-    *taxi = world::taxiPathFileOf(options.inputs[0]);
+    const std::string& folder = options.inputs[0];
+    std::error_code code;
+    if (std::filesystem::is_directory(folder, code) && !world::isDatabaseFolder(folder) &&
+        !std::filesystem::exists(folder + "/database", code)) {
+      std::fprintf(stderr,
+                   "%s: holds no database/ folder, nor traffic.bgl or taxipark.bgl: give the world folder "
+                   "(the one holding database/) or the database folder itself\n",
+                   folder.c_str());
+      return false;
+    }
+    *traffic = world::trafficFileIn(folder);
+    *taxi = world::taxiPathFileIn(folder);
   } else {
     *traffic = options.inputs[0];
     *taxi = options.inputs[1];
@@ -212,7 +232,8 @@ int runTitles(const FileOptions& options) {
   std::string traffic;
   std::string taxi;
   const bool trafficFileAlone =
-      options.inputs.size() == 1 && world::dataFileKind(options.inputs[0]) == world::DataFileKind::Traffic;
+      options.inputs.size() == 1 &&
+      world::dataFileKind(options.inputs[0], world::DataFileKind::Traffic) == world::DataFileKind::Traffic;
   if (trafficFileAlone) {
     traffic = options.inputs[0];
   } else if (!worldFilesOf(options, "titles", &traffic, &taxi)) {
@@ -268,8 +289,10 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       "Taxi paths become points, times text; compiling the source gives the same records. The tile index is "
       "left out: the compiler computes it. Exit status 0 when written, 2 when the files cannot be read.");
   decompile
-      ->add_option("input", decompileOptions->inputs,
-                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->add_option(
+          "input", decompileOptions->inputs,
+          "A world folder holding database/ (or the database folder itself), or the traffic file and the "
+          "taxi path file")
       ->required()
       ->expected(1, 2);
   decompile->add_option("-o,--output", decompileOptions->output, "World source to write (JSON)")->required();
@@ -286,8 +309,10 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       "arrival or far from their airport; titles and registrations that are not UTF-8 or hold control "
       "characters. Exit status 0 clean, 1 warnings only, 2 errors.");
   check
-      ->add_option("input", checkOptions->inputs,
-                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->add_option(
+          "input", checkOptions->inputs,
+          "A world folder holding database/ (or the database folder itself), or the traffic file and the "
+          "taxi path file")
       ->required()
       ->expected(1, 2);
   check->add_flag("--json", checkOptions->json, "Report as JSON: counts and a list of findings");

@@ -96,12 +96,6 @@ bool rangesMeet(const Held& a, const Held& b) {
   return false;
 }
 
-// Whether one user's 3 x 3 region can hold both tiles.
-bool inOneRegion(std::uint32_t keyA, std::uint32_t keyB) {
-  const auto apart = [](std::uint32_t x, std::uint32_t y) { return x > y ? x - y : y - x; };
-  return apart(keyA >> 16, keyB >> 16) <= 2 && apart(keyA & 0xFFFFu, keyB & 0xFFFFu) <= 2;
-}
-
 TileKey keyOfValue(std::uint32_t value) {
   return TileKey{static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFFu)};
 }
@@ -513,17 +507,6 @@ class Checker {
                  "holds " + std::to_string(facts.arrivalsHeld) +
                      " arrivals; the plug-in lands only its current leg's");
       }
-      if (facts.arrivalAfterWrap) {
-        if (facts.nextLegReturns) {
-          addWarning(found, windowName(),
-                     "wraps the period's end with an arrival after it: a flight placed before the wrap "
-                     "lands at the wrong time");
-        } else {
-          addError(found, windowName(),
-                   "wraps the period's end with an arrival after it, and the next leg does not return: "
-                   "the flight only flies through");
-        }
-      }
       if (facts.cutLeg >= 0) {
         const TimedLeg& leg = tracked.track.legs()[static_cast<std::size_t>(facts.cutLeg)];
         addWarning(found, windowName(),
@@ -576,9 +559,11 @@ class Checker {
     const std::uint32_t hours = track.period() / 3600;
     for (std::size_t a = 0; a < tiles.size(); ++a) {
       for (std::size_t b = a + 1; b < tiles.size(); ++b) {
-        // In key order the columns only grow: past two columns on, none is near.
-        if ((tiles[b].keyValue >> 16) > (tiles[a].keyValue >> 16) + 2) break;
-        if (!inOneRegion(tiles[a].keyValue, tiles[b].keyValue)) continue;
+        // In key order the columns only grow: past two columns on, none is
+        // near, but for the last columns beside the first two across 180 degrees.
+        const std::uint32_t columnA = tiles[a].keyValue >> 16;
+        if ((tiles[b].keyValue >> 16) > columnA + 2 && columnA >= 2) break;
+        if (!inOneRegion(keyOfValue(tiles[a].keyValue), keyOfValue(tiles[b].keyValue))) continue;
         for (std::uint32_t i = tiles[a].first; i < tiles[a].first + tiles[a].count; ++i) {
           for (std::uint32_t j = tiles[b].first; j < tiles[b].first + tiles[b].count; ++j) {
             const HeldWindow& windowA = windows[i];

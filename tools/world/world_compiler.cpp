@@ -408,6 +408,10 @@ bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& direct
   const std::vector<std::uint8_t> taxi = writer::encodeTaxiPathFile(compiled.taxiPaths);
   // The plug-in needs the pair to match: a new traffic file beside an old or
   // cut taxi path file is worse than the old world, so both or neither.
+  if (directory.empty()) {
+    *error = "the output folder is an empty path (an unset variable?): nothing written";
+    return false;
+  }
   std::vector<output::OutputFile> files;
   files.emplace_back(directory + "/database/traffic.bgl");
   files.emplace_back(directory + "/database/taxipark.bgl");

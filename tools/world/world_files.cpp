@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "data/file_header.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
 #include "leg_timing.h"
+#include "os/data_file.h"
 #include "output/safe_text.h"
 #include "schedule_time.h"
 #include "world_compiler.h"
@@ -16,9 +19,17 @@
 namespace velmor::world {
 namespace {
 
-bool readable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return static_cast<bool>(in);
+// Why the data file at `path` cannot be read; none when it can. A FIFO, a
+// device or a directory is refused at once, never waited on.
+std::optional<std::string> unreadable(const std::string& path) {
+  const OpenedDataFile opened = openDataFile(path.c_str());
+  if (opened.file != nullptr) {
+    std::fclose(opened.file);
+    return std::nullopt;
+  }
+  if (opened.refusal == DataFileRefusal::kNotRegular)
+    return std::string("is ") + opened.what + ", not a regular file; it is not read";
+  return std::string("cannot be opened");
 }
 
 // Degrees whose product with 3600 gives back exactly `arcseconds`, so that a
@@ -70,8 +81,8 @@ std::string asSourceText(const std::string& text, const std::string& record, con
 
 }  // namespace
 
-DataFileKind dataFileKind(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+DataFileKind dataFileKind(const std::string& path, DataFileKind asked) {
+  std::FILE* file = openDataFile(path.c_str()).file;
   if (file == nullptr) return DataFileKind::Unknown;
   SectionDirectory directory{};
   const int status = readFileHeader(file, &directory);
@@ -79,8 +90,13 @@ DataFileKind dataFileKind(const std::string& path) {
   if (status != kReadOk) return DataFileKind::Unknown;
   const bool trafficSections = directory.airports.position != 0 || directory.aircraft.position != 0 ||
                                directory.flightPlans.position != 0 || directory.tiles.position != 0;
+  const bool taxiPathSection = directory.taxiPaths.position != 0;
+  // Each reader looks only at its own sections, so a file it can read is of
+  // its kind whatever the other descriptors hold.
+  if (asked == DataFileKind::Traffic && trafficSections) return DataFileKind::Traffic;
+  if (asked == DataFileKind::TaxiPaths && taxiPathSection) return DataFileKind::TaxiPaths;
   if (trafficSections) return DataFileKind::Traffic;
-  return directory.taxiPaths.position != 0 ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
+  return taxiPathSection ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
 }
 
 const char* dataFileKindName(DataFileKind kind) {
@@ -98,21 +114,36 @@ const char* dataFileKindName(DataFileKind kind) {
 std::string trafficFileOf(const std::string& directory) { return directory + "/database/traffic.bgl"; }
 std::string taxiPathFileOf(const std::string& directory) { return directory + "/database/taxipark.bgl"; }
 
+bool isDatabaseFolder(const std::string& folder) {
+  std::error_code code;
+  if (std::filesystem::is_directory(folder + "/database", code)) return false;
+  return std::filesystem::exists(folder + "/traffic.bgl", code) ||
+         std::filesystem::exists(folder + "/taxipark.bgl", code);
+}
+
+std::string trafficFileIn(const std::string& folder) {
+  return isDatabaseFolder(folder) ? folder + "/traffic.bgl" : trafficFileOf(folder);
+}
+
+std::string taxiPathFileIn(const std::string& folder) {
+  return isDatabaseFolder(folder) ? folder + "/taxipark.bgl" : taxiPathFileOf(folder);
+}
+
 bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPathPath,
                        std::vector<Diagnostic>* diagnostics) {
   bool ok = true;
   // The readers report an unopened file through the host (and the taxi path
   // reader with a diagnostic file in the working folder), so look first.
   const auto wrongKind = [&](const std::string& path, DataFileKind wanted) {
-    const DataFileKind kind = dataFileKind(path);
+    const DataFileKind kind = dataFileKind(path, wanted);
     if (kind == wanted || kind == DataFileKind::Unknown) return false;
     diagnostics->push_back({Severity::Error, path,
                             std::string("is ") + dataFileKindName(kind) + ", not " +
                                 dataFileKindName(wanted) + ": are the two files swapped?"});
     return true;
   };
-  if (!readable(trafficPath)) {
-    diagnostics->push_back({Severity::Error, trafficPath, "cannot be opened"});
+  if (const std::optional<std::string> reason = unreadable(trafficPath)) {
+    diagnostics->push_back({Severity::Error, trafficPath, *reason});
     ok = false;
   } else if (wrongKind(trafficPath, DataFileKind::Traffic)) {
     ok = false;
@@ -129,8 +160,8 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
       ok = false;
     }
   }
-  if (!readable(taxiPathPath)) {
-    diagnostics->push_back({Severity::Error, taxiPathPath, "cannot be opened"});
+  if (const std::optional<std::string> reason = unreadable(taxiPathPath)) {
+    diagnostics->push_back({Severity::Error, taxiPathPath, *reason});
     ok = false;
   } else if (wrongKind(taxiPathPath, DataFileKind::TaxiPaths)) {
     ok = false;
