@@ -14,8 +14,8 @@
 #include "commands.h"
 #include "data/angles.h"
 #include "flight_model/tile_key.h"
+#include "input/time_text.h"
 #include "world/airport_board.h"
-#include "world/schedule_time.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
 #include "world/world_json.h"
@@ -80,16 +80,16 @@ bool loadWorld(const std::string& path, LoadedWorld* loaded) {
 }
 
 // "HH:MM" or "HH:MM:SS" of the simulator day; "24:00" for its end.
-bool parseDayTime(const std::string& text, const char* option, double* seconds) {
-  if (text == "24:00" || text == "24:00:00") {
-    *seconds = kLastSecondOfDay;
-    return true;
-  }
+// A time of day of an option; with `endOfSpan` (--to), 24:00 is the day's
+// last second, the end of the listing.
+bool parseDayTime(const std::string& text, const char* option, double* seconds, bool endOfSpan = false) {
   std::string error;
-  if (!world::parseScheduleTime(text, 24, seconds, &error)) {
+  const std::optional<double> parsed = input::parseTimeOfDay(text, endOfSpan, &error);
+  if (!parsed) {
     std::fprintf(stderr, "velmor-bgl: %s %s: %s\n", option, text.c_str(), error.c_str());
     return false;
   }
+  *seconds = *parsed == kLastSecondOfDay + 1.0 ? kLastSecondOfDay : *parsed;
   return true;
 }
 
@@ -114,7 +114,7 @@ struct BoardOptions {
 int runBoard(const BoardOptions& options) {
   double from = 0.0;
   double to = 0.0;
-  if (!parseDayTime(options.from, "--from", &from) || !parseDayTime(options.to, "--to", &to))
+  if (!parseDayTime(options.from, "--from", &from) || !parseDayTime(options.to, "--to", &to, true))
     return kExitErrors;
   LoadedWorld loaded;
   if (!loadWorld(options.world, &loaded)) return kExitErrors;
