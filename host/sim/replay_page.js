@@ -372,13 +372,25 @@
   var scroll = document.getElementById('timeline-scroll');
   var ticks = document.getElementById('ticks');
   var timelineWidth = 0;
+  // A canvas is at most 32,767 pixels high: past that the first flights seen
+  // get a row, and the timeline's head says how many are left out.
+  var LONGEST_CANVAS_SIDE = 32767;
+  var timelineRows = Math.min(data.flights.length, Math.max(1, Math.floor((LONGEST_CANVAS_SIDE - TOP - 4) / ROW)));
+  if (timelineRows < data.flights.length) {
+    var leftOut = document.createElement('span');
+    leftOut.id = 'timeline-left-out';
+    leftOut.textContent = 'the first ' + timelineRows.toLocaleString('en') + ' of ' +
+      data.flights.length.toLocaleString('en') + ' flights: a picture is at most ' +
+      LONGEST_CANVAS_SIDE.toLocaleString('en') + ' pixels high';
+    document.getElementById('timeline-head').appendChild(leftOut);
+  }
   function timelineX(t) {
     var span = Math.max(data.end - data.start, EPSILON);
     return LEFT + (t - data.start) / span * (timelineWidth - LEFT - 8);
   }
   function drawTimeline() {
     timelineWidth = Math.max(scroll.clientWidth, 300);
-    var height = Math.max(TOP + data.flights.length * ROW + 4, 20);
+    var height = Math.max(TOP + timelineRows * ROW + 4, 20);
     [timeline, cursor].forEach(function (c) { c.width = timelineWidth; c.height = height; });
     var g = timeline.getContext('2d');
     g.font = '8px sans-serif';
@@ -388,6 +400,7 @@
     drawClockTicks(ticks.getContext('2d'), g, height);
     g.font = '8px sans-serif';
     data.flights.forEach(function (flight, row) {
+      if (row >= timelineRows) return;
       var y = TOP + row * ROW + 2;
       if (row % 2) { g.fillStyle = '#f3f3f6'; g.fillRect(0, y, timelineWidth, ROW); }
       g.fillStyle = '#222';
@@ -414,6 +427,7 @@
     g.lineWidth = 1.5;
     g.beginPath();
     data.outOfSight.forEach(function (o) {
+      if (o[0] >= timelineRows) return;
       var x = timelineX(o[1]);
       var y = TOP + o[0] * ROW + 2 + ROW / 2;
       g.moveTo(x - 3, y - 3); g.lineTo(x + 3, y + 3);
@@ -474,7 +488,7 @@
       var span = timelineWidth - LEFT - 8;
       setTime(data.start + (x - LEFT) / span * (data.end - data.start));
     }
-    if (e.type === 'pointerdown' && row >= 0 && row < data.flights.length) select(row);
+    if (e.type === 'pointerdown' && row >= 0 && row < timelineRows) select(row);
   }
   timeline.addEventListener('pointerdown', function (e) { scrubbing = true; timelinePointer(e); });
   window.addEventListener('pointermove', function (e) { if (scrubbing) timelinePointer(e); });
@@ -613,6 +627,7 @@
       playing: playing,
       selected: selected === null ? null : data.flights[selected].registration,
       userTile: userTile,
+      timelineRows: timelineRows,
       user: user,
       aircraft: shown.map(function (s) {
         return { registration: data.flights[s.index].registration, phase: data.phases[s.sample.phase].name,

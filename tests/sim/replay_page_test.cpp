@@ -270,6 +270,49 @@ TEST(ReplayPageEscaping, MarkupInTheDataAndMalformedAddressesLeaveThePageWorking
   }
 }
 
+// A run that saw more flights than a canvas has rows for: the page's own
+// timeline draws the first of them, within the browser's limit, and says so.
+// The data is the small world's, its first flight copied under new names.
+TEST_F(ReplayPage, ATimelineOfMoreFlightsThanACanvasHoldsIsCapped) {
+  const std::string page = readText(out("replay.html"));
+  const std::string open = "id=\"replay-data\">";
+  const std::size_t start = page.find(open) + open.size();
+  const std::size_t end = page.find("</script>", start);
+  Json data = Json::parse(page.substr(start, end - start));
+  // Two samples of its first segment are enough for a row.
+  Json first = data.at("flights").at(0);
+  Json segment = first.at("segments").at(0);
+  for (auto& [key, value] : segment.items()) {
+    if (value.is_array() && value.size() > 2) value.erase(value.begin() + 2, value.end());
+  }
+  first["segments"] = Json::array({segment});
+  Json flights = Json::array();
+  constexpr int kFlights = 3700;
+  for (int i = 0; i < kFlights; ++i) {
+    Json copy = first;
+    copy["registration"] = "COPY" + std::to_string(i);
+    flights.push_back(copy);
+  }
+  data["flights"] = flights;
+  data["outOfSight"] = Json::array();
+  writeText(dir_->path() / "many.html", page.substr(0, start) + data.dump() + page.substr(end));
+  const PageLoad load =
+      openInBrowser(*chromium_, fileUrl(dir_->path() / "many.html") + "#t=07:20:00", dir_->path());
+  ASSERT_EQ(load.status, 0) << load.log;
+  const Json state = pageState(load.dom);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state.value("ready", false), true);
+  EXPECT_TRUE(state.value("errors", Json::array()).empty()) << state.dump();
+  EXPECT_EQ(state.value("timelineRows", 0), (32767 - 4) / 9);
+  EXPECT_NE(load.dom.find("the first 3,640 of 3,700 flights: a picture is at most 32,767 pixels high"),
+            std::string::npos);
+  // The small world's own page has a row for each of its flights.
+  const Json small =
+      pageState(openInBrowser(*chromium_, fileUrl(out("replay.html")) + "#t=07:20:00", dir_->path()).dom);
+  ASSERT_TRUE(small.is_object());
+  EXPECT_EQ(small.value("timelineRows", 0), 2);
+}
+
 // The checks above would pass on a browser that reports nothing: a page that
 // asks for a map tile and throws must be caught by them.
 TEST_F(ReplayPage, TheChecksSeeARequestAndAScriptError) {
