@@ -339,7 +339,7 @@
     if (!plan) { legs.innerHTML = '<tr><td colspan="6">no plan of this registration in the world</td></tr>'; return; }
     var now = plan.period >= 86400 ? clockAt(time) : clockAt(time) % plan.period;
     legs.innerHTML = plan.legs.map(function (leg, i) {
-      return '<tr' + (legIsCurrent(leg, plan.period, now) ? ' class="current"' : '') + '><td>' + (i + 1) +
+      return '<tr' + (legIsCurrent(leg, plan.period, now) ? ' class="current"' : '') + '><td>' + i +
         '</td><td>' + escapeText(leg[2]) + '</td><td>' + formatPeriodTime(leg[0], plan.period) + '</td><td>' +
         escapeText(leg[3]) + '</td><td>' + formatPeriodTime(leg[1], plan.period) + '</td><td>' + leg[4] + '</td></tr>';
     }).join('');

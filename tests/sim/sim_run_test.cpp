@@ -153,10 +153,14 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
   EXPECT_EQ(summary.at("rebuilds").get<std::size_t>(), rebuildFrames.size());
   // Jumps: one row each, its cause first in the detail, counted by cause.
   std::map<std::string, int> jumpsByCause;
+  int shortReplacements = 0;  // those map.png leaves out
   for (const auto& row : events) {
     if (row.at("event") != "jump") continue;
     const std::string& detail = row.at("detail");
     ++jumpsByCause[detail.substr(0, detail.find(':'))];
+    if (detail.rfind("en-route-replacement: ", 0) == 0 && std::stod(detail.substr(22)) < 3038.5) {
+      ++shortReplacements;
+    }
     EXPECT_NE(detail.find("ft flown since placed"), std::string::npos) << detail;
   }
   // The worst arrival stop: no further than its frame's flight and the
@@ -168,6 +172,7 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
   for (const auto& [cause, count] : summary.at("jumps").items()) {
     EXPECT_EQ(count.get<int>(), jumpsByCause[cause]) << cause;
   }
+  EXPECT_EQ(summary.at("enRouteReplacementsLeftOffMap").get<int>(), shortReplacements);
 }
 
 TEST_F(SimRun, FlightsGoThroughThePhasesOfTheirSchedule) {
