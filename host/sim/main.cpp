@@ -336,6 +336,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       {"traffic.kml", [&](const fs::path& p, std::string* e) { return writeKml(p, record, *scenario, e); }},
       {"map.png", [&](const fs::path& p, std::string* e) { return drawMap(p, pictures, e); }},
       {"timeline.png", [&](const fs::path& p, std::string* e) { return drawTimeline(p, pictures, e); }},
+      {"profile.png", [&](const fs::path& p, std::string* e) { return drawProfile(p, pictures, e); }},
       {"plugin.log",
        [&](const fs::path& p, std::string* e) { return output::writeWholeFile(p, pluginOutput, e); }},
       {"replay.html", [&](const fs::path& p, std::string* e) { return writeReplayPage(p, pictures, e); }},
@@ -442,6 +443,7 @@ int main(int argc, char** argv) {
       "Writes into OUT: summary.json (the figures of the summary), trace.csv (every object on\n"
       "every frame), events.csv (objects created and destroyed, the phase changes seen, clock\n"
       "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png, timeline.png,\n"
+      "profile.png (every flight's altitude over the run),\n"
       "replay.html (the run replayed on a map in a web browser, working offline) and\n"
       "plugin.log (what the plug-in printed). Each is written under a temporary name and put\n"
       "in place when all are whole; OUT must be new, empty or a previous run's (replaced as a\n"

@@ -86,6 +86,8 @@ struct PictureContext {
 };
 bool drawMap(const std::filesystem::path& path, const PictureContext& context, std::string* error);
 bool drawTimeline(const std::filesystem::path& path, const PictureContext& context, std::string* error);
+// profile.png: every flight's altitude over the run, coloured by phase.
+bool drawProfile(const std::filesystem::path& path, const PictureContext& context, std::string* error);
 // Gives back what the font and drawing libraries keep for the process, so a
 // leak checker sees only our own memory. No drawing after this.
 void releaseDrawingCaches();

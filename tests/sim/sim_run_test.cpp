@@ -86,7 +86,7 @@ Result* SimRun::result_ = nullptr;
 
 TEST_F(SimRun, WritesEveryOutput) {
   ASSERT_EQ(result_->status, 0) << result_->out << result_->err;
-  for (const char* name : {"map.png", "timeline.png"}) {
+  for (const char* name : {"map.png", "timeline.png", "profile.png"}) {
     EXPECT_EQ(readText(out(name)).substr(0, 4), "\x89PNG") << name;
   }
   const Json geojson = Json::parse(readText(out("traffic.geojson")));
@@ -418,7 +418,7 @@ TEST(SimCommandLine, AnInterruptedRunWritesEveryOutputWholeForThePartFlown) {
   EXPECT_EQ(Json::parse(readText(out / "traffic.geojson")).at("type"), "FeatureCollection");
   const std::string kml = readText(out / "traffic.kml");
   EXPECT_NE(kml.find("</kml>"), std::string::npos);
-  for (const char* name : {"map.png", "timeline.png"}) {
+  for (const char* name : {"map.png", "timeline.png", "profile.png"}) {
     EXPECT_EQ(readText(out / name).substr(0, 4), "\x89PNG") << name;
   }
 }
