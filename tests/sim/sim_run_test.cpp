@@ -351,6 +351,25 @@ TEST(SimCommandLine, AWorldSourceIsCompiledIntoTheOutputsAndReplacedWithThem) {
   }
 }
 
+// A world source that does not compile: -q still names each error, and only
+// the errors, of the compiler's report.
+TEST(SimCommandLine, QuietShowsTheErrorsOfAWorldSourceThatDoesNotCompile) {
+  TempDirectory dir;
+  std::string world = readText(VELMOR_SMALL_WORLD_SOURCE);
+  const std::size_t at = world.find("\"aircraft\": 6,");
+  ASSERT_NE(at, std::string::npos);
+  world.replace(at, 14, "\"aircraft\": 99999,");
+  writeText(dir.path() / "broken.json", world);
+  writeText(dir.path() / "source.json", R"({"world": "broken.json", "start": "00:00", "duration": 30,
+    "route": {"type": "parked", "airport": "EDFE"}})");
+  const Result result = runSim({"run", dir.file("source.json"), "-o", dir.file("out"), "-q"}, dir);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("error: flightPlans[0].aircraft"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+  EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 5) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
 // Every line of a CSV file has the header's number of fields and the file
 // ends with a line end: nothing was cut.
 void expectWholeCsv(const fs::path& path) {
