@@ -274,9 +274,11 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     std::string report;
     const bool compiled = runCaught(command, &report);
     // Its report goes to standard error, to keep ours clean; with -q only
-    // its errors.
-    std::fprintf(stderr, "%s",
-                 compilerReport(report, worldDir.string(), shownWorldDir.string(), args.quiet).c_str());
+    // its errors, or all of it when it failed in words not told apart.
+    std::string shown = compilerReport(report, worldDir.string(), shownWorldDir.string(), args.quiet);
+    if (!compiled && shown.empty())
+      shown = compilerReport(report, worldDir.string(), shownWorldDir.string(), false);
+    std::fprintf(stderr, "%s", shown.c_str());
     if (!compiled) {
       std::fprintf(stderr, "velmor-sim: %s: %s did not compile\n", place.origin.c_str(),
                    place.path.string().c_str());
@@ -353,8 +355,17 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   releaseDrawingCaches();
   if (args.quiet) {
     printSummaryLine(stdout, summary, written ? out.string() : std::string());
+    // What the table would have said went wrong.
+    for (const std::string& message : summary.messages) {
+      std::fprintf(stderr, "velmor-sim: message shown: %s\n", message.c_str());
+    }
     for (const std::string& violation : summary.violations) {
       std::fprintf(stderr, "velmor-sim: HOST RULE BROKEN: %s\n", violation.c_str());
+    }
+    for (const int trap : summary.trapsHit) {
+      std::fprintf(stderr,
+                   "velmor-sim: HOST RULE BROKEN: table entry %d called, which the host does not serve\n",
+                   trap);
     }
   } else {
     printSummary(stdout, summary);
