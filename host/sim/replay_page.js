@@ -171,8 +171,10 @@
     L.polyline(path.points, { color: '#8c8c8c', weight: 3, opacity: 0.6 })
       .bindTooltip(path.icao + ' ' + path.name, { sticky: true }).addTo(map);
   });
+  var drawnAirports = [];  // their labels are room no aircraft label takes
   data.airports.forEach(function (a) {
     if (!drawnArea.contains([a[1], a[2]])) return;
+    drawnAirports.push(a);
     L.circleMarker([a[1], a[2]], { radius: 4, color: '#18186e', fillColor: '#18186e', fillOpacity: 1, weight: 1 })
       .bindTooltip(a[0], { permanent: true, direction: 'right', className: 'airport-label', offset: [4, 0] })
       .addTo(map);
@@ -281,6 +283,14 @@
       layout[s.index] = drawn;
     });
     var labels = [];
+    measure.font = 'bold 13px sans-serif';
+    var size = map.getSize();
+    drawnAirports.forEach(function (a) {
+      var p = map.latLngToContainerPoint([a[1], a[2]]);
+      if (p.x < -100 || p.y < -20 || p.x > size.x + 20 || p.y > size.y + 20) return;
+      labels.push([p.x + 6, p.y - 10, p.x + 14 + measure.measureText(a[0]).width, p.y + 10]);
+    });
+    measure.font = '11px sans-serif';
     order.forEach(function (s) {
       var drawn = layout[s.index];
       if (drawn.extra > 0) drawn.text += ' +' + drawn.extra;
