@@ -317,9 +317,11 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     std::string report;
     const bool compiled = runCaught(command, &report);
     // Its report goes to standard error, to keep ours clean; with -q only
-    // its errors.
-    std::fprintf(stderr, "%s",
-                 compilerReport(report, worldDir.string(), shownWorldDir.string(), args.quiet).c_str());
+    // its errors, or all of it when it failed in words not told apart.
+    std::string shown = compilerReport(report, worldDir.string(), shownWorldDir.string(), args.quiet);
+    if (!compiled && shown.empty())
+      shown = compilerReport(report, worldDir.string(), shownWorldDir.string(), false);
+    std::fprintf(stderr, "%s", shown.c_str());
     if (!compiled) {
       std::fprintf(stderr, "velmor-sim: %s: %s did not compile\n", place.origin.c_str(),
                    place.path.string().c_str());
@@ -378,6 +380,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       {"traffic.kml", [&](const fs::path& p, std::string* e) { return writeKml(p, record, *scenario, e); }},
       {"map.png", [&](const fs::path& p, std::string* e) { return drawMap(p, pictures, e); }},
       {"timeline.png", [&](const fs::path& p, std::string* e) { return drawTimeline(p, pictures, e); }},
+      {"profile.png", [&](const fs::path& p, std::string* e) { return drawProfile(p, pictures, e); }},
       {"plugin.log",
        [&](const fs::path& p, std::string* e) { return output::writeWholeFile(p, pluginOutput, e); }},
       {"replay.html", [&](const fs::path& p, std::string* e) { return writeReplayPage(p, pictures, e); }},
@@ -410,8 +413,17 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   releaseDrawingCaches();
   if (args.quiet) {
     printSummaryLine(stdout, summary, written ? out.string() : std::string());
+    // What the table would have said went wrong.
+    for (const std::string& message : summary.messages) {
+      std::fprintf(stderr, "velmor-sim: message shown: %s\n", message.c_str());
+    }
     for (const std::string& violation : summary.violations) {
       std::fprintf(stderr, "velmor-sim: HOST RULE BROKEN: %s\n", violation.c_str());
+    }
+    for (const int trap : summary.trapsHit) {
+      std::fprintf(stderr,
+                   "velmor-sim: HOST RULE BROKEN: table entry %d called, which the host does not serve\n",
+                   trap);
     }
   } else {
     printSummary(stdout, summary);
@@ -502,6 +514,7 @@ int main(int argc, char** argv) {
       "Writes into OUT: summary.json (the figures of the summary), trace.csv (every object on\n"
       "every frame), events.csv (objects created and destroyed, the phase changes seen, clock\n"
       "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png, timeline.png,\n"
+      "profile.png (every flight's altitude over the run),\n"
       "replay.html (the run replayed on a map in a web browser, working offline) and\n"
       "plugin.log (what the plug-in printed). Each is written under a temporary name and put\n"
       "in place when all are whole; OUT must be new, empty or a previous run's (replaced as a\n"
