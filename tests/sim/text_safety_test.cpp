@@ -129,6 +129,7 @@ TEST_F(HostileTexts, VelmorBglShowsAndWritesThemWithoutStopping) {
   };
   const Shown commands[] = {
       {{"titles", world}, 0, false},
+      {{"dump", "traffic", world + "/database/traffic.bgl"}, 0, true},
       {{"board", world, "VHUB"}, 0, false},
       {{"board", world, "VHUB", "--json"}, 0, true},
       {{"at", world, "--time", "07:05", "--near", "VHUB"}, 0, false},
