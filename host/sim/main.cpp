@@ -23,6 +23,7 @@
 #include "input/strict_json.h"
 #include "interruption.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
 #include "outputs.h"
 #include "plugin_output.h"
 #include "replay_page.h"
@@ -347,7 +348,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   options.worldDir = worldDir;
   options.stopRequested = stopRequested;
   if (!args.quiet) {
-    std::fprintf(stderr, "velmor-sim: %s, %lld frames\n", scenario->name.c_str(),
+    std::fprintf(stderr, "velmor-sim: %s, %lld frames\n", output::printableText(scenario->name).c_str(),
                  static_cast<long long>(scenario->frameCount()));
     // A bar redrawn in place is for a person watching, not for a log.
     if (::isatty(::fileno(stderr)) != 0) options.progress = progressBar;
@@ -483,9 +484,9 @@ int checkCommand(const std::string& file, const std::string& worldArgument) {
       return kExitBadInput;
     }
   }
-  std::printf("%s: %s, %lld frames of %.3g s from %s\n", file.c_str(), scenario->name.c_str(),
-              static_cast<long long>(scenario->frameCount()), scenario->frameSeconds(),
-              formatClock(scenario->startSeconds).c_str());
+  std::printf("%s: %s, %lld frames of %.3g s from %s\n", file.c_str(),
+              output::printableText(scenario->name).c_str(), static_cast<long long>(scenario->frameCount()),
+              scenario->frameSeconds(), formatClock(scenario->startSeconds).c_str());
   return 0;
 }
 
