@@ -189,6 +189,10 @@ bool writeHostileFiles(const std::filesystem::path& root) {
   still.endLatitude = lat;
   still.endLongitude = lon;
   ok &= taxiFile("zero_length_nodes", onePath(lat, lon, std::vector<writer::TaxiNodeSource>(250, still)));
+  // A path of its airport's longitude with the wrong sign, far from it.
+  writer::TaxiNodeSource east = node;
+  east.endLongitude = -lon;
+  ok &= taxiFile("path_far_from_its_airport", onePath(lat, -lon, {east}));
   writer::TaxiPathFileSource count;
   count.paths = {onePath(lat, lon, {node})};
   count.countOverride = 0xFFFFFFFFu;

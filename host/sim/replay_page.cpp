@@ -267,12 +267,25 @@ Json pageData(const PictureContext& context) {
   return data;
 }
 
-// JSON inside a script element: "</" would end the element early.
-std::string scriptSafe(std::string json) {
-  for (std::size_t at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3)) {
-    json.replace(at, 2, "<\\/");
+// JSON inside a script element: "</script" would end it early, and "<!--"
+// before "<script" would make the parser skip the element's end, so no "<"
+// (nor ">" or "&") is left as it is. They can only stand inside strings,
+// where the escape reads back as the same character.
+std::string scriptSafe(const std::string& json) {
+  std::string safe;
+  safe.reserve(json.size());
+  for (const char c : json) {
+    if (c == '<') {
+      safe += "\\u003c";
+    } else if (c == '>') {
+      safe += "\\u003e";
+    } else if (c == '&') {
+      safe += "\\u0026";
+    } else {
+      safe += c;
+    }
   }
-  return json;
+  return safe;
 }
 
 // Before anything else runs: every script error and every request the page's

@@ -1,6 +1,7 @@
-// velmor-sim's output folder as a careless or hostile user meets it: what
-// is not an earlier run's output, and what the run reads, stays untouched;
-// a refusal comes before the run, names the place and ends with status 2.
+// velmor-sim's output folder and the paths a run is handed, as a careless or
+// hostile user meets them: what is not an earlier run's output, and what the
+// run reads, stays untouched; a refusal comes before the run, names the
+// place and ends with status 2; a stop while writing puts nothing in place.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -240,6 +241,77 @@ TEST(SimOutputFolder, APlaceTakenDuringTheRunFailsItTruthfullyWithNothingPutInPl
   for (const auto& entry : fs::directory_iterator(out)) {
     EXPECT_EQ(entry.path().filename().string(), "world") << entry.path();
   }
+}
+
+// A scenario file may come from anyone: the plug-in it names is loaded
+// only when it is one of this build; another is asked for with --plugin.
+TEST(SimOutputFolder, AScenarioLoadsOnlyAPlugInOfThisBuild) {
+  TempDirectory dir;
+  writeSmallWorld(dir.path() / "world");
+  fs::copy_file(VELMOR_PLUGIN_PATH, dir.path() / "copy.so");
+  fs::create_symlink(VELMOR_PLUGIN_PATH, dir.path() / "link.so");
+  struct Case {
+    const char* plugin;  // the scenario's field
+    bool onCommandLine;  // the copy given with --plugin too
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"copy.so", false, 2, "/s.json: plugin: "},
+      {"copy.so", true, 0, ""},
+      {VELMOR_PLUGIN_PATH, false, 0, ""},
+      {"link.so", false, 0, ""},  // a link into the build
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.plugin) + (c.onCommandLine ? " and --plugin" : ""));
+    writeText(dir.path() / "s.json", std::string(R"({"world": "world", "plugin": ")") + c.plugin +
+                                         R"(", "start": "07:00", "duration": 5,
+      "route": {"type": "parked", "airport": "VHUB"}})");
+    std::vector<std::string> args = {"run", dir.file("s.json"), "-o", dir.file("out"), "-q"};
+    if (c.onCommandLine) args.insert(args.end(), {"--plugin", dir.file("copy.so")});
+    const CommandResult result = runSim(args, dir);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.status != 0) {
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find("copy.so is not a plug-in of this build"), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find("give it with --plugin to load it"), std::string::npos) << result.err;
+    }
+  }
+}
+
+// Whether a file of `folder` is being written under a temporary name.
+bool writing(const fs::path& folder) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    if (entry.path().filename().string().find(".partial-") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(SimOutputFolder, AStopWhileTheOutputsAreWrittenEndsTheRunWithNothingPutInPlace) {
+  TempDirectory dir;
+  writeSmallWorld(dir.path() / "world");
+  writeScenario(dir, "short.json", "world");
+  // The small world's busy half hour at two frames a simulated second: its
+  // outputs take a while to write.
+  writeText(dir.path() / "parked.json", R"({"world": "world", "start": "07:01", "duration": "00:32",
+    "timeRate": 5, "frameRate": 10, "route": {"type": "parked", "airport": "VHUB"}})");
+  const fs::path out = dir.path() / "out";
+  ASSERT_EQ(runSim({"run", dir.file("short.json"), "-o", out.string(), "-q"}, dir).status, 0);
+  const std::string previous = readText(out / "summary.json");
+  BackgroundRun run(dir, dir.file("parked.json"), out.string(), "run.txt");
+  ASSERT_TRUE(run.flying()) << run.err();
+  // The frames flown, the first output is being written: nine more follow.
+  for (int i = 0; i < 600000 && !writing(out); ++i) usleep(50);
+  ASSERT_TRUE(writing(out)) << run.err();
+  EXPECT_EQ(run.stop(SIGTERM), 143) << run.err();
+  EXPECT_NE(
+      run.err().find("velmor-sim: stopped by SIGTERM while writing the outputs: nothing of this run was "
+                     "put in place"),
+      std::string::npos)
+      << run.err();
+  EXPECT_EQ(readText(out / "summary.json"), previous);
+  EXPECT_FALSE(writing(out));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kRegistrationCharacters = 8;
 constexpr std::uint16_t kHighestFlightLevel = 1023;
 
 struct ClassSpeed {
@@ -176,15 +175,18 @@ class FileReader {
       warning(where, "aircraft without <required-aircraft> is flown by no flight; left out");
       return;
     }
-    if (a.registration.empty() || a.registration.size() > kRegistrationCharacters) {
-      warning(where, "registration \"" + a.registration +
-                         "\" must have 1 to 8 characters; the aircraft is left out");
+    if (const std::string problem = registrationProblem(a.registration); !problem.empty()) {
+      warning(where, problem + "; the aircraft is left out");
       return;
     }
     const AircraftType* known = type.empty() ? nullptr : types_.find(type);
     a.title = known != nullptr && !known->title.empty() ? known->title : type;
     if (a.title.empty()) {
       warning(where, "aircraft without <actype> has no title; left out");
+      return;
+    }
+    if (const std::string problem = titleProblem(a.title); !problem.empty()) {
+      warning(where, problem + "; the aircraft is left out");
       return;
     }
     a.cruiseKnots = known != nullptr && known->cruiseKnots > 0

@@ -78,8 +78,12 @@ bool OutputFile::write(const void* bytes, std::size_t size, std::string* error) 
     if (code) return fail(code.message());
   }
   // A new file only: nothing of that name, a link least of all, is written
-  // through.
+  // through (the Windows C library knows no "x"; the name is drawn there too).
+#ifdef _WIN32
+  std::FILE* file = std::fopen(temporary_.string().c_str(), "wb");
+#else
   std::FILE* file = std::fopen(temporary_.string().c_str(), "wbx");
+#endif
   if (file == nullptr) return fail(reasonOf(errno));
   const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
   const int writeErrno = errno;

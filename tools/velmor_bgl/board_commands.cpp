@@ -19,7 +19,6 @@
 #include "output/json_text.h"
 #include "output/safe_text.h"
 #include "world/airport_board.h"
-#include "world/schedule_time.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
 #include "world/world_json.h"
@@ -83,24 +82,17 @@ bool loadWorld(const std::string& path, LoadedWorld* loaded) {
   return true;
 }
 
-// "HH:MM" or "HH:MM:SS" on the plug-in's clock; "24:00" for the end of the day.
-bool parseDayTime(const std::string& text, const char* option, double* seconds) {
-  if (text == "24:00" || text == "24:00:00") {
-    *seconds = kLastSecondOfDay;
-    return true;
-  }
-  const std::optional<double> parsed = input::parseTimeText(text);
-  if (parsed && *parsed >= 86400.0) {
-    std::fprintf(stderr,
-                 "velmor-bgl: %s %s: is past the end of the day: a time of day runs from 00:00 to 24:00\n",
-                 option, text.c_str());
-    return false;
-  }
+// "HH:MM" or "HH:MM:SS" on the plug-in's clock. A time of day of an option;
+// with `endOfSpan` (--to), 24:00 is the day's last second, the end of the
+// listing.
+bool parseDayTime(const std::string& text, const char* option, double* seconds, bool endOfSpan = false) {
   std::string error;
-  if (!world::parseScheduleTime(text, 24, seconds, &error)) {
+  const std::optional<double> parsed = input::parseTimeOfDay(text, endOfSpan, &error);
+  if (!parsed) {
     std::fprintf(stderr, "velmor-bgl: %s %s: %s\n", option, text.c_str(), error.c_str());
     return false;
   }
+  *seconds = *parsed == kLastSecondOfDay + 1.0 ? kLastSecondOfDay : *parsed;
   return true;
 }
 
@@ -141,7 +133,7 @@ struct BoardOptions {
 int runBoard(const BoardOptions& options) {
   double from = 0.0;
   double to = 0.0;
-  if (!parseDayTime(options.from, "--from", &from) || !parseDayTime(options.to, "--to", &to))
+  if (!parseDayTime(options.from, "--from", &from) || !parseDayTime(options.to, "--to", &to, true))
     return kExitErrors;
   LoadedWorld loaded;
   if (!loadWorld(options.world, &loaded)) return kExitErrors;

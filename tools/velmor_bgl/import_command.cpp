@@ -15,6 +15,7 @@
 #include "import/open_airports.h"
 #include "import/timetable_csv.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
 #include "world/finding_summary.h"
 #include "world/world_json.h"
 
@@ -115,7 +116,8 @@ int runImport(Source source, const ImportCommandOptions& options) {
   } else if (importOptions.taxiPaths && !summary.airportsWithoutRunway.empty()) {
     std::string list;
     for (const std::string& icao : summary.airportsWithoutRunway) list += (list.empty() ? "" : ", ") + icao;
-    std::printf("no runway with both ends placed, so no taxi paths, at: %s\n", list.c_str());
+    std::printf("no runway with both ends placed near the airport, so no taxi paths, at: %s\n",
+                output::printableText(list).c_str());
   }
   return diagnostics.empty() ? kExitClean : kExitLeftOut;
 }

@@ -317,9 +317,10 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       "concerns: airports, aircraft types and plans referenced but missing, or defined twice; plans whose "
       "period code has no period; legs that do not form a closed loop or are too short (or long) for their "
       "distance at cruise speed; tile windows that break the plug-in's rules or leave a flight unseen; legs "
-      "whose taxi path number has no arrival or departure path; paths without nodes or with kind 1 on an "
-      "arrival. Each kind of finding is printed once, with its count and its first cases (by record, or by "
-      "airport); --verbose prints every finding. Exit status 0 clean, 1 warnings only, 2 errors.");
+      "whose taxi path number has no arrival or departure path; paths without nodes, with kind 1 on an "
+      "arrival or far from their airport; titles and registrations that are not UTF-8 or hold control "
+      "characters. Each kind of finding is printed once, with its count and its first cases (by record, or "
+      "by airport); --verbose prints every finding. Exit status 0 clean, 1 warnings only, 2 errors.");
   check
       ->add_option(
           "input", checkOptions->inputs,

@@ -9,8 +9,10 @@
 #include <unordered_map>
 
 #include "coverage_check.h"
+#include "data/angles.h"
 #include "data/traffic_file.h"
 #include "flight_model/flight_constants.h"
+#include "flight_model/great_circle.h"
 #include "flight_model/tile_key.h"
 #include "flight_track.h"
 #include "flights/active_flight.h"
@@ -29,6 +31,7 @@ constexpr double kMostOfPeriod = 0.9;
 // Packed steps of a window over most of the period in which its aircraft
 // may be in another tile without the window being reported.
 constexpr std::int64_t kStraySteps = 3;
+constexpr double kMetresPerNauticalMile = kFeetPerNauticalMile / kFeetPerMetre;
 // Of a title, what the plug-in hands the host.
 constexpr std::size_t kModelTitleBytes = sizeof(ActiveFlight::modelTitle) - 1;
 
@@ -236,12 +239,42 @@ class Checker {
           }
         }
       }
+      farFromAirport(p, name);
       const std::string key = p.icao + (arrival ? "/A/" : "/D/") + std::to_string(p.number);
       if (input_.reportDuplicates && (arrival || departure) && !seen.insert(key).second) {
         warning(name,
                 "another path of the airport has this number and kind before it; only the first is used");
       }
     }
+  }
+
+  // A path whose points lie far from its airport (a longitude of the wrong
+  // sign, a runway end at 0, 0): its flights fly the pattern and taxi there,
+  // and jump between it and the airport.
+  void farFromAirport(const ResolvedPath& path, const std::string& name) {
+    const ResolvedAirport* airport = world_.findAirport(path.icao);
+    if (airport == nullptr) return;
+    const auto pointOf = [](double latitudeArcseconds, double longitudeArcseconds) {
+      return GeoPoint{latitudeArcseconds / 3600.0 * kRadiansPerDegree,
+                      longitudeArcseconds / 3600.0 * kRadiansPerDegree};
+    };
+    double farthest =
+        computeDistanceAndCourse(airport->point, pointOf(path.originLatitude, path.originLongitude)).distance;
+    std::string where = "its origin";
+    for (std::size_t i = 0; i < path.nodes.size(); ++i) {
+      const ResolvedNode& n = path.nodes[i];
+      const double distance =
+          computeDistanceAndCourse(airport->point, pointOf(n.endLatitude, n.endLongitude)).distance;
+      if (distance > farthest) {
+        farthest = distance;
+        where = "node " + std::to_string(i) + " ends";
+      }
+    }
+    if (!(farthest > kTaxiPathReachNm)) return;
+    error(name, where + " " + oneDecimal(farthest) + " nm (" +
+                    oneDecimal(farthest * kMetresPerNauticalMile / 1000.0) + " km) from airport " +
+                    airport->icao + ": no airport's paths reach past " + oneDecimal(kTaxiPathReachNm) +
+                    " nm; its flights land and taxi there");
   }
 
   void plans() {
