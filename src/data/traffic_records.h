@@ -47,6 +47,7 @@ struct FlightLeg {
   std::uint16_t number;         // taxi path number, 0-16383
   char destinationIcao[4];      // up to 4 characters, NUL padded; 4 characters have no terminator
 };
+static_assert(sizeof(FlightLeg) == 16, "a leg holds its 12 bytes of the file in 16");
 
 struct LegTimeSegment;  // flight_model/leg_time_index.h: built after load by the manager
 
