@@ -229,8 +229,11 @@ std::vector<ObservedPhase> classifyTrack(const std::vector<PhaseInput>& samples)
         break;
       }
       case Raw::Still: {
-        if (!previous || *previous == ObservedPhase::Parked || isArrivalGround(*previous) ||
-            *previous == ObservedPhase::OutOfSight) {
+        if (!previous && samples[i].overAirport) {
+          // Created standing in the air over its arrival airport.
+          phase = ObservedPhase::Standing;
+        } else if (!previous || *previous == ObservedPhase::Parked || isArrivalGround(*previous) ||
+                   *previous == ObservedPhase::OutOfSight) {
           phase = ObservedPhase::Parked;
         } else if (isDepartureGround(*previous)) {
           // The one-step stop at the end of the taxi-out, before the climb.

@@ -160,6 +160,12 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
     ++jumpsByCause[detail.substr(0, detail.find(':'))];
     EXPECT_NE(detail.find("ft flown since placed"), std::string::npos) << detail;
   }
+  // The worst arrival stop: no further than its frame's flight and the
+  // host's drift off the great circle (under 1 % of the flight since placed).
+  const Json& stop = summary.at("arrivalStopWorst");
+  EXPECT_LE(stop.at("feet").get<double>(), stop.at("flownInItsFrameFeet").get<double>() +
+                                               0.01 * stop.at("flownSincePlacedFeet").get<double>())
+      << stop.dump();
   for (const auto& [cause, count] : summary.at("jumps").items()) {
     EXPECT_EQ(count.get<int>(), jumpsByCause[cause]) << cause;
   }
@@ -328,9 +334,24 @@ TEST(SimCommandLine, AWorldSourceIsCompiledIntoTheOutputsAndReplacedWithThem) {
   writeText(dir.path() / "source.json", std::string(R"({"world": ")") + VELMOR_SMALL_WORLD_SOURCE +
                                             R"(", "start": "00:00", "duration": 30,
     "route": {"type": "parked", "airport": "edfe"}})");
+  // The source compiles with warnings: -q leaves them out, the summary in one
+  // line; without it they are shown, and the world is named where it is put.
   for (int run = 0; run < 2; ++run) {
-    const Result result = runSim({"run", dir.file("source.json"), "-o", dir.file("out")}, dir);
+    const bool quiet = run == 0;
+    std::vector<std::string> args{"run", dir.file("source.json"), "-o", dir.file("out")};
+    if (quiet) args.push_back("-q");
+    const Result result = runSim(args, dir);
     ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ((result.out + result.err).find(".partial"), std::string::npos) << result.out << result.err;
+    if (quiet) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+      EXPECT_NE(result.out.find("; outputs in " + dir.file("out")), std::string::npos) << result.out;
+    } else {
+      EXPECT_NE(result.err.find("warning: flight plan 2001"), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find("wrote " + dir.file("out/world/database/traffic.bgl")), std::string::npos)
+          << result.err;
+    }
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "out" / "world" / "database" / "traffic.bgl"));
     for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
       EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();

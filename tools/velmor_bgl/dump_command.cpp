@@ -20,6 +20,7 @@
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
 #include "os/data_file.h"
+#include "output/json_text.h"
 #include "world/world_files.h"
 
 namespace velmor::tools {
@@ -52,7 +53,7 @@ std::optional<std::string> unreadable(const std::string& path) {
 // file gives a short read and empty lists): say what it is instead.
 std::optional<std::string> wrongKind(const std::string& path, world::DataFileKind wanted,
                                      const char* command) {
-  const world::DataFileKind kind = world::dataFileKind(path);
+  const world::DataFileKind kind = world::dataFileKind(path, wanted);
   if (kind == wanted || kind == world::DataFileKind::Unknown) return std::nullopt;
   return "velmor-bgl dump " + std::string(command) + ": " + path + " is " + world::dataFileKindName(kind) +
          ", not " + world::dataFileKindName(wanted) + ": use velmor-bgl dump " +
@@ -126,9 +127,9 @@ json tileSchedulesJson(const TileSchedule* tiles) {
 }
 
 void printJson(const json& document) {
-  // Titles and codes are bytes from the file; bytes that are not UTF-8 print
-  // as replacement characters rather than stop the dump.
-  std::cout << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+  // Titles and codes are bytes from the file; a text that is not UTF-8 is
+  // shown read as Latin-1 rather than stop the dump.
+  std::cout << output::jsonText(document, 2) << '\n';
 }
 
 int dumpTraffic(const std::string& path) {

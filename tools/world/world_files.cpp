@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "data/file_header.h"
@@ -10,6 +12,7 @@
 #include "data/traffic_file.h"
 #include "leg_timing.h"
 #include "os/data_file.h"
+#include "output/safe_text.h"
 #include "schedule_time.h"
 #include "world_compiler.h"
 
@@ -64,9 +67,21 @@ void addProblems(const ReadReport& report, const std::string& path, std::vector<
   }
 }
 
+// A source is UTF-8: a text of the file that is not is read as Latin-1, and
+// the compiler writes it back in UTF-8, so the bytes change.
+std::string asSourceText(const std::string& text, const std::string& record, const char* field,
+                         std::vector<Diagnostic>* diagnostics) {
+  if (output::isUtf8(text)) return text;
+  const std::string read = output::utf8Text(text);
+  diagnostics->push_back({Severity::Warning, record,
+                          std::string(field) + " " + output::textProblem(text) +
+                              "; written read as Latin-1 (\"" + read + "\"), which compiles to other bytes"});
+  return read;
+}
+
 }  // namespace
 
-DataFileKind dataFileKind(const std::string& path) {
+DataFileKind dataFileKind(const std::string& path, DataFileKind asked) {
   std::FILE* file = openDataFile(path.c_str()).file;
   if (file == nullptr) return DataFileKind::Unknown;
   SectionDirectory directory{};
@@ -75,8 +90,13 @@ DataFileKind dataFileKind(const std::string& path) {
   if (status != kReadOk) return DataFileKind::Unknown;
   const bool trafficSections = directory.airports.position != 0 || directory.aircraft.position != 0 ||
                                directory.flightPlans.position != 0 || directory.tiles.position != 0;
+  const bool taxiPathSection = directory.taxiPaths.position != 0;
+  // Each reader looks only at its own sections, so a file it can read is of
+  // its kind whatever the other descriptors hold.
+  if (asked == DataFileKind::Traffic && trafficSections) return DataFileKind::Traffic;
+  if (asked == DataFileKind::TaxiPaths && taxiPathSection) return DataFileKind::TaxiPaths;
   if (trafficSections) return DataFileKind::Traffic;
-  return directory.taxiPaths.position != 0 ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
+  return taxiPathSection ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
 }
 
 const char* dataFileKindName(DataFileKind kind) {
@@ -94,13 +114,28 @@ const char* dataFileKindName(DataFileKind kind) {
 std::string trafficFileOf(const std::string& directory) { return directory + "/database/traffic.bgl"; }
 std::string taxiPathFileOf(const std::string& directory) { return directory + "/database/taxipark.bgl"; }
 
+bool isDatabaseFolder(const std::string& folder) {
+  std::error_code code;
+  if (std::filesystem::is_directory(folder + "/database", code)) return false;
+  return std::filesystem::exists(folder + "/traffic.bgl", code) ||
+         std::filesystem::exists(folder + "/taxipark.bgl", code);
+}
+
+std::string trafficFileIn(const std::string& folder) {
+  return isDatabaseFolder(folder) ? folder + "/traffic.bgl" : trafficFileOf(folder);
+}
+
+std::string taxiPathFileIn(const std::string& folder) {
+  return isDatabaseFolder(folder) ? folder + "/taxipark.bgl" : taxiPathFileOf(folder);
+}
+
 bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPathPath,
                        std::vector<Diagnostic>* diagnostics) {
   bool ok = true;
   // The readers report an unopened file through the host (and the taxi path
   // reader with a diagnostic file in the working folder), so look first.
   const auto wrongKind = [&](const std::string& path, DataFileKind wanted) {
-    const DataFileKind kind = dataFileKind(path);
+    const DataFileKind kind = dataFileKind(path, wanted);
     if (kind == wanted || kind == DataFileKind::Unknown) return false;
     diagnostics->push_back({Severity::Error, path,
                             std::string("is ") + dataFileKindName(kind) + ", not " +
@@ -186,9 +221,10 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
     source.airports.push_back(def);
   }
   for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
-    source.aircraft.push_back({static_cast<std::uint16_t>(t->typeId - 1),
-                               std::string(t->title, strnlen(t->title, 103)), t->cruiseKnots, std::nullopt,
-                               std::nullopt});
+    const auto id = static_cast<std::uint16_t>(t->typeId - 1);
+    const std::string title = asSourceText(std::string(t->title, strnlen(t->title, 103)),
+                                           "aircraft type " + std::to_string(id), "title", diagnostics);
+    source.aircraft.push_back({id, title, t->cruiseKnots, std::nullopt, std::nullopt});
   }
   for (const FlightPlanRecord* p = files.flightPlans; p != nullptr; p = p->next) {
     const std::string name = "flight plan " + std::to_string(p->flightPlanId);
@@ -205,7 +241,8 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
     }
     FlightPlanDef def;
     def.id = p->flightPlanId;
-    def.registration = std::string(p->registration, strnlen(p->registration, 8));
+    def.registration = asSourceText(std::string(p->registration, strnlen(p->registration, 8)), name,
+                                    "registration", diagnostics);
     def.aircraftId = static_cast<std::uint16_t>(p->aircraftTypeId - 1);
     def.periodHours = RepeatPeriodHours[p->periodCode];
     for (const FlightLeg* l = p->legs; l != p->legs + p->legCount; ++l) {
