@@ -22,6 +22,7 @@
 #include "data/file_header.h"
 #include "input/strict_json.h"
 #include "interruption.h"
+#include "os/data_file.h"
 #include "output/output_file.h"
 #include "output/safe_text.h"
 #include "outputs.h"
@@ -139,12 +140,22 @@ std::optional<std::string> missingWorld(const WorldPlace& place) {
   return std::nullopt;
 }
 
+// Why a data file the readers could not open was not: what it is when it is
+// not a regular file (a FIFO is refused, never waited on).
+std::string notOpened(const std::string& path) {
+  const velmor::OpenedDataFile opened = velmor::openDataFile(path.c_str());
+  if (opened.file != nullptr) std::fclose(opened.file);
+  if (opened.refusal == velmor::DataFileRefusal::kNotRegular)
+    return std::string("is ") + opened.what + ", not a regular file";
+  return "cannot be opened";
+}
+
 // A compiled world the plug-in cannot read flies nothing: refused before
 // the run rather than reported after it.
 std::optional<std::string> unreadableWorld(const WorldInfo& world, const fs::path& worldDir,
                                            const std::string& origin) {
   const std::string traffic = (worldDir / "database" / "traffic.bgl").string();
-  if (world.trafficStatus == kReadNotOpened) return origin + ": " + traffic + " cannot be opened";
+  if (world.trafficStatus == kReadNotOpened) return origin + ": " + traffic + " " + notOpened(traffic);
   if (world.trafficStatus != kReadOk) {
     return origin + ": " + traffic +
            " ends inside a record: the world is damaged (velmor-bgl check tells more)";
@@ -154,11 +165,12 @@ std::optional<std::string> unreadableWorld(const WorldInfo& world, const fs::pat
 
 void warnAboutTaxiPaths(const WorldInfo& world, const fs::path& worldDir) {
   if (world.taxiPathStatus == kReadOk) return;
+  const std::string taxi = (worldDir / "database" / "taxipark.bgl").string();
   std::fprintf(stderr,
                "velmor-sim: warning: %s %s: flights are kept out of sight on the ground where paths are "
                "missing\n",
-               (worldDir / "database" / "taxipark.bgl").string().c_str(),
-               world.taxiPathStatus == kReadNotOpened ? "cannot be opened" : "ends inside a record");
+               taxi.c_str(),
+               world.taxiPathStatus == kReadNotOpened ? notOpened(taxi).c_str() : "ends inside a record");
 }
 
 // What the world compiler printed, as a reader of velmor-sim's report is to

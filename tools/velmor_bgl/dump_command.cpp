@@ -99,7 +99,7 @@ json flightPlansJson(const FlightPlanRecord* plans) {
   json list = json::array();
   for (const FlightPlanRecord* p = plans; p != nullptr; p = p->next) {
     json legs = json::array();
-    for (const FlightLeg* leg = p->legs; leg != nullptr; leg = leg->next) {
+    for (const FlightLeg* leg = p->legs; leg != p->legs + p->legCount; ++leg) {
       legs.push_back({{"departureTime", leg->departureTime},
                       {"arrivalTime", leg->arrivalTime},
                       {"altitude", leg->altitude},
