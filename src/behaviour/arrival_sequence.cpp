@@ -61,7 +61,8 @@ void placeOnTaxiIn(GroundSequenceState& state, HostPosition* position) {
 
 namespace {
 
-const TaxiDriving kArrivalDriving{&arrivalNodeSpeed, kTaxiInSpeedFeetPerSecond, kTouchdownTime, nullptr};
+const TaxiDriving kArrivalDriving{&arrivalNodeSpeed, kTaxiInSpeedFeetPerSecond, kTouchdownTime, nullptr,
+                                  true};
 
 }  // namespace
 

@@ -5,8 +5,11 @@
 
 #include <cstring>
 
+#include "behaviour/ground_path.h"
 #include "data/angles.h"
+#include "flight_model/approach_pattern.h"
 #include "flight_model/en_route.h"
+#include "flight_model/flown_route.h"
 #include "flight_model/great_circle.h"
 #include "flight_model/schedule_line.h"
 #include "flights/schedule_clock.h"
@@ -36,6 +39,7 @@ void copyNullTitle(char* destination) { std::memcpy(destination, "NULL", 5); }
 // arrival airport is given none.
 const float kStandingSpeed = 0.0f;
 const float* placedSpeed(const ActiveFlight& flight) {
+  if (flight.profile == FlightProfile::kFlown) return &flight.flownSpeed;
   return flight.standing != 0 ? &kStandingSpeed : &flight.cruiseSpeed;
 }
 
@@ -102,7 +106,88 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
   return routeBetween(flight, cache.find(flight.departureIcao, index), cache.find(flight.arrivalIcao, index));
 }
 
-void computeEnRoutePosition(ActiveFlight& flight) {
+void planFlownLeg(ActiveFlight& flight, const TaxiPath* taxiPaths, std::uint32_t departure,
+                  std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
+                  std::uint16_t arrivalNumber) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  const LegOnLine onLine = layLegOnLine(departure, arrival, 0, period);
+  const double cruiseAltitude = static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100);
+
+  // The climb-out's end, or the departure airport without a path.
+  HostPosition start{flight.departurePoint.latitude * kArcsecondsPerRadian,
+                     kArcsecondsFullCircle + flight.departurePoint.longitude * kArcsecondsPerRadian,
+                     static_cast<double>(static_cast<float>(flight.departureElevation))};
+  const TaxiPath* leaving = findGroundPath(taxiPaths, flight.departureIcao, departureNumber, 'D', 'd');
+  if (leaving != nullptr && leaving->nodes != nullptr) {
+    const HostPosition stand{leaving->originLatitude, leaving->originLongitude, 0.0};
+    start = departurePhaseEnd(stand, LinkedNodes(leaving->nodes), leaving->letter,
+                              static_cast<float>(flight.departureElevation), cruiseAltitude, &offsetGround);
+  }
+  // The pattern's start, or above the arrival airport without a path.
+  const float arrivalBase = static_cast<float>(flight.arrivalElevation);
+  GeoPoint end = pointAlongCourse(flight.departurePoint, flight.routeDistance, flight.routeCourse);
+  double endAltitude = arrivalBase + kDownwindStartHeightFeet;
+  const TaxiPath* landing = findGroundPath(taxiPaths, flight.arrivalIcao, arrivalNumber, 'A', 'a');
+  if (landing != nullptr && landing->nodes != nullptr) {
+    const HostPosition touchdown{landing->originLatitude, landing->originLongitude, 0.0};
+    const PatternPoint pattern = patternPointAt(touchdown, landing->nodes->heading, ApproachLeg::kDownwind, 0,
+                                                arrivalBase, &offsetGround);
+    end = geoPointOf(pattern.position);
+    endAltitude = pattern.position.altitude;
+  }
+  const FlownLeg leg{geoPointOf(start),
+                     start.altitude,
+                     end,
+                     endAltitude,
+                     cruiseAltitude,
+                     flight.cruiseSpeed,
+                     onLine.departure + kDeparturePhaseSeconds,
+                     onLine.arrival};
+  flight.flown = planFlownRoute(leg);
+  flight.flownDeparture = departure;
+  flight.flownNextChange = 0;
+}
+
+namespace {
+
+FlownPoint flownPointNow(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  return flownPointAt(flight.flown, clockOnLeg(secondsInPeriod, flight.flownDeparture, period),
+                      &offsetGround);
+}
+
+}  // namespace
+
+void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  const std::int64_t t = clockOnLeg(secondsInPeriod, flight.flownDeparture, period);
+  if (t < flight.flownNextChange) return;
+  const FlownPoint at = flownPointAt(flight.flown, t, &offsetGround);
+  flight.flownNextChange = at.nextChange;
+  flight.orientation = at.orientation;
+  flight.flownSpeed = at.speed;
+  if (flight.hostRef == nullptr) return;
+  if (at.piece == FlownPiece::kHold) {
+    flight.position = at.position;
+    HostSetPosition(flight.hostRef, &flight.position);
+  }
+  HostSetOrientation(flight.hostRef, &flight.orientation);
+  HostSetSpeed(flight.hostRef, &flight.flownSpeed);
+}
+
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPath* taxiPaths) {
+  if (flight.profile == FlightProfile::kFlown) {
+    planFlownLeg(flight, taxiPaths, flight.legDeparture, flight.legArrival, flight.legAltitude,
+                 flight.previousLegNumber, flight.legNumber);
+    const FlownPoint at = flownPointNow(flight, timeInPeriod(flight));
+    flight.position = at.position;
+    flight.currentPoint = geoPointOf(at.position);
+    flight.orientation = at.orientation;
+    flight.flownSpeed = at.speed;
+    flight.flownNextChange = at.nextChange;
+    flight.standing = 0;
+    return;
+  }
   const EnRoutePlacement placed =
       placeEnRoute(enRouteLeg(flight), clockOnFlightsLeg(flight, timeInPeriod(flight)));
   flight.currentPoint = placed.point;
@@ -115,7 +200,7 @@ void computeEnRoutePosition(ActiveFlight& flight) {
 }
 
 bool reachesArrivalAirport(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {
-  return flight.standing == 0 &&
+  return flight.profile == FlightProfile::kWritten && flight.standing == 0 &&
          standsOverArrival(enRouteLeg(flight), clockOnFlightsLeg(flight, secondsInPeriod));
 }
 

@@ -5,6 +5,7 @@
 #include "behaviour/arrival_sequence.h"
 #include "behaviour/departure_sequence.h"
 #include "behaviour/flight_route.h"
+#include "flight_model/flown_route.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_services.h"
 
@@ -103,6 +104,10 @@ void beginDeparture(const FlightUpdateContext& context, ActiveFlight& flight, Gr
                     std::uint32_t secondsAtStart) {
   flight.needsPush = 0;
   setPhaseFlags(flight, 1, 1, 0);
+  // The flown profile's climb-out levels off at the next leg's cruise altitude.
+  if (flight.profile == FlightProfile::kFlown) {
+    state.climbCeiling = static_cast<double>(static_cast<std::int32_t>(flight.nextAltitude) * 100);
+  }
   state.secondsAtStart = secondsAtStart;
   state.pathNumber = flight.legNumber;
   state.sequenceKind = kDepartureSequence;
@@ -114,10 +119,41 @@ void advanceLeg(const FlightUpdateContext& context, ActiveFlight& flight) {
   std::memcpy(flight.departureIcao, flight.arrivalIcao, sizeof flight.departureIcao);
   std::memcpy(flight.arrivalIcao, flight.nextArrivalIcao, sizeof flight.arrivalIcao);
   // New airports missing from the index leave the present route in place.
-  computeRoute(flight, context.database.airportIndex);
+  const bool routed = computeRoute(flight, context.database.airportIndex);
   flight.needsPush = 1;
   flight.standing = 0;
   setPhaseFlags(flight, 1, 0, 1);
+  if (flight.profile == FlightProfile::kFlown && routed) {
+    // The climb-out hands over where the aircraft is: only its course, pitch
+    // and speed change.
+    planFlownLeg(flight, context.database.taxiPaths, flight.nextDeparture, flight.nextArrival,
+                 flight.nextAltitude, flight.legNumber,
+                 static_cast<std::uint16_t>(flight.nextLegNumber & 0xFFFFu));
+    followFlownLeg(flight, timeInPeriod(flight));
+    flight.needsPush = 0;
+  }
+}
+
+// En route in the flown profile: on its current leg before the arrival, or
+// on the next one after the advance.
+bool flyingFlownLeg(const ActiveFlight& flight) {
+  return flight.profile == FlightProfile::kFlown && flight.arrivalArmed != 0 && flight.departureArmed != 0;
+}
+
+// The flown climb-out levels off at its ceiling once the clock says it is there.
+void levelClimbOut(ActiveFlight& flight, GroundSequenceState& state, const WindowSeconds& w) {
+  if (flight.profile != FlightProfile::kFlown || flight.departureArmed != 0 || flight.departureRunning != 0 ||
+      state.climbLevelled != 0 || state.taxiPath == nullptr || !(state.climbCeiling > 0.0)) {
+    return;
+  }
+  const double climbRate =
+      state.pathLetter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
+  const double levelAt =
+      state.accumulatedTime + climbOutLevelOffSeconds(state.baseAltitude, climbRate, state.climbCeiling);
+  if (static_cast<double>(w.s - w.n) < levelAt) return;
+  state.climbLevelled = 1;
+  state.orientation.pitch = 0.0;
+  HostSetOrientation(flight.hostRef, &state.orientation);
 }
 
 // Starts and advances by the clock; true when the window is over.
@@ -126,6 +162,7 @@ bool followSchedule(const FlightUpdateContext& context, ActiveFlight& flight, Gr
   if (!w.arrivesInside) {
     // Flying through: the leg does not arrive inside the window.
     hideObjectParts(flight.hostRef);
+    if (flyingFlownLeg(flight) && !w.ended) followFlownLeg(flight, w.now);
     return w.ended;
   }
   const bool over = w.s > w.e;
@@ -147,6 +184,8 @@ bool followSchedule(const FlightUpdateContext& context, ActiveFlight& flight, Gr
   if (w.s >= w.n && w.s < w.n + kDeparturePhaseSeconds && flight.departureArmed != 0) {
     beginDeparture(context, flight, state, w.s - w.n);
   }
+  if (!over && flyingFlownLeg(flight) && flight.needsPush == 0) followFlownLeg(flight, w.now);
+  if (!over) levelClimbOut(flight, state, w);
   return over;
 }
 

@@ -38,6 +38,9 @@ class TrafficDatabase {
   // walk of the whole list.
   ScheduleLookup lookup;
 
+  // How the file's flights fly, as its header's mark says.
+  FlightProfile flightProfile = FlightProfile::kWritten;
+
   // Statuses of the two reads, kept for the tools (the plug-in ignores them).
   int trafficStatus = kReadOk;
   int taxiPathStatus = kReadOk;

@@ -33,6 +33,10 @@ struct GroundSequenceState {
   std::uint16_t pathNumber;
   std::uint32_t heightAboveBase;  // feet: 10 for 'A'/'D' paths, 5 for 'a'/'d'
   std::int32_t sequenceKind;      // a SequenceKind
+  // The climb-out levels off here (feet; 0: it climbs on, as the written
+  // profile has it), and whether it has.
+  double climbCeiling;
+  std::uint8_t climbLevelled;
 };
 
 // The values every element gets when the sequences are reset.

@@ -228,6 +228,8 @@ void TrafficManager::resolveLeg(ActiveFlight& flight, const FlightPlanRecord& pl
   // leg arrives.
   const FlightLeg& before = found.departsFromLast ? plan.legs[plan.legCount - 1] : plan.legs[found.leg - 1];
   std::memcpy(flight.departureIcao, before.destinationIcao, kIcaoBytes);
+  flight.previousLegNumber = before.number;
+  flight.profile = database.flightProfile;
   const FlightLeg& following = found.leg + 1 < plan.legCount ? plan.legs[found.leg + 1] : plan.legs[0];
   std::memcpy(flight.nextArrivalIcao, following.destinationIcao, kIcaoBytes);
   flight.nextDeparture = following.departureTime;

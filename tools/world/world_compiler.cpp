@@ -348,6 +348,8 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
                   const ProgressCallback& progress, TrackFollowing following) {
   *compiled = CompiledWorld{};
   Compiler compiler(source, compiled, diagnostics);
+  compiled->traffic.profile = source.flightProfile;
+  compiled->resolved.profile = source.flightProfile;
   compiler.airports();
   compiler.aircraft();
   compiler.flightPlans();

@@ -105,9 +105,9 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
     ok = false;
   } else {
     ReadReport report;
-    const int status =
-        readTrafficFile(trafficPath.c_str(), storage_,
-                        TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &report);
+    const int status = readTrafficFile(
+        trafficPath.c_str(), storage_,
+        TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules, nullptr, &profile}, &report);
     addProblems(report, trafficPath, diagnostics);
     if (report.problemCount > 0) ok = false;
     if (status != kReadOk) {
@@ -141,6 +141,7 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
 CheckInput LoadedFiles::checkInput() const {
   CheckInput input;
   input.world = resolveDatabase(airports, aircraftTypes, flightPlans, taxiPaths);
+  input.world.profile = profile;
   for (const TileSchedule* t = tileSchedules; t != nullptr; t = t->next) {
     CheckedTile tile;
     tile.key = t->key;
@@ -166,8 +167,10 @@ CheckInput LoadedFiles::checkInput() const {
 
 WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* diagnostics) {
   WorldSource source;
-  const ResolvedWorld resolved =
+  source.flightProfile = files.profile;
+  ResolvedWorld resolved =
       resolveDatabase(files.airports, files.aircraftTypes, files.flightPlans, files.taxiPaths);
+  resolved.profile = files.profile;
   for (const AirportRecord* a = files.airports; a != nullptr; a = a->next) {
     AirportDef def;
     def.icao = std::string(a->icao, strnlen(a->icao, 4));

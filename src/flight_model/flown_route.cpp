@@ -1,0 +1,233 @@
+#include "flight_model/flown_route.h"
+
+#include <cmath>
+
+#include "data/angles.h"
+#include "flight_model/flight_constants.h"
+#include "flight_model/great_circle.h"
+
+namespace velmor {
+namespace {
+
+constexpr double kFastCruiseFeetPerSecond = 300.0 * kFeetPerNauticalMile / kSecondsPerHour;
+constexpr double kMediumCruiseFeetPerSecond = 180.0 * kFeetPerNauticalMile / kSecondsPerHour;
+
+double reversed(double course) { return course >= kPi ? course - kPi : course + kPi; }
+
+// The host's form of a point: arcseconds, the full circle added to the longitude.
+HostPosition hostPositionOf(GeoPoint point, double altitude) {
+  return HostPosition{point.latitude * kArcsecondsPerRadian,
+                      kArcsecondsFullCircle + point.longitude * kArcsecondsPerRadian, altitude};
+}
+
+// The first whole second at or after `seconds` past the start.
+std::int64_t secondAtOrAfter(const FlownRoute& route, double seconds) {
+  return route.leg.startTime + static_cast<std::int64_t>(std::ceil(seconds));
+}
+
+// The vertical profile over the time `atEnd` from the start to the end.
+void planVertical(FlownRoute& route) {
+  const FlownLeg& leg = route.leg;
+  const double h0 = leg.startAltitude;
+  const double hEnd = leg.endAltitude;
+  double cruise = leg.cruiseAltitude;
+  if (cruise < h0) cruise = h0;
+  if (cruise < hEnd) cruise = hEnd;
+  const double rc = climbRateForCruise(leg.cruiseSpeed);
+  const double rd = static_cast<double>(route.speed) * std::tan(kDescentPathRadians);
+  const double total = route.atEnd;
+  route.climbRate = rc;
+  route.descentRate = rd;
+  if (!(total > 0.0) || !(rd > 0.0)) {
+    route.levelAltitude = hEnd;
+    route.topOfClimb = 0.0;
+    route.topOfDescent = 0.0;
+    return;
+  }
+  const double climbSeconds = (cruise - h0) / rc;
+  const double descentSeconds = (cruise - hEnd) / rd;
+  if (climbSeconds + descentSeconds <= total) {
+    route.levelAltitude = cruise;
+    route.topOfClimb = climbSeconds;
+    route.topOfDescent = total - descentSeconds;
+    return;
+  }
+  // Too short for its cruise altitude: the climb meets the descent lower.
+  const double peak = (total + h0 / rc + hEnd / rd) / (1.0 / rc + 1.0 / rd);
+  if (peak >= h0 && peak >= hEnd) {
+    route.levelAltitude = peak;
+    route.topOfClimb = (peak - h0) / rc;
+    route.topOfDescent = total - (peak - hEnd) / rd;
+    return;
+  }
+  // Not even that: one straight path from the start's altitude to the end's.
+  const double rate = (hEnd - h0) / total;
+  if (rate >= 0.0) {
+    route.climbRate = rate;
+    route.levelAltitude = hEnd;
+    route.topOfClimb = total;
+    route.topOfDescent = total;
+  } else {
+    route.descentRate = -rate;
+    route.levelAltitude = h0;
+    route.topOfClimb = 0.0;
+    route.topOfDescent = 0.0;
+  }
+}
+
+}  // namespace
+
+double climbRateForCruise(float cruiseFeetPerSecond) {
+  const double v = cruiseFeetPerSecond;
+  if (v > kFastCruiseFeetPerSecond) return 2000.0 / 60.0;
+  if (v > kMediumCruiseFeetPerSecond) return 1500.0 / 60.0;
+  return 700.0 / 60.0;
+}
+
+FlownRoute planFlownRoute(const FlownLeg& leg) {
+  FlownRoute route{};
+  route.leg = leg;
+  const DistanceAndCourse there = computeDistanceAndCourse(leg.start, leg.end);
+  route.distance = there.distance;
+  route.course = there.course;
+  route.arrivalCourse =
+      there.distance > 0.0 ? reversed(computeDistanceAndCourse(leg.end, leg.start).course) : there.course;
+
+  const double feet = there.distance * kFeetPerNauticalMile;
+  const double available = static_cast<double>(leg.endTime - leg.startTime);
+  const double cruise = leg.cruiseSpeed;
+  double speed = cruise;
+  if (available > 0.0 && feet > 0.0) {
+    speed = feet / available;
+    if (speed > cruise) speed = cruise;
+    if (speed < kFlownSpeedFloor * cruise) {
+      speed = kFlownSpeedFloor * cruise;
+      // A hold too short for one circle is flown slower instead.
+      if (available - feet / speed < kShortestHoldSeconds) speed = feet / available;
+    }
+  }
+  route.speed = static_cast<float>(speed);
+  const double flownSpeed = route.speed;
+  route.atEnd = flownSpeed > 0.0 ? feet / flownSpeed : 0.0;
+  const double hold = available - route.atEnd;
+  route.holdTurnRate = 0.0;
+  if (hold >= kShortestHoldSeconds && flownSpeed > 0.0) {
+    // Whole circles through the pattern's start, at most standard rate, so
+    // that the hold ends where and as it began.
+    const double circles = std::ceil(hold * kStandardTurnRate / kTwoPi);
+    route.holdTurnRate = circles * kTwoPi / hold;
+  }
+  planVertical(route);
+  return route;
+}
+
+FlownPiece flownPieceAt(const FlownRoute& route, std::int64_t t) {
+  const double tau = static_cast<double>(t - route.leg.startTime);
+  const double available = static_cast<double>(route.leg.endTime - route.leg.startTime);
+  if (tau < 0.0) return FlownPiece::kWaiting;
+  if (tau < route.atEnd) {
+    if (tau >= available) return FlownPiece::kLate;
+    if (tau < route.topOfClimb) return FlownPiece::kClimb;
+    if (tau < route.topOfDescent) return FlownPiece::kLevel;
+    return FlownPiece::kDescent;
+  }
+  if (tau < available && route.holdTurnRate > 0.0) return FlownPiece::kHold;
+  return FlownPiece::kLate;
+}
+
+FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset offset) {
+  const FlownLeg& leg = route.leg;
+  const double tau = static_cast<double>(t - leg.startTime);
+  const double speed = route.speed;
+  FlownPoint at{};
+  at.piece = flownPieceAt(route, t);
+  at.speed = route.speed;
+  switch (at.piece) {
+    case FlownPiece::kWaiting:
+      at.position = hostPositionOf(leg.start, leg.startAltitude);
+      at.orientation = HostOrientation{0.0, route.course, 0.0};
+      at.speed = 0.0f;
+      at.nextChange = leg.startTime;
+      return at;
+    case FlownPiece::kClimb:
+    case FlownPiece::kLevel:
+    case FlownPiece::kDescent:
+    case FlownPiece::kLate: {
+      if (tau >= route.atEnd) break;
+      const double distance = tau * speed / kFeetPerNauticalMile;
+      const GeoPoint point = distance > 0.0 ? pointAlongCourse(leg.start, distance, route.course) : leg.start;
+      const double heading = distance > 0.0 ? computeDistanceAndCourse(point, leg.end).course : route.course;
+      double altitude;
+      double pitch;
+      double pieceEnd;
+      if (tau < route.topOfClimb) {
+        altitude = leg.startAltitude + route.climbRate * tau;
+        pitch = -std::atan(route.climbRate / speed);
+        pieceEnd = route.topOfClimb;
+      } else if (tau < route.topOfDescent) {
+        altitude = route.levelAltitude;
+        pitch = 0.0;
+        pieceEnd = route.topOfDescent;
+      } else {
+        altitude = route.levelAltitude - route.descentRate * (tau - route.topOfDescent);
+        pitch = std::atan(route.descentRate / speed);
+        pieceEnd = route.atEnd;
+      }
+      at.position = hostPositionOf(point, altitude);
+      at.orientation = HostOrientation{pitch, heading, 0.0};
+      at.nextChange = secondAtOrAfter(route, pieceEnd);
+      if (at.nextChange <= t) at.nextChange = t + 1;
+      return at;
+    }
+    case FlownPiece::kHold:
+      break;
+  }
+  const double available = static_cast<double>(leg.endTime - leg.startTime);
+  if (at.piece == FlownPiece::kHold) {
+    // A circle to the right through the pattern's start, entered on the
+    // course the aircraft arrived on.
+    const double theta = route.holdTurnRate * (tau - route.atEnd);
+    const double radius = speed / route.holdTurnRate;
+    const double along = radius * std::sin(theta);
+    const double right = radius * (1.0 - std::cos(theta));
+    const double h = route.arrivalCourse;
+    const HostPosition end = hostPositionOf(leg.end, leg.endAltitude);
+    at.position =
+        offset(end, along * std::sin(h) + right * std::cos(h), along * std::cos(h) - right * std::sin(h));
+    at.position.altitude = leg.endAltitude;
+    double heading = std::fmod(h + theta, kTwoPi);
+    if (heading < 0.0) heading += kTwoPi;
+    at.orientation = HostOrientation{0.0, heading, 0.0};
+    at.nextChange = t + 1;
+    return at;
+  }
+  at.position = hostPositionOf(leg.end, leg.endAltitude);
+  at.orientation = HostOrientation{0.0, route.arrivalCourse, 0.0};
+  at.nextChange = tau < available ? leg.endTime : t + 1;
+  return at;
+}
+
+GeoPoint geoPointOf(const HostPosition& position) {
+  const double longitude = position.longitude > kArcsecondsHalfCircle
+                               ? position.longitude - kArcsecondsFullCircle
+                               : position.longitude;
+  return GeoPoint{position.latitude / kArcsecondsPerRadian, longitude / kArcsecondsPerRadian};
+}
+
+double climbOutAltitude(double base, double seconds, double rate, double ceiling) {
+  const double climbed = base + seconds * rate;
+  return climbed < ceiling ? climbed : (base < ceiling ? ceiling : base);
+}
+
+double climbOutLevelOffSeconds(double base, double rate, double ceiling) {
+  return ceiling > base ? (ceiling - base) / rate : 0.0;
+}
+
+std::int64_t earliestFlownArrival(const FlownLeg& leg) {
+  const double feet = computeDistanceAndCourse(leg.start, leg.end).distance * kFeetPerNauticalMile;
+  const double speed = leg.cruiseSpeed;
+  if (!(speed > 0.0)) return leg.startTime;
+  return leg.startTime + static_cast<std::int64_t>(std::ceil(feet / speed));
+}
+
+}  // namespace velmor
