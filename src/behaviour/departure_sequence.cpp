@@ -76,7 +76,14 @@ ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* posi
   const TaxiPathNode& last = *state.currentNode;
   const double tau = e - state.accumulatedTime;  // seconds since the end of the path
   const HostPosition pathEnd{last.endLatitude, last.endLongitude, groundAltitude(state)};
+  double heading = last.heading;
   HostPosition placed = climbOutPoint(pathEnd, last.heading, tau, &offsetGround);
+  if (state.climbTurns != 0) {
+    const ClimbOutFix fix = flownClimbOut(pathEnd, last.heading, state.climbTarget, tau, &offsetGround);
+    placed = fix.position;
+    heading = fix.heading;
+    state.climbTurnDone = tau >= fix.turnEnd ? 1 : 0;
+  }
   // In the air: the model height no longer applies.
   const double climbRate =
       state.pathLetter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
@@ -84,7 +91,7 @@ ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* posi
   *position = placed;
   const bool level = tau >= climbOutLevelOffSeconds(state.baseAltitude, climbRate, climbCeiling(state));
   state.climbLevelled = level ? 1 : 0;
-  state.orientation = HostOrientation{level ? 0.0 : climbPitch(state), last.heading, 0.0};
+  state.orientation = HostOrientation{level ? 0.0 : climbPitch(state), heading, 0.0};
   state.groundSpeed = kHundredKnotsHostFeetPerSecond;
   return ClimbOutPlacement::kClimbing;
 }

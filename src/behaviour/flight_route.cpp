@@ -7,7 +7,6 @@
 
 #include "behaviour/ground_path.h"
 #include "data/angles.h"
-#include "flight_model/approach_pattern.h"
 #include "flight_model/en_route.h"
 #include "flight_model/flown_route.h"
 #include "flight_model/great_circle.h"
@@ -112,37 +111,24 @@ void planFlownLeg(ActiveFlight& flight, const TaxiPath* taxiPaths, std::uint32_t
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
   const LegOnLine onLine = layLegOnLine(departure, arrival, 0, period);
   const double cruiseAltitude = static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100);
-
-  // The climb-out's end, or the departure airport without a path.
-  HostPosition start{flight.departurePoint.latitude * kArcsecondsPerRadian,
-                     kArcsecondsFullCircle + flight.departurePoint.longitude * kArcsecondsPerRadian,
-                     static_cast<double>(static_cast<float>(flight.departureElevation))};
+  const GeoPoint arrivalPoint =
+      pointAlongCourse(flight.departurePoint, flight.routeDistance, flight.routeCourse);
+  HostPosition start = flownStartWithoutPath(flight.departurePoint, flight.departureElevation);
   const TaxiPath* leaving = findGroundPath(taxiPaths, flight.departureIcao, departureNumber, 'D', 'd');
   if (leaving != nullptr && leaving->nodes != nullptr) {
     const HostPosition stand{leaving->originLatitude, leaving->originLongitude, 0.0};
     start = departurePhaseEnd(stand, LinkedNodes(leaving->nodes), leaving->letter,
-                              static_cast<float>(flight.departureElevation), cruiseAltitude, &offsetGround);
+                              static_cast<float>(flight.departureElevation), cruiseAltitude, arrivalPoint,
+                              &offsetGround);
   }
-  // The pattern's start, or above the arrival airport without a path.
-  const float arrivalBase = static_cast<float>(flight.arrivalElevation);
-  GeoPoint end = pointAlongCourse(flight.departurePoint, flight.routeDistance, flight.routeCourse);
-  double endAltitude = arrivalBase + kDownwindStartHeightFeet;
+  HostPosition end = flownEndWithoutPath(arrivalPoint, flight.arrivalElevation);
   const TaxiPath* landing = findGroundPath(taxiPaths, flight.arrivalIcao, arrivalNumber, 'A', 'a');
   if (landing != nullptr && landing->nodes != nullptr) {
     const HostPosition touchdown{landing->originLatitude, landing->originLongitude, 0.0};
-    const PatternPoint pattern = patternPointAt(touchdown, landing->nodes->heading, ApproachLeg::kDownwind, 0,
-                                                arrivalBase, &offsetGround);
-    end = geoPointOf(pattern.position);
-    endAltitude = pattern.position.altitude;
+    end = flownEndOnPath(touchdown, landing->nodes->heading, flight.arrivalElevation, &offsetGround);
   }
-  const FlownLeg leg{geoPointOf(start),
-                     start.altitude,
-                     end,
-                     endAltitude,
-                     cruiseAltitude,
-                     flight.cruiseSpeed,
-                     onLine.departure + kDeparturePhaseSeconds,
-                     onLine.arrival};
+  const FlownLeg leg =
+      flownLegBetween(start, end, altitudeHundreds, flight.cruiseSpeed, onLine.departure, onLine.arrival);
   flight.flown = planFlownRoute(leg);
   flight.flownDeparture = departure;
   flight.flownNextChange = 0;

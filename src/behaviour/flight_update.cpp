@@ -5,6 +5,7 @@
 #include "behaviour/arrival_sequence.h"
 #include "behaviour/departure_sequence.h"
 #include "behaviour/flight_route.h"
+#include "behaviour/ground_path.h"
 #include "flight_model/flown_route.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_services.h"
@@ -104,9 +105,18 @@ void beginDeparture(const FlightUpdateContext& context, ActiveFlight& flight, Gr
                     std::uint32_t secondsAtStart) {
   flight.needsPush = 0;
   setPhaseFlags(flight, 1, 1, 0);
-  // The flown profile's climb-out levels off at the next leg's cruise altitude.
+  // The flown profile's climb-out levels off at the next leg's cruise
+  // altitude and turns toward the next leg's destination.
   if (flight.profile == FlightProfile::kFlown) {
     state.climbCeiling = static_cast<double>(static_cast<std::int32_t>(flight.nextAltitude) * 100);
+    const AirportIndex& index = context.database.airportIndex;
+    if (index.records != nullptr && index.count > 0) {
+      const AirportLookup next = findAirport(flight.nextArrivalIcao, index.records, index.count);
+      if (next.status == kAirportFound) {
+        state.climbTarget = airportPoint(*next.airport);
+        state.climbTurns = 1;
+      }
+    }
   }
   state.secondsAtStart = secondsAtStart;
   state.pathNumber = flight.legNumber;
@@ -140,19 +150,43 @@ bool flyingFlownLeg(const ActiveFlight& flight) {
   return flight.profile == FlightProfile::kFlown && flight.arrivalArmed != 0 && flight.departureArmed != 0;
 }
 
-// The flown climb-out levels off at its ceiling once the clock says it is there.
-void levelClimbOut(ActiveFlight& flight, GroundSequenceState& state, const WindowSeconds& w) {
+// The flown climb-out, once the departure sequence has given it: the turn
+// toward the next destination is flown from the clock (the host cannot
+// turn by itself), and it levels off at its ceiling.
+void followFlownClimbOut(ActiveFlight& flight, GroundSequenceState& state, const WindowSeconds& w) {
   if (flight.profile != FlightProfile::kFlown || flight.departureArmed != 0 || flight.departureRunning != 0 ||
-      state.climbLevelled != 0 || state.taxiPath == nullptr || !(state.climbCeiling > 0.0)) {
+      state.taxiPath == nullptr || state.taxiPath->nodes == nullptr || !(state.climbCeiling > 0.0)) {
     return;
   }
+  if (state.climbLevelled != 0 && (state.climbTurns == 0 || state.climbTurnDone != 0)) return;
+  const double tau = static_cast<double>(w.s - w.n) - state.accumulatedTime;
+  if (!(tau >= 0.0)) return;
   const double climbRate =
       state.pathLetter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
-  const double levelAt =
-      state.accumulatedTime + climbOutLevelOffSeconds(state.baseAltitude, climbRate, state.climbCeiling);
-  if (static_cast<double>(w.s - w.n) < levelAt) return;
-  state.climbLevelled = 1;
-  state.orientation.pitch = 0.0;
+  const bool level = tau >= climbOutLevelOffSeconds(state.baseAltitude, climbRate, state.climbCeiling);
+  bool changed = level && state.climbLevelled == 0;
+  state.climbLevelled = level ? 1 : 0;
+  const double pitch = level ? 0.0 : (state.pathLetter == 'D' ? kClimbPitchUpper : kClimbPitchLower);
+  if (state.climbTurns != 0 && state.climbTurnDone == 0 && tau > kClimbOutStraightSeconds) {
+    const TaxiPathNode* last = state.taxiPath->nodes;
+    while (last->next != nullptr) last = last->next;
+    const HostPosition pathEnd{last->endLatitude, last->endLongitude, state.baseAltitude};
+    const ClimbOutFix fix = flownClimbOut(pathEnd, last->heading, state.climbTarget, tau, &offsetGround);
+    state.orientation.heading = fix.heading;
+    if (fix.turning) {
+      // On the arc: the position as well, or the host's chords drift off it.
+      HostPosition position = fix.position;
+      position.altitude = climbOutAltitude(state.baseAltitude, tau, climbRate, state.climbCeiling);
+      state.orientation.pitch = pitch;
+      HostSetPosition(flight.hostRef, &position);
+      HostSetOrientation(flight.hostRef, &state.orientation);
+      return;
+    }
+    state.climbTurnDone = 1;
+    changed = true;
+  }
+  if (!changed) return;
+  state.orientation.pitch = pitch;
   HostSetOrientation(flight.hostRef, &state.orientation);
 }
 
@@ -185,7 +219,7 @@ bool followSchedule(const FlightUpdateContext& context, ActiveFlight& flight, Gr
     beginDeparture(context, flight, state, w.s - w.n);
   }
   if (!over && flyingFlownLeg(flight) && flight.needsPush == 0) followFlownLeg(flight, w.now);
-  if (!over) levelClimbOut(flight, state, w);
+  if (!over) followFlownClimbOut(flight, state, w);
   return over;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/angles.h"
+#include "flight_model/approach_pattern.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/great_circle.h"
 
@@ -221,6 +222,65 @@ double climbOutAltitude(double base, double seconds, double rate, double ceiling
 
 double climbOutLevelOffSeconds(double base, double rate, double ceiling) {
   return ceiling > base ? (ceiling - base) / rate : 0.0;
+}
+
+ClimbOutFix flownClimbOut(const HostPosition& pathEnd, double runwayHeading, GeoPoint target, double seconds,
+                          GroundOffset offset) {
+  const double h0 = runwayHeading;
+  if (seconds <= kClimbOutStraightSeconds) {
+    return ClimbOutFix{climbOutPoint(pathEnd, h0, seconds, offset), h0, false, kClimbOutStraightSeconds};
+  }
+  const HostPosition clear = climbOutPoint(pathEnd, h0, kClimbOutStraightSeconds, offset);
+  double turn = computeDistanceAndCourse(geoPointOf(clear), target).course - h0;
+  turn = std::fmod(turn, kTwoPi);
+  if (turn > kPi) turn -= kTwoPi;
+  if (turn <= -kPi) turn += kTwoPi;
+  const double side = turn >= 0.0 ? 1.0 : -1.0;
+  const double turnSeconds = std::fabs(turn) / kStandardTurnRate;
+  const double radius = kHundredKnotsFeetPerSecond / kStandardTurnRate;
+  const double turnEnd = kClimbOutStraightSeconds + turnSeconds;
+  const auto onArc = [&](double theta) {
+    const double along = radius * std::sin(theta);
+    const double right = side * radius * (1.0 - std::cos(theta));
+    return offset(clear, along * std::sin(h0) + right * std::cos(h0),
+                  along * std::cos(h0) - right * std::sin(h0));
+  };
+  if (seconds < turnEnd) {
+    const double theta = kStandardTurnRate * (seconds - kClimbOutStraightSeconds);
+    return ClimbOutFix{onArc(theta), h0 + side * theta, true, turnEnd};
+  }
+  double h1 = std::fmod(h0 + turn, kTwoPi);
+  if (h1 < 0.0) h1 += kTwoPi;
+  const HostPosition arcEnd = turnSeconds > 0.0 ? onArc(std::fabs(turn)) : clear;
+  return ClimbOutFix{climbOutPoint(arcEnd, h1, seconds - turnEnd, offset), h1, false, turnEnd};
+}
+
+HostPosition flownStartWithoutPath(GeoPoint airport, double elevationFeet) {
+  return hostPositionOf(airport, static_cast<double>(static_cast<float>(elevationFeet)));
+}
+
+HostPosition flownEndWithoutPath(GeoPoint airport, double elevationFeet) {
+  return hostPositionOf(airport, static_cast<float>(elevationFeet) + kDownwindStartHeightFeet);
+}
+
+HostPosition flownEndOnPath(const HostPosition& touchdown, double landingHeading, double elevationFeet,
+                            GroundOffset offset) {
+  const HostPosition origin{touchdown.latitude, touchdown.longitude, 0.0};
+  return patternPointAt(origin, landingHeading, ApproachLeg::kDownwind, 0, static_cast<float>(elevationFeet),
+                        offset)
+      .position;
+}
+
+FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std::uint16_t altitudeHundreds,
+                         float cruiseSpeed, std::int64_t departure, std::int64_t arrival) {
+  return FlownLeg{geoPointOf(start),
+                  start.altitude,
+                  geoPointOf(end),
+                  end.altitude,
+                  static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100),
+                  cruiseSpeed,
+                  departure + kDeparturePhaseSeconds,
+                  arrival};
 }
 
 std::int64_t earliestFlownArrival(const FlownLeg& leg) {

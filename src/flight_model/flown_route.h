@@ -105,13 +105,43 @@ double climbOutLevelOffSeconds(double base, double rate, double ceiling);
 // all the way), seconds on the leg's line.
 std::int64_t earliestFlownArrival(const FlownLeg& leg);
 
+// The flown climb-out: straight ahead from the end of the departure path
+// until clear of the airport, then a standard-rate turn toward `target`
+// (the next arrival airport), then straight on; at 100 knots throughout.
+constexpr double kClimbOutStraightSeconds = 60.0;
+
+struct ClimbOutFix {
+  HostPosition position;  // the altitude of `pathEnd` is kept
+  double heading;         // radians
+  bool turning;
+  double turnEnd;  // seconds after leaving the path at which the turn ends
+};
+
+ClimbOutFix flownClimbOut(const HostPosition& pathEnd, double runwayHeading, GeoPoint target, double seconds,
+                          GroundOffset offset);
+
+// The ends of a flown leg as the plug-in and the tools both work them out.
+// Without a departure path the leg starts over the departure airport, on
+// its ground (elevation in feet, less 16.5); without an arrival path it
+// ends over the arrival airport (`airport`, the route's end) at the
+// pattern's starting height; with one, at the downwind's start.
+HostPosition flownStartWithoutPath(GeoPoint airport, double elevationFeet);
+HostPosition flownEndWithoutPath(GeoPoint airport, double elevationFeet);
+HostPosition flownEndOnPath(const HostPosition& touchdown, double landingHeading, double elevationFeet,
+                            GroundOffset offset);
+// The leg from `start` to `end` (host positions with their altitudes) of a
+// leg departing at `departure` and arriving at `arrival` (seconds on its
+// line), cruising at `altitudeHundreds` at `cruiseSpeed`.
+FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std::uint16_t altitudeHundreds,
+                         float cruiseSpeed, std::int64_t departure, std::int64_t arrival);
+
 // Where the departure phase ends on a departure path (`nodes`, from
 // `origin`, the stand): on the climb-out, or still on the path when it
 // takes longer than the phase. `base` is the ground's altitude; the
 // position's altitude is the climb-out's, under `ceiling`.
 template <typename Nodes>
 HostPosition departurePhaseEnd(const HostPosition& origin, const Nodes& nodes, char letter, double base,
-                               double ceiling, GroundOffset offset) {
+                               double ceiling, GeoPoint target, GroundOffset offset) {
   const double phase = kDeparturePhaseSeconds;
   const GroundWalk walk = walkGroundPath(origin, nodes, phase, 0.0, &departureNodeSpeed, offset);
   if (walk.onPath || walk.segmentIndex < 0) {
@@ -120,7 +150,7 @@ HostPosition departurePhaseEnd(const HostPosition& origin, const Nodes& nodes, c
     return onPath;
   }
   const double tau = phase - pathTime(nodes, 0.0, UINT32_MAX, &departureNodeSpeed);
-  HostPosition end = climbOutPoint(walk.position, walk.heading, tau, offset);
+  HostPosition end = flownClimbOut(walk.position, walk.heading, target, tau, offset).position;
   const double rate = letter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
   end.altitude = climbOutAltitude(base, tau, rate, ceiling);
   return end;

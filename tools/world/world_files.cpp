@@ -8,6 +8,8 @@
 #include "data/file_header.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "flight_model/record_units.h"
+#include "flight_track.h"
 #include "leg_timing.h"
 #include "schedule_time.h"
 #include "world_compiler.h"
@@ -40,9 +42,18 @@ void markAutoArrivals(const ResolvedWorld& world, const FlightPlanRecord& record
         world.findAirport(plan->legs[j == 0 ? plan->legs.size() - 1 : j - 1].destination);
     const ResolvedAirport* to = world.findAirport(leg.destination);
     if (from == nullptr || to == nullptr) continue;
-    const std::optional<LegArrival> arrival =
-        earliestArrival(static_cast<std::uint32_t>(leg.departureSeconds), from->point, to->point,
-                        knots->second, record.periodCode);
+    const auto departure = static_cast<std::uint32_t>(leg.departureSeconds);
+    std::optional<LegArrival> arrival;
+    if (world.profile == FlightProfile::kFlown) {
+      const LegDef& before = plan->legs[j == 0 ? plan->legs.size() - 1 : j - 1];
+      const FlownLeg flown =
+          flownLegOf(*from, *to, world.findPath(from->icao, before.taxiPathNumber, false),
+                     world.findPath(to->icao, leg.taxiPathNumber, true), leg.altitudeHundreds,
+                     knotsToFeetPerSecond(knots->second), departure, departure);
+      arrival = earliestFlownArrival(departure, flown, record.periodCode);
+    } else {
+      arrival = earliestArrival(departure, from->point, to->point, knots->second, record.periodCode);
+    }
     if (arrival && static_cast<double>(arrival->seconds) == leg.arrivalSeconds) leg.arrivalAuto = true;
   }
 }
