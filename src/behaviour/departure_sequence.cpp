@@ -117,6 +117,8 @@ SequenceStep stepDeparture(GroundSequenceState& state, HostObjectRef* object, st
     HostSetOrientation(object, &state.orientation);
     HostSetSpeed(object, &state.groundSpeed);
     state.departureFinished = 0;
+    // From here on the climb-out's time counts from this second.
+    state.accumulatedTime = secondsElapsed;
     return SequenceStep::kDone;
   }
   return SequenceStep::kRunning;

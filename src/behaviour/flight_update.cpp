@@ -98,6 +98,7 @@ void beginArrival(const FlightUpdateContext& context, ActiveFlight& flight, Grou
   state.secondsAtStart = secondsAtStart;
   state.pathNumber = flight.legNumber;
   state.sequenceKind = kArrivalSequence;
+  state.flownPattern = flight.profile == FlightProfile::kFlown ? 1 : 0;
   startGroundSequence(context, flight, state);
 }
 

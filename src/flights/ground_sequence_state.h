@@ -42,6 +42,10 @@ struct GroundSequenceState {
   std::uint8_t climbTurns;
   std::uint8_t climbLevelled;
   std::uint8_t climbTurnDone;
+  // The flown profile's pattern turns its corners on arcs; the leg whose
+  // orientation it has given after the last arc (0 none, 1 base, 2 final).
+  std::uint8_t flownPattern;
+  std::uint8_t patternLegGiven;
 };
 
 // The values every element gets when the sequences are reset.

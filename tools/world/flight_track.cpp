@@ -282,6 +282,11 @@ HostPosition PlanTrack::arriving(const TimedLeg& leg, std::int64_t t) const {
   const std::int64_t e = t - leg.arrival;
   if (static_cast<double>(e) >= leg.taxiInEnd) return {leg.standLatitude, leg.standLongitude, 0.0};
   const HostPosition touchdown{path->originLatitude, path->originLongitude, 0.0};
+  if (e < kTouchdownSeconds && profile_ == FlightProfile::kFlown) {
+    return flownPatternPointAt(touchdown, path->nodes.front().heading, static_cast<std::uint32_t>(e), 0.0f,
+                               &offsetOnEllipsoid)
+        .point.position;
+  }
   if (e < kTouchdownSeconds) {
     const std::uint32_t pattern = static_cast<std::uint32_t>(e);
     return patternPointAt(touchdown, path->nodes.front().heading, approachLegAt(pattern), pattern, 0.0f,
