@@ -105,7 +105,7 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
   return routeBetween(flight, cache.find(flight.departureIcao, index), cache.find(flight.arrivalIcao, index));
 }
 
-void planFlownLeg(ActiveFlight& flight, const TaxiPath* taxiPaths, std::uint32_t departure,
+void planFlownLeg(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
                   std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
                   std::uint16_t arrivalNumber) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
@@ -114,7 +114,8 @@ void planFlownLeg(ActiveFlight& flight, const TaxiPath* taxiPaths, std::uint32_t
   const GeoPoint arrivalPoint =
       pointAlongCourse(flight.departurePoint, flight.routeDistance, flight.routeCourse);
   HostPosition start = flownStartWithoutPath(flight.departurePoint, flight.departureElevation);
-  const TaxiPath* leaving = findGroundPath(taxiPaths, flight.departureIcao, departureNumber, 'D', 'd');
+  const TaxiPath* leaving =
+      taxiPaths != nullptr ? taxiPaths->find(flight.departureIcao, departureNumber, 'D', 'd') : nullptr;
   if (leaving != nullptr && leaving->nodes != nullptr) {
     const HostPosition stand{leaving->originLatitude, leaving->originLongitude, 0.0};
     start = departurePhaseEnd(stand, LinkedNodes(leaving->nodes), leaving->letter,
@@ -122,14 +123,19 @@ void planFlownLeg(ActiveFlight& flight, const TaxiPath* taxiPaths, std::uint32_t
                               &offsetGround);
   }
   HostPosition end = flownEndWithoutPath(arrivalPoint, flight.arrivalElevation);
-  const TaxiPath* landing = findGroundPath(taxiPaths, flight.arrivalIcao, arrivalNumber, 'A', 'a');
+  double downwind = 0.0;
+  const double* endHeading = nullptr;
+  const TaxiPath* landing =
+      taxiPaths != nullptr ? taxiPaths->find(flight.arrivalIcao, arrivalNumber, 'A', 'a') : nullptr;
   if (landing != nullptr && landing->nodes != nullptr) {
     const HostPosition touchdown{landing->originLatitude, landing->originLongitude, 0.0};
     end = flownEndOnPath(touchdown, landing->nodes->heading, flight.arrivalElevation, &offsetGround);
+    downwind = landing->nodes->heading - kPi;
+    endHeading = &downwind;
   }
-  const FlownLeg leg =
-      flownLegBetween(start, end, altitudeHundreds, flight.cruiseSpeed, onLine.departure, onLine.arrival);
-  flight.flown = planFlownRoute(leg);
+  const FlownLeg leg = flownLegBetween(start, end, altitudeHundreds, flight.cruiseSpeed, onLine.departure,
+                                       onLine.arrival, endHeading);
+  flight.flown = planFlownRoute(leg, &offsetGround);
   flight.flownDeparture = departure;
   flight.flownNextChange = 0;
 }
@@ -161,7 +167,7 @@ void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   HostSetSpeed(flight.hostRef, &flight.flownSpeed);
 }
 
-void computeEnRoutePosition(ActiveFlight& flight, const TaxiPath* taxiPaths) {
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths) {
   if (flight.profile == FlightProfile::kFlown) {
     planFlownLeg(flight, taxiPaths, flight.legDeparture, flight.legArrival, flight.legAltitude,
                  flight.previousLegNumber, flight.legNumber);

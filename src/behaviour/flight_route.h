@@ -7,6 +7,7 @@
 #include "data/airport_code_cache.h"
 #include "data/airport_index.h"
 #include "data/schedule_lookup.h"
+#include "data/taxi_path_index.h"
 #include "data/taxi_path_records.h"
 #include "data/traffic_records.h"
 #include "flight_model/flight_constants.h"
@@ -35,14 +36,14 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
 // flight of the flown profile works out its flown leg first, from the
 // departure path it left by and the arrival path it will land on
 // (`taxiPaths`), and is placed where that has it.
-void computeEnRoutePosition(ActiveFlight& flight, const TaxiPath* taxiPaths = nullptr);
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths = nullptr);
 
 // The flown leg of `flight` from the departure at `departure` to the arrival
 // at `arrival` (seconds in period), cruising at `altitudeHundreds`, leaving
 // `departureIcao` by departure path `departureNumber` and landing at
 // arrivalIcao on arrival path `arrivalNumber`; the route fields must be
 // those of that leg.
-void planFlownLeg(ActiveFlight& flight, const TaxiPath* taxiPaths, std::uint32_t departure,
+void planFlownLeg(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
                   std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
                   std::uint16_t arrivalNumber);
 // The flown profile at the frame's clock (`secondsInPeriod`): where the

@@ -137,7 +137,7 @@ void advanceLeg(const FlightUpdateContext& context, ActiveFlight& flight) {
   if (flight.profile == FlightProfile::kFlown && routed) {
     // The climb-out hands over where the aircraft is: only its course, pitch
     // and speed change.
-    planFlownLeg(flight, context.database.taxiPaths, flight.nextDeparture, flight.nextArrival,
+    planFlownLeg(flight, &context.database.taxiPathIndex, flight.nextDeparture, flight.nextArrival,
                  flight.nextAltitude, flight.legNumber,
                  static_cast<std::uint16_t>(flight.nextLegNumber & 0xFFFFu));
     followFlownLeg(flight, timeInPeriod(flight));

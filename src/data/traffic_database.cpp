@@ -39,6 +39,7 @@ TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile
   ReadReport taxi;
   taxiPathStatus = readTaxiPathStream(taxiPathFile, storage_, &taxiPaths, &taxi);
   showReadMessages(taxi);
+  taxiPathIndex.build(taxiPaths);
 }
 
 void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
@@ -75,6 +76,7 @@ int TrafficDatabase::loadTaxiPathFile(const char* path) {
   ReadReport report;
   taxiPathStatus = readTaxiPathFile(path, storage_, &taxiPaths, &report);
   showReadMessages(report);
+  taxiPathIndex.build(taxiPaths);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "data/read_report.h"
 #include "data/record_arena.h"
 #include "data/schedule_lookup.h"
+#include "data/taxi_path_index.h"
 #include "data/taxi_path_records.h"
 #include "data/traffic_file.h"
 #include "data/traffic_records.h"
@@ -33,6 +34,7 @@ class TrafficDatabase {
   FlightPlanRecord* flightPlans = nullptr;
   TileSchedule* tileSchedules = nullptr;
   TaxiPath* taxiPaths = nullptr;
+  TaxiPathIndex taxiPathIndex;  // over taxiPaths, built when they are read
   AirportIndex airportIndex{nullptr, 0};
   // First record of each key in file order, so lookups cost a search, not a
   // walk of the whole list.

@@ -1,6 +1,7 @@
 #include "flight_model/flown_route.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "data/angles.h"
 #include "flight_model/approach_pattern.h"
@@ -85,16 +86,82 @@ double climbRateForCruise(float cruiseFeetPerSecond) {
   return 700.0 / 60.0;
 }
 
-FlownRoute planFlownRoute(const FlownLeg& leg) {
+namespace {
+
+double wrapAngle(double angle) {
+  double a = std::fmod(angle, kTwoPi);
+  if (a < 0.0) a += kTwoPi;
+  return a;
+}
+
+// The join onto the end heading: of the arcs through the end point tangent
+// to it (turning right or left), the one the great circle from the start
+// meets with the least turn. False when the start lies inside both circles.
+bool planJoin(FlownRoute& route, GroundOffset offset) {
+  const FlownLeg& leg = route.leg;
+  const double radius = static_cast<double>(leg.cruiseSpeed) / kStandardTurnRate;
+  if (!(radius > 0.0)) return false;
+  const DistanceAndCourse back = computeDistanceAndCourse(leg.end, leg.start);
+  const double feet = back.distance * kFeetPerNauticalMile;
+  const double startEast = feet * std::sin(back.course);
+  const double startNorth = feet * std::cos(back.course);
+  const double h = leg.endHeading;
+  bool found = false;
+  for (const double side : {1.0, -1.0}) {
+    const double centreEast = side * radius * std::cos(h);
+    const double centreNorth = -side * radius * std::sin(h);
+    const double toStartEast = startEast - centreEast;
+    const double toStartNorth = startNorth - centreNorth;
+    const double d = std::hypot(toStartEast, toStartNorth);
+    if (!(d > radius)) continue;
+    const double towardStart = std::atan2(toStartNorth, toStartEast);
+    const double spread = std::acos(radius / d);
+    for (const double sign : {1.0, -1.0}) {
+      const double theta = towardStart + sign * spread;
+      const double tangentEast = centreEast + radius * std::cos(theta);
+      const double tangentNorth = centreNorth + radius * std::sin(theta);
+      // Moving round the circle: clockwise for a right turn.
+      const double velocityEast = side * std::sin(theta);
+      const double velocityNorth = -side * std::cos(theta);
+      if ((tangentEast - startEast) * velocityEast + (tangentNorth - startNorth) * velocityNorth <= 0.0)
+        continue;
+      const double endAngle = std::atan2(-centreNorth, -centreEast);
+      const double sweep = side > 0.0 ? wrapAngle(theta - endAngle) : wrapAngle(endAngle - theta);
+      if (found && sweep >= route.joinSweep) continue;
+      found = true;
+      route.joinSide = side;
+      route.joinRadius = radius;
+      route.joinCentreEast = centreEast;
+      route.joinCentreNorth = centreNorth;
+      route.joinStartAngle = theta;
+      route.joinSweep = sweep;
+      const HostPosition end = hostPositionOf(leg.end, 0.0);
+      route.joinStart = geoPointOf(offset(end, tangentEast, tangentNorth));
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+FlownRoute planFlownRoute(const FlownLeg& leg, GroundOffset offset) {
   FlownRoute route{};
   route.leg = leg;
-  const DistanceAndCourse there = computeDistanceAndCourse(leg.start, leg.end);
-  route.distance = there.distance;
+  route.joins = leg.endsOnHeading && planJoin(route, offset);
+  const GeoPoint circleEnd = route.joins ? route.joinStart : leg.end;
+  const DistanceAndCourse there = computeDistanceAndCourse(leg.start, circleEnd);
   route.course = there.course;
-  route.arrivalCourse =
-      there.distance > 0.0 ? reversed(computeDistanceAndCourse(leg.end, leg.start).course) : there.course;
+  const double circleFeet = there.distance * kFeetPerNauticalMile;
+  const double arcFeet = route.joins ? route.joinRadius * route.joinSweep : 0.0;
+  route.distance = (circleFeet + arcFeet) / kFeetPerNauticalMile;
+  if (route.joins) {
+    route.arrivalCourse = leg.endHeading;
+  } else {
+    route.arrivalCourse =
+        there.distance > 0.0 ? reversed(computeDistanceAndCourse(leg.end, leg.start).course) : there.course;
+  }
 
-  const double feet = there.distance * kFeetPerNauticalMile;
+  const double feet = circleFeet + arcFeet;
   const double available = static_cast<double>(leg.endTime - leg.startTime);
   const double cruise = leg.cruiseSpeed;
   double speed = cruise;
@@ -110,6 +177,7 @@ FlownRoute planFlownRoute(const FlownLeg& leg) {
   route.speed = static_cast<float>(speed);
   const double flownSpeed = route.speed;
   route.atEnd = flownSpeed > 0.0 ? feet / flownSpeed : 0.0;
+  route.onCircleSeconds = flownSpeed > 0.0 ? circleFeet / flownSpeed : 0.0;
   const double hold = available - route.atEnd;
   route.holdTurnRate = 0.0;
   if (hold >= kShortestHoldSeconds && flownSpeed > 0.0) {
@@ -128,6 +196,7 @@ FlownPiece flownPieceAt(const FlownRoute& route, std::int64_t t) {
   if (tau < 0.0) return FlownPiece::kWaiting;
   if (tau < route.atEnd) {
     if (tau >= available) return FlownPiece::kLate;
+    if (route.joins && tau >= route.onCircleSeconds) return FlownPiece::kJoin;
     if (tau < route.topOfClimb) return FlownPiece::kClimb;
     if (tau < route.topOfDescent) return FlownPiece::kLevel;
     return FlownPiece::kDescent;
@@ -153,11 +222,28 @@ FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset of
     case FlownPiece::kClimb:
     case FlownPiece::kLevel:
     case FlownPiece::kDescent:
+    case FlownPiece::kJoin:
     case FlownPiece::kLate: {
       if (tau >= route.atEnd) break;
-      const double distance = tau * speed / kFeetPerNauticalMile;
-      const GeoPoint point = distance > 0.0 ? pointAlongCourse(leg.start, distance, route.course) : leg.start;
-      const double heading = distance > 0.0 ? computeDistanceAndCourse(point, leg.end).course : route.course;
+      const GeoPoint circleEnd = route.joins ? route.joinStart : leg.end;
+      const bool onArc = route.joins && tau >= route.onCircleSeconds;
+      GeoPoint point = leg.start;
+      double heading = route.course;
+      HostPosition arcPoint{};
+      if (onArc) {
+        const double theta =
+            route.joinStartAngle - route.joinSide * (tau - route.onCircleSeconds) * speed / route.joinRadius;
+        const HostPosition end = hostPositionOf(leg.end, 0.0);
+        arcPoint = offset(end, route.joinCentreEast + route.joinRadius * std::cos(theta),
+                          route.joinCentreNorth + route.joinRadius * std::sin(theta));
+        heading = wrapAngle(std::atan2(route.joinSide * std::sin(theta), -route.joinSide * std::cos(theta)));
+      } else {
+        const double distance = tau * speed / kFeetPerNauticalMile;
+        if (distance > 0.0) {
+          point = pointAlongCourse(leg.start, distance, route.course);
+          heading = computeDistanceAndCourse(point, circleEnd).course;
+        }
+      }
       double altitude;
       double pitch;
       double pieceEnd;
@@ -175,8 +261,13 @@ FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset of
         pieceEnd = route.atEnd;
       }
       at.position = hostPositionOf(point, altitude);
+      if (onArc) {
+        at.position.latitude = arcPoint.latitude;
+        at.position.longitude = arcPoint.longitude;
+      }
       at.orientation = HostOrientation{pitch, heading, 0.0};
-      at.nextChange = secondAtOrAfter(route, pieceEnd);
+      if (route.joins && !onArc && pieceEnd > route.onCircleSeconds) pieceEnd = route.onCircleSeconds;
+      at.nextChange = onArc ? t + 1 : secondAtOrAfter(route, pieceEnd);
       if (at.nextChange <= t) at.nextChange = t + 1;
       return at;
     }
@@ -272,7 +363,8 @@ HostPosition flownEndOnPath(const HostPosition& touchdown, double landingHeading
 }
 
 FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std::uint16_t altitudeHundreds,
-                         float cruiseSpeed, std::int64_t departure, std::int64_t arrival) {
+                         float cruiseSpeed, std::int64_t departure, std::int64_t arrival,
+                         const double* endHeading) {
   return FlownLeg{geoPointOf(start),
                   start.altitude,
                   geoPointOf(end),
@@ -280,14 +372,16 @@ FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std
                   static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100),
                   cruiseSpeed,
                   departure + kDeparturePhaseSeconds,
-                  arrival};
+                  arrival,
+                  endHeading != nullptr,
+                  endHeading != nullptr ? *endHeading : 0.0};
 }
 
-std::int64_t earliestFlownArrival(const FlownLeg& leg) {
-  const double feet = computeDistanceAndCourse(leg.start, leg.end).distance * kFeetPerNauticalMile;
-  const double speed = leg.cruiseSpeed;
-  if (!(speed > 0.0)) return leg.startTime;
-  return leg.startTime + static_cast<std::int64_t>(std::ceil(feet / speed));
+std::int64_t earliestFlownArrival(const FlownRoute& route) {
+  const double feet = route.distance * kFeetPerNauticalMile;
+  const double speed = route.leg.cruiseSpeed;
+  if (!(speed > 0.0)) return route.leg.startTime;
+  return route.leg.startTime + static_cast<std::int64_t>(std::ceil(feet / speed));
 }
 
 }  // namespace velmor

@@ -50,6 +50,10 @@ struct FlownLeg {
   float cruiseSpeed;       // feet per second
   std::int64_t startTime;  // the end of the departure phase
   std::int64_t endTime;    // the leg's arrival time: the pattern begins
+  // The heading the pattern starts on (the downwind's); without one the leg
+  // ends on its great circle's course.
+  bool endsOnHeading;
+  double endHeading;  // radians
 };
 
 // The leg worked out once: speed, distances and the times at which its
@@ -67,11 +71,24 @@ struct FlownRoute {
   double descentRate;    // feet per second
   double atEnd;          // seconds: at the pattern's start; a hold follows until endTime
   double holdTurnRate;   // radians per second, positive to the right
+  // The join: the great circle ends where a standard-rate arc (at cruise
+  // speed) turns the aircraft onto endHeading at the end. Offsets in feet
+  // east and north of the end point.
+  bool joins;
+  GeoPoint joinStart;      // where the arc begins: the great circle's end
+  double joinSide;         // +1 turning right, -1 left
+  double joinRadius;       // feet
+  double joinCentreEast;   // feet
+  double joinCentreNorth;  // feet
+  double joinStartAngle;   // radians, of the arc's start seen from its centre (east = 0, north = pi/2)
+  double joinSweep;        // radians turned
+  double onCircleSeconds;  // seconds from the start to the arc's start
 };
 
-FlownRoute planFlownRoute(const FlownLeg& leg);
+// `offset` lays the join's arc on the ground around the end point.
+FlownRoute planFlownRoute(const FlownLeg& leg, GroundOffset offset);
 
-enum class FlownPiece : std::uint8_t { kWaiting, kClimb, kLevel, kDescent, kHold, kLate };
+enum class FlownPiece : std::uint8_t { kWaiting, kClimb, kLevel, kDescent, kJoin, kHold, kLate };
 
 // Where the profile has the aircraft at `t`.
 struct FlownPoint {
@@ -85,7 +102,8 @@ struct FlownPoint {
 };
 
 // Before startTime the aircraft waits at the start; past endTime it is at
-// the end. `offset` is used only in a hold.
+// the end. `offset` is used only in the join and a hold, where the host is
+// given a position every frame.
 FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset offset);
 
 // The piece at `t` alone, for phase names.
@@ -101,9 +119,9 @@ double climbOutAltitude(double base, double seconds, double rate, double ceiling
 // The second after leaving the path at which that climb reaches the ceiling.
 double climbOutLevelOffSeconds(double base, double rate, double ceiling);
 
-// The earliest arrival time the flown profile allows a leg (cruise speed
-// all the way), seconds on the leg's line.
-std::int64_t earliestFlownArrival(const FlownLeg& leg);
+// The earliest arrival time the flown profile allows a planned leg (cruise
+// speed all the way), seconds on the leg's line.
+std::int64_t earliestFlownArrival(const FlownRoute& route);
 
 // The flown climb-out: straight ahead from the end of the departure path
 // until clear of the airport, then a standard-rate turn toward `target`
@@ -132,8 +150,10 @@ HostPosition flownEndOnPath(const HostPosition& touchdown, double landingHeading
 // The leg from `start` to `end` (host positions with their altitudes) of a
 // leg departing at `departure` and arriving at `arrival` (seconds on its
 // line), cruising at `altitudeHundreds` at `cruiseSpeed`.
+// `endHeading`: the downwind's heading, or nothing without an arrival path.
 FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std::uint16_t altitudeHundreds,
-                         float cruiseSpeed, std::int64_t departure, std::int64_t arrival);
+                         float cruiseSpeed, std::int64_t departure, std::int64_t arrival,
+                         const double* endHeading);
 
 // Where the departure phase ends on a departure path (`nodes`, from
 // `origin`, the stand): on the climb-out, or still on the path when it

@@ -69,7 +69,7 @@ void advanceTemporarily(ActiveFlight& flight, std::uint32_t windowStart, std::ui
 // route and en-route position. False when the flight is not placed (outside
 // its window, no leg, or an airport missing from the index).
 bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
-                      PlacementCaches& caches, const TaxiPath* taxiPaths) {
+                      PlacementCaches& caches, const TaxiPathIndex* taxiPaths) {
   // No leg to fly, or no period to time it in (period codes 8 to 15).
   if (!flight.hasCurrentLeg || flight.periodHours == 0) return false;
 
@@ -133,7 +133,7 @@ struct ShownTable {
 // first shown flight of its plan (each shown flight once).
 void placeAndMatch(ActiveFlightTable& flights, RebuildSlot* slots, RebuildBuffers& buffers,
                    const ScheduleLookup& lookup, const AirportIndex& airportIndex, PlacementCaches& caches,
-                   const TaxiPath* taxiPaths) {
+                   const TaxiPathIndex* taxiPaths) {
   for (std::int32_t i = 0; i < flights.count; ++i) {
     ActiveFlight& flight = flights[i];
     // The slots hold what the last rebuild left there.
@@ -233,7 +233,7 @@ void TrafficManager::rebuildActiveFlights() {
     placeActiveFlights();
   } else {
     placeAndMatch(activeFlights, slots, rebuildBuffers, database.lookup, database.airportIndex,
-                  placementCaches, database.taxiPaths);
+                  placementCaches, &database.taxiPathIndex);
     // Flights no longer shown go before any is created.
     destroyNotTaken(shown.flights, rebuildBuffers);
     showPlacedFlights(activeFlights, slots, shown);
@@ -255,7 +255,8 @@ void TrafficManager::rebuildActiveFlights() {
 void TrafficManager::placeActiveFlights() {
   for (std::int32_t i = 0; i < activeFlights.count; ++i) {
     ActiveFlight& flight = activeFlights[i];
-    if (computePlacement(flight, database.lookup, database.airportIndex, placementCaches, database.taxiPaths))
+    if (computePlacement(flight, database.lookup, database.airportIndex, placementCaches,
+                         &database.taxiPathIndex))
       createHostObject(flight);
   }
 }

@@ -122,9 +122,10 @@ const ResolvedPath* usablePath(const ResolvedPath* path) {
 
 }  // namespace
 
-FlownLeg flownLegOf(const ResolvedAirport& from, const ResolvedAirport& to, const ResolvedPath* departurePath,
-                    const ResolvedPath* arrivalPath, std::uint16_t altitudeHundreds, float cruiseSpeed,
-                    std::int64_t departure, std::int64_t arrival) {
+FlownRoute flownRouteOf(const ResolvedAirport& from, const ResolvedAirport& to,
+                        const ResolvedPath* departurePath, const ResolvedPath* arrivalPath,
+                        std::uint16_t altitudeHundreds, float cruiseSpeed, std::int64_t departure,
+                        std::int64_t arrival) {
   const double fromElevation =
       static_cast<double>(from.elevationMetres) * kFeetPerMetre - kElevationCorrectionFeet;
   const double toElevation =
@@ -140,11 +141,17 @@ FlownLeg flownLegOf(const ResolvedAirport& from, const ResolvedAirport& to, cons
   const DistanceAndCourse route = computeDistanceAndCourse(from.point, to.point);
   HostPosition end =
       flownEndWithoutPath(pointAlongCourse(from.point, route.distance, route.course), toElevation);
+  double downwind = 0.0;
+  const double* endHeading = nullptr;
   if (arrivalPath != nullptr && !arrivalPath->nodes.empty()) {
     const HostPosition touchdown{arrivalPath->originLatitude, arrivalPath->originLongitude, 0.0};
     end = flownEndOnPath(touchdown, arrivalPath->nodes.front().heading, toElevation, &offsetOnEllipsoid);
+    downwind = arrivalPath->nodes.front().heading - kPi;
+    endHeading = &downwind;
   }
-  return flownLegBetween(start, end, altitudeHundreds, cruiseSpeed, departure, arrival);
+  return planFlownRoute(
+      flownLegBetween(start, end, altitudeHundreds, cruiseSpeed, departure, arrival, endHeading),
+      &offsetOnEllipsoid);
 }
 
 bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std::string* problem) {
@@ -226,9 +233,8 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
   }
   for (std::size_t i = 0; i < legs_.size(); ++i) {
     TimedLeg& leg = legs_[i];
-    leg.flown =
-        planFlownRoute(flownLegOf(*leg.from, *leg.to, departurePathOf(i), usablePath(leg.arrivalPath),
-                                  leg.leg->altitudeHundreds, cruiseSpeed_, leg.departure, leg.arrival));
+    leg.flown = flownRouteOf(*leg.from, *leg.to, departurePathOf(i), usablePath(leg.arrivalPath),
+                             leg.leg->altitudeHundreds, cruiseSpeed_, leg.departure, leg.arrival);
   }
   return true;
 }
@@ -562,12 +568,13 @@ std::int64_t PlanTrack::enRouteRunBisecting(std::size_t i, std::int64_t t, std::
   // one.
   const TimedLeg& leg = legs_[i];
   const bool flown = profile_ == FlightProfile::kFlown;
-  if (flown && leg.flown.holdTurnRate > 0.0) {
-    // A hold circles: no tile holds every second between two it is met at.
-    const std::int64_t holdStart =
-        leg.flown.leg.startTime + static_cast<std::int64_t>(std::ceil(leg.flown.atEnd));
-    if (t >= holdStart) return safe;
-    end = std::min(end, holdStart);
+  if (flown && (leg.flown.joins || leg.flown.holdTurnRate > 0.0)) {
+    // The join and a hold turn: no tile holds every second between two it
+    // is met at.
+    const double turnsFrom = leg.flown.joins ? leg.flown.onCircleSeconds : leg.flown.atEnd;
+    const std::int64_t turning = leg.flown.leg.startTime + static_cast<std::int64_t>(std::floor(turnsFrom));
+    if (t >= turning) return safe;
+    end = std::min(end, turning);
   }
   const double phi = flown ? leg.flown.leg.start.latitude : leg.from->point.latitude;
   const double course = flown ? leg.flown.course : leg.routeCourse;

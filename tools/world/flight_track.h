@@ -94,10 +94,11 @@ inline TileRun tileRun(TileKey key, std::int64_t in, std::int64_t out) {
 
 // The flown leg the plug-in works out for a leg departing `from` by
 // `departurePath` and landing at `to` on `arrivalPath` (either null for
-// none), at seconds `departure` and `arrival` on its line.
-FlownLeg flownLegOf(const ResolvedAirport& from, const ResolvedAirport& to, const ResolvedPath* departurePath,
-                    const ResolvedPath* arrivalPath, std::uint16_t altitudeHundreds, float cruiseSpeed,
-                    std::int64_t departure, std::int64_t arrival);
+// none), at seconds `departure` and `arrival` on its line, planned.
+FlownRoute flownRouteOf(const ResolvedAirport& from, const ResolvedAirport& to,
+                        const ResolvedPath* departurePath, const ResolvedPath* arrivalPath,
+                        std::uint16_t altitudeHundreds, float cruiseSpeed, std::int64_t departure,
+                        std::int64_t arrival);
 
 class PlanTrack {
  public:

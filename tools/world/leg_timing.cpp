@@ -43,14 +43,13 @@ std::optional<LegArrival> earliestArrival(std::uint32_t departureSeconds, GeoPoi
                       periodCode);
 }
 
-std::optional<LegArrival> earliestFlownArrival(std::uint32_t departureSeconds, const FlownLeg& leg,
+std::optional<LegArrival> earliestFlownArrival(std::uint32_t departureSeconds, const FlownRoute& route,
                                                std::uint8_t periodCode) {
-  if (!(leg.cruiseSpeed > 0.0f)) {
-    // Without a speed only a leg that goes nowhere arrives.
-    if (computeDistanceAndCourse(leg.start, leg.end).distance > 0.0) return std::nullopt;
-  }
-  const std::int64_t arrival = velmor::earliestFlownArrival(leg);
-  return arrivalAfter(departureSeconds, static_cast<double>(arrival - leg.startTime + kDeparturePhaseSeconds),
+  // Without a speed only a leg that goes nowhere arrives.
+  if (!(route.leg.cruiseSpeed > 0.0f) && route.distance > 0.0) return std::nullopt;
+  const std::int64_t arrival = velmor::earliestFlownArrival(route);
+  return arrivalAfter(departureSeconds,
+                      static_cast<double>(arrival - route.leg.startTime + kDeparturePhaseSeconds),
                       periodCode);
 }
 

@@ -30,9 +30,9 @@ std::optional<LegArrival> earliestArrival(std::uint32_t departureSeconds, GeoPoi
                                           std::uint16_t cruiseKnots, std::uint8_t periodCode);
 
 // The same for the flown profile: the departure phase, then from where the
-// climb-out ends to where the pattern starts at cruise speed (`leg`, whose
-// arrival is not used, departing at `departureSeconds`).
-std::optional<LegArrival> earliestFlownArrival(std::uint32_t departureSeconds, const FlownLeg& leg,
+// climb-out ends to where the pattern starts at cruise speed (`route`,
+// whose arrival is not used, departing at `departureSeconds`).
+std::optional<LegArrival> earliestFlownArrival(std::uint32_t departureSeconds, const FlownRoute& route,
                                                std::uint8_t periodCode);
 
 }  // namespace velmor::world

@@ -218,10 +218,10 @@ class Compiler {
       const ResolvedAirport* to = out_->resolved.findAirport(l.destination);
       const auto knots = out_->resolved.cruiseKnotsByType.find(std::uint32_t{p.aircraftId} + 1);
       if (from == nullptr || to == nullptr || knots == out_->resolved.cruiseKnotsByType.end()) continue;
-      const FlownLeg leg =
-          flownLegOf(*from, *to, out_->resolved.findPath(from->icao, before.taxiPathNumber, false),
-                     out_->resolved.findPath(to->icao, l.taxiPathNumber, true), l.altitudeHundreds,
-                     knotsToFeetPerSecond(knots->second), a.departure, a.departure);
+      const FlownRoute leg =
+          flownRouteOf(*from, *to, out_->resolved.findPath(from->icao, before.taxiPathNumber, false),
+                       out_->resolved.findPath(to->icao, l.taxiPathNumber, true), l.altitudeHundreds,
+                       knotsToFeetPerSecond(knots->second), a.departure, a.departure);
       const std::optional<LegArrival> arrival = earliestFlownArrival(a.departure, leg, a.code);
       if (!arrival) {
         error(at("flightPlans", a.plan) + "." + at("legs", a.leg) + ".arrival",

@@ -46,10 +46,10 @@ void markAutoArrivals(const ResolvedWorld& world, const FlightPlanRecord& record
     std::optional<LegArrival> arrival;
     if (world.profile == FlightProfile::kFlown) {
       const LegDef& before = plan->legs[j == 0 ? plan->legs.size() - 1 : j - 1];
-      const FlownLeg flown =
-          flownLegOf(*from, *to, world.findPath(from->icao, before.taxiPathNumber, false),
-                     world.findPath(to->icao, leg.taxiPathNumber, true), leg.altitudeHundreds,
-                     knotsToFeetPerSecond(knots->second), departure, departure);
+      const FlownRoute flown =
+          flownRouteOf(*from, *to, world.findPath(from->icao, before.taxiPathNumber, false),
+                       world.findPath(to->icao, leg.taxiPathNumber, true), leg.altitudeHundreds,
+                       knotsToFeetPerSecond(knots->second), departure, departure);
       arrival = earliestFlownArrival(departure, flown, record.periodCode);
     } else {
       arrival = earliestArrival(departure, from->point, to->point, knots->second, record.periodCode);
