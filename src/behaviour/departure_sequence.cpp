@@ -79,6 +79,7 @@ ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* posi
   double heading = last.heading;
   HostPosition placed = climbOutPoint(pathEnd, last.heading, tau, &offsetGround);
   if (state.climbTurns != 0) {
+    state.climbOrigin = pathEnd;
     const ClimbOutFix fix = flownClimbOut(pathEnd, last.heading, state.climbTarget, tau, &offsetGround);
     placed = fix.position;
     heading = fix.heading;
@@ -117,8 +118,10 @@ SequenceStep stepDeparture(GroundSequenceState& state, HostObjectRef* object, st
     HostSetOrientation(object, &state.orientation);
     HostSetSpeed(object, &state.groundSpeed);
     state.departureFinished = 0;
-    // From here on the climb-out's time counts from this second.
+    // From here on the climb-out's time counts from this second, and a
+    // turning climb-out is laid from where the host has it now.
     state.accumulatedTime = secondsElapsed;
+    if (state.climbTurns != 0) HostGetPosition(object, &state.climbOrigin);
     return SequenceStep::kDone;
   }
   return SequenceStep::kRunning;

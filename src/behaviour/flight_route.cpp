@@ -159,7 +159,7 @@ void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   flight.orientation = at.orientation;
   flight.flownSpeed = at.speed;
   if (flight.hostRef == nullptr) return;
-  if (at.piece == FlownPiece::kHold) {
+  if (at.piece == FlownPiece::kHold || at.piece == FlownPiece::kJoin) {
     flight.position = at.position;
     HostSetPosition(flight.hostRef, &flight.position);
   }

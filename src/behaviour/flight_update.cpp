@@ -171,7 +171,7 @@ void followFlownClimbOut(ActiveFlight& flight, GroundSequenceState& state, const
   if (state.climbTurns != 0 && state.climbTurnDone == 0 && tau > kClimbOutStraightSeconds) {
     const TaxiPathNode* last = state.taxiPath->nodes;
     while (last->next != nullptr) last = last->next;
-    const HostPosition pathEnd{last->endLatitude, last->endLongitude, state.baseAltitude};
+    const HostPosition pathEnd{state.climbOrigin.latitude, state.climbOrigin.longitude, state.baseAltitude};
     const ClimbOutFix fix = flownClimbOut(pathEnd, last->heading, state.climbTarget, tau, &offsetGround);
     state.orientation.heading = fix.heading;
     if (fix.turning) {

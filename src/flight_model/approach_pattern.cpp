@@ -103,7 +103,7 @@ FlownPatternPoint flownPatternPointAt(const HostPosition& touchdown, double land
   at.point.position.altitude = altitudeAt(e, baseAltitude);
   at.point.heading = heading;
   at.pitch = e >= kTurnOntoFinalSeconds ? kFinalLegPitch : kDownwindPitch;
-  at.speed = static_cast<float>(radius * kHalfPi / kCornerTurnSeconds);
+  at.speed = kCornerTurnFeetPerSecond;
   return at;
 }
 

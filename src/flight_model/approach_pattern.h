@@ -4,6 +4,8 @@
 // to touchdown (e = 450).
 #include <cstdint>
 
+#include "data/angles.h"
+#include "flight_model/flight_constants.h"
 #include "flight_model/ground_offset.h"
 #include "host_interface/host_types.h"
 
@@ -37,6 +39,8 @@ PatternPoint patternPointAt(const HostPosition& touchdown, double landingHeading
 // than 100 knots so that it keeps the pattern's time.
 constexpr std::uint32_t kCornerTurnSeconds = 30;
 constexpr std::uint32_t kCornerHalfSeconds = kCornerTurnSeconds / 2;
+// The speed on the arc: a quarter circle of radius 15 s at 100 knots in 30 s.
+constexpr float kCornerTurnFeetPerSecond = static_cast<float>(kHundredKnotsFeetPerSecond * kPi / 4.0);
 
 // Whether e lies on one of the corner arcs (turning onto base or final).
 bool onPatternCorner(std::uint32_t e);

@@ -39,6 +39,7 @@ struct GroundSequenceState {
   // climbTarget (when climbTurns is set), and whether it has.
   double climbCeiling;
   GeoPoint climbTarget;
+  HostPosition climbOrigin;  // where the climb-out began: the turn is laid from here
   std::uint8_t climbTurns;
   std::uint8_t climbLevelled;
   std::uint8_t climbTurnDone;
