@@ -5,12 +5,15 @@
 #include <optional>
 
 #include "data/angles.h"
+#include "flight_model/approach_pattern.h"
 
 namespace velmor::sim {
 namespace {
 
 // The speeds the sequences give, as the host receives them (32-bit floats).
 constexpr double kPatternSpeed = 168.80556;  // 100 knots
+// The flown profile turns the pattern's corners a little slower.
+constexpr double kPatternCornerSpeed = kCornerTurnFeetPerSecond;
 constexpr double kRollOutSpeed = 40.0;
 constexpr double kTaxiInSpeed = 20.0;
 constexpr double kTaxiOutSpeed = 15.0;
@@ -43,7 +46,7 @@ bool near(double value, double target) { return std::fabs(value - target) < 0.01
 Raw rawClass(const PhaseInput& input) {
   const double v = input.speedFeetPerSecond;
   if (v == 0.0) return input.altitudeFeet >= kOutOfSightFeet ? Raw::OutOfSight : Raw::Still;
-  if (near(v, kPatternSpeed)) {
+  if (near(v, kPatternSpeed) || near(v, kPatternCornerSpeed)) {
     if (input.pitchRadians > kPatternPitch) return Raw::PatternDescent;
     if (input.pitchRadians > kLevelPitch) return Raw::FinalDescent;
     if (input.pitchRadians < -kLevelPitch) return Raw::Climb;

@@ -29,7 +29,7 @@ TrafficLists TrafficDatabase::trafficLists() {
   // The order must hold every plan of the list.
   releasePlanOrder(&planOrder_);
   planOrder_.refused = flightPlans != nullptr;
-  return TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules, &planOrder_};
+  return TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules, &planOrder_, &flightProfile};
 }
 
 TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile) {

@@ -42,6 +42,9 @@ class TrafficDatabase {
   // built once the taxi paths are read.
   TaxiPathLookup taxiPathLookup;
 
+  // How the file's flights fly, as its header's mark says.
+  FlightProfile flightProfile = FlightProfile::kWritten;
+
   // Statuses of the two reads, kept for the tools (the plug-in ignores them).
   int trafficStatus = kReadOk;
   int taxiPathStatus = kReadOk;

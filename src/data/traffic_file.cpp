@@ -364,7 +364,7 @@ int readTrafficStream(std::FILE* file, RecordArena& storage, TrafficLists lists,
   Kept kept;
   FileCursor cursor(file);
   SectionRead read{cursor, directory, storage, out, path, kept, lists.planOrder};
-  out.status = readFileHeader(cursor, &directory);
+  out.status = readFileHeader(cursor, &directory, lists.profile);
   if (out.status == kReadOk) out.status = readAirportSection(read, lists.airports);
   if (out.status == kReadOk) out.status = readAircraftSection(read, lists.aircraftTypes);
   if (out.status == kReadOk) out.status = readFlightPlanSection(read, lists.flightPlans);

@@ -20,6 +20,8 @@ struct TrafficLists {
   FlightPlanRecord** flightPlans;
   TileSchedule** tileSchedules;
   PlanOrder* planOrder = nullptr;
+  // Where the read notes the flight profile the file asks for (null: nowhere).
+  FlightProfile* profile = nullptr;
 };
 
 // Reads the whole traffic file at `path`, appending to the four lists; the

@@ -235,6 +235,8 @@ void TrafficManager::resolveLeg(ActiveFlight& flight, const FlightPlanRecord& pl
   // leg arrives.
   const FlightLeg& before = found.departsFromLast ? plan.legs[plan.legCount - 1] : plan.legs[found.leg - 1];
   copyDestination(flight.departureIcao, before);
+  flight.previousLegNumber = before.number;
+  flight.profile = database.flightProfile;
   const FlightLeg& following = found.leg + 1 < plan.legCount ? plan.legs[found.leg + 1] : plan.legs[0];
   copyDestination(flight.nextArrivalIcao, following);
   flight.nextDeparture = following.departureTime;

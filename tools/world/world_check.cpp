@@ -361,7 +361,26 @@ class Checker {
                ")";
       };
       const double available = static_cast<double>(leg.arrival - leg.departure - kEnRouteDelaySeconds);
-      if (leg.routeDistance > 0.0) {
+      if (track.profile() == FlightProfile::kFlown) {
+        // The flown profile fits its speed to the time given and holds
+        // when even its lowest is early: only too little time shows.
+        if (leg.flown.distance > 0.0 && speed <= 0.0f) {
+          addWarning(found, name(),
+                     "its aircraft has no cruise speed: it waits where its climb-out ends and jumps to its "
+                     "pattern");
+        } else if (leg.flown.distance > 0.0) {
+          const double needed = enRouteSeconds(leg.flown.distance, speed);
+          if (needed > available + 1.0) {
+            const double shortBy = (needed - std::max(available, 0.0)) * speed / kFeetPerNauticalMile;
+            addWarning(found, name(),
+                       "is too short for its " + oneDecimal(leg.flown.distance) +
+                           " nm from the climb-out's end to the pattern's start at cruise speed: at " +
+                           formatScheduleTime(static_cast<double>(leg.arrival % track.period()), hours) +
+                           " the aircraft is still " + oneDecimal(shortBy) +
+                           " nm out and jumps that far to its pattern start");
+          }
+        }
+      } else if (leg.routeDistance > 0.0) {
         if (speed <= 0.0f) {
           addWarning(found, name(),
                      "its aircraft has no cruise speed: it waits at " + leg.from->icao +

@@ -9,6 +9,8 @@
 #include "data/angles.h"
 #include "data/traffic_file.h"
 #include "flight_model/flight_constants.h"
+#include "flight_model/record_units.h"
+#include "flight_track.h"
 #include "flights/active_flight.h"
 #include "leg_timing.h"
 #include "output/output_file.h"
@@ -170,6 +172,11 @@ class Compiler {
         const std::uint16_t arrival =
             l.arrivalAuto ? autoArrival(p, j, decodePackedTime(departure), code, legWhere + ".arrival")
                           : pack(l.arrivalSeconds, code, p.periodHours, legWhere + ".arrival");
+        // The flown profile's earliest arrival needs the taxi paths: it
+        // replaces this one once they are compiled.
+        if (l.arrivalAuto && arrival != 0 && source_.flightProfile == FlightProfile::kFlown) {
+          flownAuto_.push_back({i, j, decodePackedTime(departure), code});
+        }
         plan.legs.push_back(
             {departure, arrival, l.destination, l.altitudeHundreds, l.taxiPathNumber, l.flags});
         resolved.legs.push_back({decodePackedTime(departure), decodePackedTime(arrival), l.destination,
@@ -206,6 +213,33 @@ class Compiler {
                 formatScheduleTime(l.departureSeconds, p.periodHours) +
                 ", which reads as an arrival in the next period: the loop takes more than one period");
       return;
+    }
+  }
+
+  // The "auto" arrivals of the flown profile, from the climb-out's end to
+  // the pattern's start at cruise speed.
+  void flownAutoArrivals() {
+    for (const FlownAuto& a : flownAuto_) {
+      const FlightPlanDef& p = source_.flightPlans[a.plan];
+      const LegDef& before = p.legs[a.leg == 0 ? p.legs.size() - 1 : a.leg - 1];
+      const LegDef& l = p.legs[a.leg];
+      const ResolvedAirport* from = out_->resolved.findAirport(before.destination);
+      const ResolvedAirport* to = out_->resolved.findAirport(l.destination);
+      const auto knots = out_->resolved.cruiseKnotsByType.find(std::uint32_t{p.aircraftId} + 1);
+      if (from == nullptr || to == nullptr || knots == out_->resolved.cruiseKnotsByType.end()) continue;
+      const FlownRoute leg =
+          flownRouteOf(*from, *to, out_->resolved.findPath(from->icao, before.taxiPathNumber, false),
+                       out_->resolved.findPath(to->icao, l.taxiPathNumber, true), l.altitudeHundreds,
+                       knotsToFeetPerSecond(knots->second), a.departure, a.departure);
+      const std::optional<LegArrival> arrival = earliestFlownArrival(a.departure, leg, a.code);
+      if (!arrival) {
+        error(at("flightPlans", a.plan) + "." + at("legs", a.leg) + ".arrival",
+              "\"auto\" has no arrival: the flight from " + before.destination + " to " + l.destination +
+                  " takes the whole period or more");
+        continue;
+      }
+      out_->traffic.flightPlans[a.plan].legs[a.leg].packedArrival = arrival->packed;
+      out_->resolved.plans[a.plan].legs[a.leg].arrival = decodePackedTime(arrival->packed);
     }
   }
 
@@ -302,6 +336,13 @@ class Compiler {
   CompiledWorld* out_;
   std::vector<Diagnostic>* diagnostics_;
   std::set<std::uint16_t> aircraftIds_;
+  struct FlownAuto {
+    std::size_t plan;
+    std::size_t leg;
+    std::uint32_t departure;  // decoded seconds in the period
+    std::uint8_t code;
+  };
+  std::vector<FlownAuto> flownAuto_;
 };
 
 }  // namespace
@@ -357,10 +398,13 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
                   const ProgressCallback& progress, TrackFollowing following) {
   *compiled = CompiledWorld{};
   Compiler compiler(source, compiled, diagnostics);
+  compiled->traffic.profile = source.flightProfile;
+  compiled->resolved.profile = source.flightProfile;
   compiler.airports();
   compiler.aircraft();
   compiler.flightPlans();
   compiler.taxiPaths();
+  compiler.flownAutoArrivals();
   if (hasErrors(*diagnostics)) return false;
 
   compiled->resolved.buildLookups();

@@ -10,6 +10,8 @@
 #include "data/file_header.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "flight_model/record_units.h"
+#include "flight_track.h"
 #include "leg_timing.h"
 #include "os/data_file.h"
 #include "output/safe_text.h"
@@ -52,9 +54,18 @@ void markAutoArrivals(const ResolvedWorld& world, const FlightPlanRecord& record
         world.findAirport(plan->legs[j == 0 ? plan->legs.size() - 1 : j - 1].destination);
     const ResolvedAirport* to = world.findAirport(leg.destination);
     if (from == nullptr || to == nullptr) continue;
-    const std::optional<LegArrival> arrival =
-        earliestArrival(static_cast<std::uint32_t>(leg.departureSeconds), from->point, to->point,
-                        knots->second, record.periodCode);
+    const auto departure = static_cast<std::uint32_t>(leg.departureSeconds);
+    std::optional<LegArrival> arrival;
+    if (world.profile == FlightProfile::kFlown) {
+      const LegDef& before = plan->legs[j == 0 ? plan->legs.size() - 1 : j - 1];
+      const FlownRoute flown =
+          flownRouteOf(*from, *to, world.findPath(from->icao, before.taxiPathNumber, false),
+                       world.findPath(to->icao, leg.taxiPathNumber, true), leg.altitudeHundreds,
+                       knotsToFeetPerSecond(knots->second), departure, departure);
+      arrival = earliestFlownArrival(departure, flown, record.periodCode);
+    } else {
+      arrival = earliestArrival(departure, from->point, to->point, knots->second, record.periodCode);
+    }
     if (arrival && static_cast<double>(arrival->seconds) == leg.arrivalSeconds) leg.arrivalAuto = true;
   }
 }
@@ -149,9 +160,9 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
     ok = false;
   } else {
     ReadReport report;
-    const int status =
-        readTrafficFile(trafficPath.c_str(), storage_,
-                        TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules}, &report);
+    const int status = readTrafficFile(
+        trafficPath.c_str(), storage_,
+        TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules, nullptr, &profile}, &report);
     addProblems(report, trafficPath, diagnostics);
     if (report.problemCount > 0) ok = false;
     if (status != kReadOk) {
@@ -185,6 +196,7 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
 CheckInput LoadedFiles::checkInput() const {
   CheckInput input;
   input.world = resolveDatabase(airports, aircraftTypes, flightPlans, taxiPaths);
+  input.world.profile = profile;
   for (const TileSchedule* t = tileSchedules; t != nullptr; t = t->next) {
     CheckedTile tile;
     tile.key = t->key;
@@ -210,8 +222,10 @@ CheckInput LoadedFiles::checkInput() const {
 
 WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* diagnostics) {
   WorldSource source;
-  const ResolvedWorld resolved =
+  source.flightProfile = files.profile;
+  ResolvedWorld resolved =
       resolveDatabase(files.airports, files.aircraftTypes, files.flightPlans, files.taxiPaths);
+  resolved.profile = files.profile;
   for (const AirportRecord* a = files.airports; a != nullptr; a = a->next) {
     AirportDef def;
     def.icao = std::string(a->icao, strnlen(a->icao, 4));

@@ -30,6 +30,7 @@ class LoadedFiles {
   FlightPlanRecord* flightPlans = nullptr;
   TileSchedule* tileSchedules = nullptr;
   TaxiPath* taxiPaths = nullptr;
+  FlightProfile profile = FlightProfile::kWritten;  // as the traffic file's mark says
 
   CheckInput checkInput() const;
 
