@@ -24,6 +24,7 @@
 #include "interruption.h"
 #include "os/data_file.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
 #include "outputs.h"
 #include "plugin_output.h"
 #include "replay_page.h"
@@ -329,9 +330,11 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     std::string report;
     const bool compiled = runCaught(command, &report);
     // Its report goes to standard error, to keep ours clean; with -q only
-    // its errors.
-    std::fprintf(stderr, "%s",
-                 compilerReport(report, worldDir.string(), shownWorldDir.string(), args.quiet).c_str());
+    // its errors, or all of it when it failed in words not told apart.
+    std::string shown = compilerReport(report, worldDir.string(), shownWorldDir.string(), args.quiet);
+    if (!compiled && shown.empty())
+      shown = compilerReport(report, worldDir.string(), shownWorldDir.string(), false);
+    std::fprintf(stderr, "%s", shown.c_str());
     if (!compiled) {
       std::fprintf(stderr, "velmor-sim: %s: %s did not compile\n", place.origin.c_str(),
                    place.path.string().c_str());
@@ -357,7 +360,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   options.worldDir = worldDir;
   options.stopRequested = stopRequested;
   if (!args.quiet) {
-    std::fprintf(stderr, "velmor-sim: %s, %lld frames\n", scenario->name.c_str(),
+    std::fprintf(stderr, "velmor-sim: %s, %lld frames\n", output::printableText(scenario->name).c_str(),
                  static_cast<long long>(scenario->frameCount()));
     // A bar redrawn in place is for a person watching, not for a log.
     if (::isatty(::fileno(stderr)) != 0) options.progress = progressBar;
@@ -390,6 +393,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       {"traffic.kml", [&](const fs::path& p, std::string* e) { return writeKml(p, record, *scenario, e); }},
       {"map.png", [&](const fs::path& p, std::string* e) { return drawMap(p, pictures, e); }},
       {"timeline.png", [&](const fs::path& p, std::string* e) { return drawTimeline(p, pictures, e); }},
+      {"profile.png", [&](const fs::path& p, std::string* e) { return drawProfile(p, pictures, e); }},
       {"plugin.log",
        [&](const fs::path& p, std::string* e) { return output::writeWholeFile(p, pluginOutput, e); }},
       {"replay.html", [&](const fs::path& p, std::string* e) { return writeReplayPage(p, pictures, e); }},
@@ -422,8 +426,17 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   releaseDrawingCaches();
   if (args.quiet) {
     printSummaryLine(stdout, summary, written ? out.string() : std::string());
+    // What the table would have said went wrong.
+    for (const std::string& message : summary.messages) {
+      std::fprintf(stderr, "velmor-sim: message shown: %s\n", message.c_str());
+    }
     for (const std::string& violation : summary.violations) {
       std::fprintf(stderr, "velmor-sim: HOST RULE BROKEN: %s\n", violation.c_str());
+    }
+    for (const int trap : summary.trapsHit) {
+      std::fprintf(stderr,
+                   "velmor-sim: HOST RULE BROKEN: table entry %d called, which the host does not serve\n",
+                   trap);
     }
   } else {
     printSummary(stdout, summary);
@@ -483,9 +496,9 @@ int checkCommand(const std::string& file, const std::string& worldArgument) {
       return kExitBadInput;
     }
   }
-  std::printf("%s: %s, %lld frames of %.3g s from %s\n", file.c_str(), scenario->name.c_str(),
-              static_cast<long long>(scenario->frameCount()), scenario->frameSeconds(),
-              formatClock(scenario->startSeconds).c_str());
+  std::printf("%s: %s, %lld frames of %.3g s from %s\n", file.c_str(),
+              output::printableText(scenario->name).c_str(), static_cast<long long>(scenario->frameCount()),
+              scenario->frameSeconds(), formatClock(scenario->startSeconds).c_str());
   return 0;
 }
 
@@ -514,6 +527,7 @@ int main(int argc, char** argv) {
       "Writes into OUT: summary.json (the figures of the summary), trace.csv (every object on\n"
       "every frame), events.csv (objects created and destroyed, the phase changes seen, clock\n"
       "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png, timeline.png,\n"
+      "profile.png (every flight's altitude over the run),\n"
       "replay.html (the run replayed on a map in a web browser, working offline) and\n"
       "plugin.log (what the plug-in printed). Each is written under a temporary name and put\n"
       "in place when all are whole; OUT must be new, empty or a previous run's (replaced as a\n"

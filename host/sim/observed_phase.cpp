@@ -147,9 +147,9 @@ PhaseColour phaseColour(ObservedPhase phase) {
     case ObservedPhase::OutOfSight:
       return {0.86, 0.84, 0.92};
     case ObservedPhase::Stopped:
-      return {0.70, 0.70, 0.70};
+      return {0.58, 0.58, 0.58};
     case ObservedPhase::Standing:
-      return {0.55, 0.62, 0.72};
+      return {0.98, 0.62, 0.80};
   }
   return {0.0, 0.0, 0.0};
 }

@@ -44,6 +44,7 @@ struct Summary {
   // had flown since it was last placed.
   double worstReplacementPercent = 0.0;
   double worstReplacementFeet = 0.0;
+  std::int64_t replacementsLeftOffMap = 0;  // shorter than kReplacementDrawnFromFeet
   // The arrival stop furthest from where the host had the flight, against
   // what one frame of its flight carried it and the distance it flew since
   // it was placed: the host flies its heading, not the great circle, so on
@@ -85,6 +86,8 @@ struct PictureContext {
 };
 bool drawMap(const std::filesystem::path& path, const PictureContext& context, std::string* error);
 bool drawTimeline(const std::filesystem::path& path, const PictureContext& context, std::string* error);
+// profile.png: every flight's altitude over the run, coloured by phase.
+bool drawProfile(const std::filesystem::path& path, const PictureContext& context, std::string* error);
 // Gives back what the font and drawing libraries keep for the process, so a
 // leak checker sees only our own memory. No drawing after this.
 void releaseDrawingCaches();

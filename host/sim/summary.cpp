@@ -9,6 +9,7 @@
 #include "output/json_text.h"
 #include "output/safe_text.h"
 #include "outputs.h"
+#include "position_jumps.h"
 
 namespace velmor::sim {
 namespace {
@@ -49,24 +50,6 @@ const char* milestoneLabel(Milestone milestone) {
       break;
   }
   return "";
-}
-
-const char* jumpLabel(JumpCause cause) {
-  switch (cause) {
-    case JumpCause::NewObject:
-      return "new object, flight shown";
-    case JumpCause::EnRouteReplacement:
-      return "en-route re-placement";
-    case JumpCause::LegAdvance:
-      return "leg advance";
-    case JumpCause::PatternStart:
-      return "pattern start";
-    case JumpCause::ArrivalStop:
-      return "arrival stop";
-    case JumpCause::Other:
-      break;
-  }
-  return "anything else";
 }
 
 std::size_t flightsEachSideOfClockJumps(const RunRecord& record) {
@@ -154,6 +137,7 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
       summary.worstArrivalStopFlownSincePlacedFeet = jump.flownSincePlacedFeet;
     }
     if (jump.cause != JumpCause::EnRouteReplacement) continue;
+    if (jump.horizontalFeet < kReplacementDrawnFromFeet) ++summary.replacementsLeftOffMap;
     const double percent =
         jump.flownSincePlacedFeet > 0.0 ? 100.0 * jump.horizontalFeet / jump.flownSincePlacedFeet : 100.0;
     if (percent > summary.worstReplacementPercent) {
@@ -177,8 +161,8 @@ double objectsPerFlight(const Summary& s) {
 
 void printSummary(std::FILE* out, const Summary& s) {
   // The plug-in's own progress lines may leave the line open.
-  std::fprintf(out, "\n%s: %lld frames of %.3g s, %s of simulated time\n", s.scenario.c_str(),
-               static_cast<long long>(s.frames), s.frameSeconds,
+  std::fprintf(out, "\n%s: %lld frames of %.3g s, %s of simulated time\n",
+               output::printableText(s.scenario).c_str(), static_cast<long long>(s.frames), s.frameSeconds,
                input::formatDuration(s.simulatedSeconds).c_str());
   if (s.interrupted) {
     std::fprintf(out,
@@ -223,8 +207,11 @@ void printSummary(std::FILE* out, const Summary& s) {
   for (const auto& [cause, count] : s.positionJumps) {
     std::fprintf(out, "    %-26s %10lld", jumpLabel(cause), static_cast<long long>(count));
     if (cause == JumpCause::EnRouteReplacement && count > 0) {
-      std::fprintf(out, "  worst %.2f %% of the distance flown since placed (%.0f ft)",
-                   s.worstReplacementPercent, s.worstReplacementFeet);
+      std::fprintf(
+          out,
+          "  worst %.2f %% of the distance flown since placed (%.0f ft); %lld under 0.5 nm, left off map.png",
+          s.worstReplacementPercent, s.worstReplacementFeet,
+          static_cast<long long>(s.replacementsLeftOffMap));
     }
     if (cause == JumpCause::ArrivalStop && count > 0) {
       std::fprintf(out, "  worst %.0f ft, with %.0f ft flown in its frame and %.0f ft since placed",
@@ -270,9 +257,9 @@ void printSummaryLine(std::FILE* out, const Summary& s, const std::string& outpu
   std::fprintf(out,
                "%s: %lld frames%s, %zu flights, %lld objects, %lld touchdowns, %lld jumps, %zu messages, %zu "
                "host rules broken%s%s\n",
-               s.scenario.c_str(), static_cast<long long>(s.frames), s.interrupted ? " (interrupted)" : "",
-               s.flightsSeen, static_cast<long long>(s.objectsCreated), milestone(Milestone::Touchdown),
-               static_cast<long long>(jumps), s.messages.size(), broken,
+               output::printableText(s.scenario).c_str(), static_cast<long long>(s.frames),
+               s.interrupted ? " (interrupted)" : "", s.flightsSeen, static_cast<long long>(s.objectsCreated),
+               milestone(Milestone::Touchdown), static_cast<long long>(jumps), s.messages.size(), broken,
                outputs.empty() ? "" : "; outputs in ", outputs.c_str());
 }
 
@@ -312,6 +299,7 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   for (const auto& [cause, count] : s.positionJumps) positionJumps[jumpCauseName(cause)] = count;
   json["enRouteReplacementWorst"] = {{"percentOfDistanceFlown", s.worstReplacementPercent},
                                      {"feet", s.worstReplacementFeet}};
+  json["enRouteReplacementsLeftOffMap"] = s.replacementsLeftOffMap;
   json["arrivalStopWorst"] = {{"feet", s.worstArrivalStopFeet},
                               {"flownInItsFrameFeet", s.worstArrivalStopFrameFlightFeet},
                               {"flownSincePlacedFeet", s.worstArrivalStopFlownSincePlacedFeet}};

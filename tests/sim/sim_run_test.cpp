@@ -87,7 +87,7 @@ Result* SimRun::result_ = nullptr;
 
 TEST_F(SimRun, WritesEveryOutput) {
   ASSERT_EQ(result_->status, 0) << result_->out << result_->err;
-  for (const char* name : {"map.png", "timeline.png"}) {
+  for (const char* name : {"map.png", "timeline.png", "profile.png"}) {
     EXPECT_EQ(readText(out(name)).substr(0, 4), "\x89PNG") << name;
   }
   const Json geojson = Json::parse(readText(out("traffic.geojson")));
@@ -154,10 +154,14 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
   EXPECT_EQ(summary.at("rebuilds").get<std::size_t>(), rebuildFrames.size());
   // Jumps: one row each, its cause first in the detail, counted by cause.
   std::map<std::string, int> jumpsByCause;
+  int shortReplacements = 0;  // those map.png leaves out
   for (const auto& row : events) {
     if (row.at("event") != "jump") continue;
     const std::string& detail = row.at("detail");
     ++jumpsByCause[detail.substr(0, detail.find(':'))];
+    if (detail.rfind("en-route-replacement: ", 0) == 0 && std::stod(detail.substr(22)) < 3038.5) {
+      ++shortReplacements;
+    }
     EXPECT_NE(detail.find("ft flown since placed"), std::string::npos) << detail;
   }
   // The worst arrival stop: no further than its frame's flight and the
@@ -169,6 +173,7 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
   for (const auto& [cause, count] : summary.at("jumps").items()) {
     EXPECT_EQ(count.get<int>(), jumpsByCause[cause]) << cause;
   }
+  EXPECT_EQ(summary.at("enRouteReplacementsLeftOffMap").get<int>(), shortReplacements);
 }
 
 TEST_F(SimRun, FlightsGoThroughThePhasesOfTheirSchedule) {
@@ -359,6 +364,25 @@ TEST(SimCommandLine, AWorldSourceIsCompiledIntoTheOutputsAndReplacedWithThem) {
   }
 }
 
+// A world source that does not compile: -q still names each error, and only
+// the errors, of the compiler's report.
+TEST(SimCommandLine, QuietShowsTheErrorsOfAWorldSourceThatDoesNotCompile) {
+  TempDirectory dir;
+  std::string world = readText(VELMOR_SMALL_WORLD_SOURCE);
+  const std::size_t at = world.find("\"aircraft\": 6,");
+  ASSERT_NE(at, std::string::npos);
+  world.replace(at, 14, "\"aircraft\": 99999,");
+  writeText(dir.path() / "broken.json", world);
+  writeText(dir.path() / "source.json", R"({"world": "broken.json", "start": "00:00", "duration": 30,
+    "route": {"type": "parked", "airport": "EDFE"}})");
+  const Result result = runSim({"run", dir.file("source.json"), "-o", dir.file("out"), "-q"}, dir);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("error: flightPlans[0].aircraft"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+  EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 5) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
 // Every line of a CSV file has the header's number of fields and the file
 // ends with a line end: nothing was cut.
 void expectWholeCsv(const fs::path& path) {
@@ -426,7 +450,7 @@ TEST(SimCommandLine, AnInterruptedRunWritesEveryOutputWholeForThePartFlown) {
   EXPECT_EQ(Json::parse(readText(out / "traffic.geojson")).at("type"), "FeatureCollection");
   const std::string kml = readText(out / "traffic.kml");
   EXPECT_NE(kml.find("</kml>"), std::string::npos);
-  for (const char* name : {"map.png", "timeline.png"}) {
+  for (const char* name : {"map.png", "timeline.png", "profile.png"}) {
     EXPECT_EQ(readText(out / name).substr(0, 4), "\x89PNG") << name;
   }
 }
