@@ -41,7 +41,9 @@ void drawTiles(cairo_t* cr, const View& view, const std::set<std::pair<int, int>
       const double x = view.px(-180.0 + c * kTileWidthDegrees) + 4;
       const double y = view.py(90.0 - r * kTileHeightDegrees) + labelSize + 3;
       if (x < view.x() || y < view.y()) continue;  // tile cut by the frame
-      text(cr, x, y, "tile " + std::to_string(c) + "," + std::to_string(r), labelSize);
+      // Beyond 180 degrees the columns begin again.
+      const int column = (c % kTileColumns + kTileColumns) % kTileColumns;
+      text(cr, x, y, "tile " + std::to_string(column) + "," + std::to_string(r), labelSize);
     }
   }
 }
