@@ -141,6 +141,15 @@ bool writeHostileFiles(const std::filesystem::path& root) {
   counts.airportCountOverride = counts.aircraftCountOverride = counts.flightPlanCountOverride =
       counts.tileCountOverride = 0xFFFFFFFFu;
   ok &= write(root / "traffic_file" / "hostile_counts_of_4_gi.bgl", writer::encodeTrafficFile(counts));
+  // Texts of any bytes: a Latin-1 letter and control characters in a
+  // title and a registration.
+  writer::TrafficFileSource texts = small;
+  texts.aircraft.front().title =
+      "Cessna D\xFC"
+      "bendorf \x1B[2J\x07";
+  texts.flightPlans.front().registration = "S\xE9\r\n\x1B<&\x7F";
+  ok &=
+      write(root / "traffic_file" / "hostile_latin1_and_control_texts.bgl", writer::encodeTrafficFile(texts));
   // Many entries of one long plan: each entry asks for the plan, whose legs
   // are walked once (a hundredth of the entries and a tenth of the legs
   // that buried a rebuild).
@@ -180,6 +189,10 @@ bool writeHostileFiles(const std::filesystem::path& root) {
   still.endLatitude = lat;
   still.endLongitude = lon;
   ok &= taxiFile("zero_length_nodes", onePath(lat, lon, std::vector<writer::TaxiNodeSource>(250, still)));
+  // A path of its airport's longitude with the wrong sign, far from it.
+  writer::TaxiNodeSource east = node;
+  east.endLongitude = -lon;
+  ok &= taxiFile("path_far_from_its_airport", onePath(lat, -lon, {east}));
   writer::TaxiPathFileSource count;
   count.paths = {onePath(lat, lon, {node})};
   count.countOverride = 0xFFFFFFFFu;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +218,14 @@ std::optional<std::vector<std::string>> sourceAirports(const fs::path& source, s
 
 int interruptedStatus() { return 128 + stopSignal(); }
 
+// The files a run writes, in the order they are written; the summary last,
+// as the one a reader looks at first.
+const std::vector<std::string> kOutputFiles = {"trace.csv",   "events.csv",  "traffic.geojson",
+                                               "traffic.kml", "map.png",     "timeline.png",
+                                               "plugin.log",  "replay.html", "summary.json"};
+// The folder a world source is compiled into.
+constexpr const char* kCompiledWorldFolder = "world";
+
 int runCommand(const RunArguments& args, const fs::path& programDir) {
   std::string error;
   auto scenario = loadScenario(args.scenario, &error);
@@ -235,7 +245,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   // The plug-in: the command line, the scenario, or the one built with us.
   fs::path plugin = programDir / VELMOR_SIM_DEFAULT_PLUGIN;
   std::string pluginOrigin = "the plug-in built with velmor-sim";
-  if (scenario->plugin) {
+  if (scenario->plugin && args.plugin.empty()) {
     plugin = *scenario->plugin;
     pluginOrigin = args.scenario + ": plugin";
   }
@@ -248,11 +258,39 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
                  plugin.string().c_str());
     return kExitBadInput;
   }
+  if (scenario->plugin && args.plugin.empty()) {
+    // Loading a library runs its code: a scenario file, which may have come
+    // from anyone, names only one of this build; another one the user asks
+    // for on the command line.
+    std::error_code buildError;
+    std::error_code namedError;
+    const fs::path build = fs::weakly_canonical(programDir / VELMOR_SIM_BUILD_ROOT, buildError);
+    const fs::path named = fs::weakly_canonical(plugin, namedError);
+    const auto [end, ignored] = std::mismatch(build.begin(), build.end(), named.begin(), named.end());
+    if (buildError || namedError || build.empty() || end != build.end()) {
+      std::fprintf(stderr,
+                   "velmor-sim: %s: %s is not a plug-in of this build (%s), so it is not loaded: give it "
+                   "with --plugin to load it\n",
+                   pluginOrigin.c_str(), plugin.string().c_str(), build.string().c_str());
+      return kExitBadInput;
+    }
+  }
 
   // The world: a compiled folder, or a source compiled here first.
   const WorldPlace place = worldPlace(*scenario, args.world, args.scenario);
   if (auto missing = missingWorld(place)) {
     std::fprintf(stderr, "velmor-sim: %s\n", missing->c_str());
+    return kExitBadInput;
+  }
+  // What the run reads stays, wherever it lies; every place the run writes
+  // must be free or an earlier run's output, known before the run.
+  folder->keepInput(args.scenario);
+  folder->keepInput(plugin);
+  folder->keepInput(place.path);
+  std::vector<std::string> places = kOutputFiles;
+  if (place.isSource) places.push_back(kCompiledWorldFolder);
+  if (!folder->checkPlaces(places, &error)) {
+    std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
     return kExitBadInput;
   }
   fs::path worldDir = place.path;
@@ -266,8 +304,13 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       return kExitBadInput;
     }
     // Compiled beside the outputs and put in place with them.
-    worldDir = folder->stageFolder("world");
-    shownWorldDir = out / "world";
+    const auto staged = folder->stageFolder(kCompiledWorldFolder, &error);
+    if (!staged) {
+      std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+      return kExitBadInput;
+    }
+    worldDir = *staged;
+    shownWorldDir = out / kCompiledWorldFolder;
     const std::string command = shellQuoted(compiler.string()) + " compile -q " +
                                 shellQuoted(place.path.string()) + " -o " + shellQuoted(worldDir.string());
     if (!args.quiet) std::fprintf(stderr, "velmor-sim: compiling %s\n", place.path.string().c_str());
@@ -325,8 +368,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   }
   analyseRun(record, world);
 
-  // The outputs the run leaves, in the order they are written; the summary
-  // last, as the one a reader looks at first.
+  // The outputs the run leaves, as kOutputFiles lists them.
   const Summary summary = summarise(*scenario, record);
   const PictureContext pictures{*scenario, record, world, *user};
   const std::vector<std::pair<std::string, RunFolder::Writer>> outputs = {
@@ -344,14 +386,30 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       {"replay.html", [&](const fs::path& p, std::string* e) { return writeReplayPage(p, pictures, e); }},
       {"summary.json", [&](const fs::path& p, std::string* e) { return writeSummaryJson(p, summary, e); }},
   };
+  // A stop asked for once the frames are flown (the first one, or the
+  // frames would have stopped) ends the run here: what was written so far
+  // is dropped, nothing is put in place, and the status says it stopped.
+  const auto stoppedWhileWriting = [&]() { return stopRequested() && !record.interrupted; };
   bool written = true;
   for (const auto& [name, writer] : outputs) {
+    if (stoppedWhileWriting()) break;
     if (!folder->write(name, writer, &error)) {
       written = false;
       break;
     }
   }
+  if (stoppedWhileWriting()) {
+    releaseDrawingCaches();
+    std::fprintf(
+        stderr,
+        "\nvelmor-sim: stopped by %s while writing the outputs: nothing of this run was put in place\n",
+        stopSignal() == SIGTERM ? "SIGTERM" : "Ctrl-C");
+    return interruptedStatus();
+  }
   written = written && folder->commit(&error);
+  // One that came while they were put in place: they are whole, and the
+  // status still says the run was stopped.
+  const bool stoppedAtCommit = written && stoppedWhileWriting();
   releaseDrawingCaches();
   if (args.quiet) {
     printSummaryLine(stdout, summary, written ? out.string() : std::string());
@@ -371,13 +429,15 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     printSummary(stdout, summary);
   }
   if (!written) {
-    std::fprintf(stderr, "velmor-sim: %s (nothing of this run was put in place)\n", error.c_str());
+    std::fprintf(stderr, "velmor-sim: %s (%s)\n", error.c_str(),
+                 folder->partlyPlaced() ? "some of this run's outputs are in place, beside the previous ones"
+                                        : "nothing of this run was put in place");
     return kExitRuleBroken;
   }
   std::string names;
   for (const std::string& name : folder->names()) names += " " + name;
   if (!args.quiet) std::printf("outputs in %s:%s\n", out.string().c_str(), names.c_str());
-  if (record.interrupted) return interruptedStatus();
+  if (record.interrupted || stoppedAtCommit) return interruptedStatus();
   const bool rulesKept = summary.violations.empty() && summary.trapsHit.empty();
   return rulesKept ? 0 : kExitRuleBroken;
 }
@@ -462,6 +522,9 @@ int main(int argc, char** argv) {
       "bar when standard error is a terminal.\n"
       "Ctrl-C or SIGTERM stops the run after the current frame and writes every output for\n"
       "the part flown, marked \"interrupted\" in summary.json; a second one ends it at once.\n"
+      "One that comes while the outputs are written ends the run there, nothing put in place.\n"
+      "A scenario's plugin field names only a plug-in of this build; any other is given with\n"
+      "--plugin.\n"
       "Without frameRate in the scenario, one frame per simulated second. The scenario's times\n"
       "are the host's clock, which the plug-in reads as its own.\n"
       "Exit status: 0 done and the plug-in kept the host's rules; 1 the plug-in could not be\n"

@@ -105,7 +105,8 @@ bool isStationary(ObservedPhase phase);
 // Indices of the samples of `run` worth drawing: its ends, every turn, and
 // otherwise one every `everySeconds`.
 std::vector<std::size_t> thinRun(const FlightTrack& flight, const TrackRun& run, double everySeconds);
-// Text with &, <, > and " escaped, for XML and HTML.
+// Text with &, <, > and " escaped and control characters shown as escapes,
+// for XML and HTML.
 std::string markupEscaped(const std::string& text);
 // A phase's colour as "#rrggbb".
 std::string hexColour(ObservedPhase phase);

@@ -169,14 +169,14 @@
   data.taxiPaths.forEach(function (path) {
     if (path.points.length < 2 || !drawnArea.contains(path.points[0])) return;
     L.polyline(path.points, { color: '#8c8c8c', weight: 3, opacity: 0.6 })
-      .bindTooltip(path.icao + ' ' + path.name, { sticky: true }).addTo(map);
+      .bindTooltip(escapeText(path.icao + ' ' + path.name), { sticky: true }).addTo(map);
   });
   var drawnAirports = [];  // their labels are room no aircraft label takes
   data.airports.forEach(function (a) {
     if (!drawnArea.contains([a[1], a[2]])) return;
     drawnAirports.push(a);
     L.circleMarker([a[1], a[2]], { radius: 4, color: '#18186e', fillColor: '#18186e', fillOpacity: 1, weight: 1 })
-      .bindTooltip(a[0], { permanent: true, direction: 'right', className: 'airport-label', offset: [4, 0] })
+      .bindTooltip(escapeText(a[0]), { permanent: true, direction: 'right', className: 'airport-label', offset: [4, 0] })
       .addTo(map);
   });
 
@@ -365,7 +365,7 @@
       var phase = data.phases[s.sample.phase];
       rows.push('<tr data-flight="' + s.index + '"' + (s.index === selected ? ' class="selected"' : '') + '><td>' +
         escapeText(data.flights[s.index].registration) + '</td><td><span class="swatch" style="background:' +
-        phase.colour + '"></span>' + phase.name + '</td><td>' + s.sample.altitudeFeet.toFixed(0) + '</td><td>' +
+        phase.colour + '"></span>' + escapeText(phase.name) + '</td><td>' + s.sample.altitudeFeet.toFixed(0) + '</td><td>' +
         knots(s.sample.speed) + '</td></tr>');
     });
     listBody.innerHTML = rows.join('');
@@ -465,7 +465,7 @@
     legs.innerHTML = plan.legs.map(function (leg, i) {
       return '<tr' + (legIsCurrent(leg, plan.period, now) ? ' class="current"' : '') + '><td>' + i +
         '</td><td>' + escapeText(leg[2]) + '</td><td>' + formatPeriodTime(leg[0], plan.period) + '</td><td>' +
-        escapeText(leg[3]) + '</td><td>' + formatPeriodTime(leg[1], plan.period) + '</td><td>' + leg[4] + '</td></tr>';
+        escapeText(leg[3]) + '</td><td>' + formatPeriodTime(leg[1], plan.period) + '</td><td>' + escapeText(leg[4]) + '</td></tr>';
     }).join('');
   }
 
@@ -496,13 +496,25 @@
   var scroll = document.getElementById('timeline-scroll');
   var ticks = document.getElementById('ticks');
   var timelineWidth = 0;
+  // A canvas is at most 32,767 pixels high: past that the first flights seen
+  // get a row, and the timeline's head says how many are left out.
+  var LONGEST_CANVAS_SIDE = 32767;
+  var timelineRows = Math.min(data.flights.length, Math.max(1, Math.floor((LONGEST_CANVAS_SIDE - TOP - 4) / ROW)));
+  if (timelineRows < data.flights.length) {
+    var leftOut = document.createElement('span');
+    leftOut.id = 'timeline-left-out';
+    leftOut.textContent = 'the first ' + timelineRows.toLocaleString('en') + ' of ' +
+      data.flights.length.toLocaleString('en') + ' flights: a picture is at most ' +
+      LONGEST_CANVAS_SIDE.toLocaleString('en') + ' pixels high';
+    document.getElementById('timeline-head').appendChild(leftOut);
+  }
   function timelineX(t) {
     var span = Math.max(data.end - data.start, EPSILON);
     return LEFT + (t - data.start) / span * (timelineWidth - LEFT - 8);
   }
   function drawTimeline() {
     timelineWidth = Math.max(scroll.clientWidth, 300);
-    var height = Math.max(TOP + data.flights.length * ROW + 4, 20);
+    var height = Math.max(TOP + timelineRows * ROW + 4, 20);
     [timeline, cursor].forEach(function (c) { c.width = timelineWidth; c.height = height; });
     var g = timeline.getContext('2d');
     g.font = '8px sans-serif';
@@ -512,6 +524,7 @@
     drawClockTicks(ticks.getContext('2d'), g, height);
     g.font = '8px sans-serif';
     data.flights.forEach(function (flight, row) {
+      if (row >= timelineRows) return;
       var y = TOP + row * ROW + 2;
       if (row % 2) { g.fillStyle = '#f3f3f6'; g.fillRect(0, y, timelineWidth, ROW); }
       g.fillStyle = '#222';
@@ -538,6 +551,7 @@
     g.lineWidth = 1.5;
     g.beginPath();
     data.outOfSight.forEach(function (o) {
+      if (o[0] >= timelineRows) return;
       var x = timelineX(o[1]);
       var y = TOP + o[0] * ROW + 2 + ROW / 2;
       g.moveTo(x - 3, y - 3); g.lineTo(x + 3, y + 3);
@@ -598,7 +612,7 @@
       var span = timelineWidth - LEFT - 8;
       setTime(data.start + (x - LEFT) / span * (data.end - data.start));
     }
-    if (e.type === 'pointerdown' && row >= 0 && row < data.flights.length) select(row);
+    if (e.type === 'pointerdown' && row >= 0 && row < timelineRows) select(row);
   }
   timeline.addEventListener('pointerdown', function (e) { scrubbing = true; timelinePointer(e); });
   window.addEventListener('pointermove', function (e) { if (scrubbing) timelinePointer(e); });
@@ -642,17 +656,27 @@
     if (window.location.hash !== hash) history.replaceState(null, '', hash);
   }
 
-  // #t=HH:MM:SS, optionally &flight=REGISTRATION and &map=LAT,LON,ZOOM.
+  // #t=HH:MM:SS, optionally &flight=REGISTRATION and &map=LAT,LON,ZOOM. An
+  // address is typed or sent by anyone: a field that does not decode, or a
+  // view off the map, is passed over.
   function readHash() {
     var fields = {};
     window.location.hash.replace(/^#/, '').split('&').forEach(function (field) {
       var at = field.indexOf('=');
-      if (at > 0) fields[field.slice(0, at)] = decodeURIComponent(field.slice(at + 1));
+      if (at <= 0) return;
+      try {
+        fields[field.slice(0, at)] = decodeURIComponent(field.slice(at + 1));
+      } catch (e) {
+        // a malformed escape ("%E0%A4%A"): not a field
+      }
     });
     var view = fields.map === undefined ? [] : fields.map.split(',').map(Number);
-    if (view.length === 3 && view.every(isFinite)) {
+    if (view.length === 3 && view.every(isFinite) && Math.abs(view[0]) <= 90 && Math.abs(view[1]) <= 360) {
       mapMoved = true;
-      map.setView([view[0], view[1]], view[2], { animate: false });
+      // Without tile layers the map sets no highest zoom of its own.
+      var most = isFinite(map.getMaxZoom()) ? map.getMaxZoom() : 22;
+      var zoom = Math.min(Math.max(view[2], map.getMinZoom()), most);
+      map.setView([view[0], view[1]], zoom, { animate: false });
     }
     if (fields.flight !== undefined) {
       for (var i = 0; i < data.flights.length; ++i) {
@@ -732,6 +756,7 @@
       playing: playing,
       selected: selected === null ? null : data.flights[selected].registration,
       userTile: userTile,
+      timelineRows: timelineRows,
       user: user,
       zoom: map.getZoom(),
       profile: profileDrawn,

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "input/time_text.h"
+#include "output/json_text.h"
+#include "output/safe_text.h"
 #include "outputs.h"
 #include "position_jumps.h"
 
@@ -184,7 +186,8 @@ void printSummary(std::FILE* out, const Summary& s) {
     if (milestone == Milestone::OutOfSight) {
       for (const MilestoneEvent& event : s.outOfSight) {
         std::fprintf(out, "    %s %-8s %s\n", formatClock(event.clockSeconds).c_str(),
-                     event.registration.c_str(), event.detail.c_str());
+                     output::printableText(event.registration).c_str(),
+                     output::printableText(event.detail).c_str());
       }
     }
   }
@@ -195,7 +198,7 @@ void printSummary(std::FILE* out, const Summary& s) {
     twiceNames += (twiceNames.empty() ? "" : " ") + registration;
   }
   row("flights shown twice at once", twice);
-  if (twice > 0) std::fprintf(out, "    %s\n", twiceNames.c_str());
+  if (twice > 0) std::fprintf(out, "    %s\n", output::printableText(twiceNames).c_str());
   row("rebuilds", s.rebuilds);
   std::fprintf(out, "  climb-outs ended: %lld in a leg advance, %lld stopped, %lld otherwise\n",
                static_cast<long long>(s.climbOutsToLegAdvance), static_cast<long long>(s.climbOutsStopped),
@@ -233,10 +236,10 @@ void printSummary(std::FILE* out, const Summary& s) {
     std::fprintf(out, "  clock jump %s: its time never came\n", jump.c_str());
   }
   for (const std::string& message : s.messages) {
-    std::fprintf(out, "  message shown: %s\n", message.c_str());
+    std::fprintf(out, "  message shown: %s\n", output::printableText(message).c_str());
   }
   for (const std::string& violation : s.violations) {
-    std::fprintf(out, "  HOST RULE BROKEN: %s\n", violation.c_str());
+    std::fprintf(out, "  HOST RULE BROKEN: %s\n", output::printableText(violation).c_str());
   }
   for (const int trap : s.trapsHit) {
     std::fprintf(out, "  HOST RULE BROKEN: table entry %d called, which the host does not serve\n", trap);
@@ -315,7 +318,7 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   json["trapsHit"] = s.trapsHit;
 
   std::ofstream file(path);
-  file << json.dump(2) << "\n";
+  file << output::jsonText(json, 2) << "\n";
   file.close();
   if (!file) {
     if (error) *error = path.string() + ": cannot be written";

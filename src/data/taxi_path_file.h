@@ -15,7 +15,9 @@ namespace velmor {
 // Reads the whole taxi path file at `path`, appending to the list; the
 // records are taken from `storage`. Returns kReadOk, kReadShort or
 // kReadNotOpened (also in `report`); every failure adds
-// "ERR_UNABLE_TO_OPEN_FILE : TaxiPath.bgl" to the report once. A record whose
+// "ERR_UNABLE_TO_OPEN_FILE : TaxiPath.bgl" to the report once (a path that is
+// not a regular file, such as a FIFO, is not opened: it is refused at once,
+// with a message saying what it is). A record whose
 // size is below its header, or whose doubles are not all finite and within
 // their ranges (data/value_ranges.h), ends the read as a short one; the paths
 // before it stay. Running out of memory ends it too, with a message saying so

@@ -9,6 +9,7 @@
 #include "data/file_cursor.h"
 #include "data/record_list.h"
 #include "data/value_ranges.h"
+#include "os/data_file.h"
 #include "os/heap.h"
 
 namespace velmor {
@@ -374,8 +375,12 @@ int readTrafficStream(std::FILE* file, RecordArena& storage, TrafficLists lists,
 }
 
 int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, ReadReport* report) {
-  std::FILE* file = std::fopen(path, "rb");
+  const OpenedDataFile opened = openDataFile(path);
+  std::FILE* file = opened.file;
   if (file == nullptr) {
+    // A FIFO or a device is not waited on: the load goes on without it.
+    if (opened.refusal == DataFileRefusal::kNotRegular)
+      report->addFormatted("%s: is %s, not a regular file; it is not read", path, opened.what);
     // The same text for every failure; a file not opened is thus reported twice.
     report->status = kReadNotOpened;
     report->add(kTrafficFileMessage);

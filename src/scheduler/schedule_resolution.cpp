@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "flight_model/leg_time_index.h"
+#include "flight_model/tile_key.h"
 #include "flights/schedule_clock.h"
 #include "scheduler/traffic_manager.h"
 
@@ -52,8 +53,8 @@ void TrafficManager::activateRegion(TileKey centre) {
   std::uint64_t allEntries = 0;
   for (int dc = -1; dc <= 1; ++dc) {
     for (int dr = -1; dr <= 1; ++dr) {
-      const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
-                        static_cast<std::uint16_t>(centre.row + dr)};
+      TileKey key;
+      if (!tileBeside(centre, dc, dr, &key)) continue;
       const TileSchedule* tile = database.lookup.firstTile(key);
       if (tile == nullptr) continue;
       arrays[dc + 1][dr + 1] = tileWindows.windowsOf(*tile, database.lookup);
@@ -102,12 +103,12 @@ void TrafficManager::activateRegion(TileKey centre) {
   // Room for all of them at once: the tiles then add without moving the
   // table. When the heap refuses, each tile tries its own growth.
   growActiveFlightTable(activeFlights, static_cast<std::int32_t>(kMaxFlightsShown - left));
-  // Column by column, no wrap-around: beside column 0 the key column 65535 is
-  // asked for, which no tile has, so no traffic crosses 180 degrees or a pole.
+  // Column by column, west to east; beside column 383 lies column 0, so the
+  // traffic across 180 degrees is there too. Nothing lies beyond a pole.
   for (int dc = -1; dc <= 1; ++dc) {
     for (int dr = -1; dr <= 1; ++dr) {
-      const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
-                        static_cast<std::uint16_t>(centre.row + dr)};
+      TileKey key;
+      if (!tileBeside(centre, dc, dr, &key)) continue;
       activateTile(key, clock, allowed[dc + 1][dr + 1], held[dc + 1][dr + 1]);
     }
   }

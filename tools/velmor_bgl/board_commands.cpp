@@ -16,8 +16,9 @@
 #include "data/angles.h"
 #include "flight_model/tile_key.h"
 #include "input/time_text.h"
+#include "output/json_text.h"
+#include "output/safe_text.h"
 #include "world/airport_board.h"
-#include "world/schedule_time.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
 #include "world/world_json.h"
@@ -81,24 +82,17 @@ bool loadWorld(const std::string& path, LoadedWorld* loaded) {
   return true;
 }
 
-// "HH:MM" or "HH:MM:SS" on the plug-in's clock; "24:00" for the end of the day.
-bool parseDayTime(const std::string& text, const char* option, double* seconds) {
-  if (text == "24:00" || text == "24:00:00") {
-    *seconds = kLastSecondOfDay;
-    return true;
-  }
-  const std::optional<double> parsed = input::parseTimeText(text);
-  if (parsed && *parsed >= 86400.0) {
-    std::fprintf(stderr,
-                 "velmor-bgl: %s %s: is past the end of the day: a time of day runs from 00:00 to 24:00\n",
-                 option, text.c_str());
-    return false;
-  }
+// "HH:MM" or "HH:MM:SS" on the plug-in's clock. A time of day of an option;
+// with `endOfSpan` (--to), 24:00 is the day's last second, the end of the
+// listing.
+bool parseDayTime(const std::string& text, const char* option, double* seconds, bool endOfSpan = false) {
   std::string error;
-  if (!world::parseScheduleTime(text, 24, seconds, &error)) {
+  const std::optional<double> parsed = input::parseTimeOfDay(text, endOfSpan, &error);
+  if (!parsed) {
     std::fprintf(stderr, "velmor-bgl: %s %s: %s\n", option, text.c_str(), error.c_str());
     return false;
   }
+  *seconds = *parsed == kLastSecondOfDay + 1.0 ? kLastSecondOfDay : *parsed;
   return true;
 }
 
@@ -112,6 +106,22 @@ std::string dayTime(double seconds) {
 
 Json dayTimeJson(double seconds) { return std::isnan(seconds) ? Json() : Json(dayTime(seconds)); }
 
+// The texts of a board as a terminal may show them: the files' titles,
+// registrations and codes with their control characters escaped.
+void shownOnTerminal(world::AirportBoard* board) {
+  board->icao = output::printableText(board->icao);
+  for (world::BoardArrival& a : board->arrivals) {
+    for (std::string* text : {&a.registration, &a.type, &a.from, &a.taxiPath, &a.outOfSight}) {
+      *text = output::printableText(*text);
+    }
+  }
+  for (world::BoardDeparture& d : board->departures) {
+    for (std::string* text : {&d.registration, &d.type, &d.to, &d.taxiPath, &d.outOfSight}) {
+      *text = output::printableText(*text);
+    }
+  }
+}
+
 struct BoardOptions {
   std::string world;
   std::string icao;
@@ -123,7 +133,7 @@ struct BoardOptions {
 int runBoard(const BoardOptions& options) {
   double from = 0.0;
   double to = 0.0;
-  if (!parseDayTime(options.from, "--from", &from) || !parseDayTime(options.to, "--to", &to))
+  if (!parseDayTime(options.from, "--from", &from) || !parseDayTime(options.to, "--to", &to, true))
     return kExitErrors;
   LoadedWorld loaded;
   if (!loadWorld(options.world, &loaded)) return kExitErrors;
@@ -133,10 +143,9 @@ int runBoard(const BoardOptions& options) {
                  options.world.c_str());
     return kExitErrors;
   }
-  const world::AirportBoard board =
-      world::airportBoard(loaded.input.world, loaded.titles, airport->icao, from, to);
+  world::AirportBoard board = world::airportBoard(loaded.input.world, loaded.titles, airport->icao, from, to);
   for (const std::string& problem : board.problems)
-    std::fprintf(stderr, "velmor-bgl: board: %s\n", problem.c_str());
+    std::fprintf(stderr, "velmor-bgl: board: %s\n", output::printableText(problem).c_str());
   if (options.json) {
     Json report = {{"airport", board.icao}, {"from", dayTime(from)}, {"to", dayTime(to)}};
     Json arrivals = Json::array();
@@ -165,9 +174,10 @@ int runBoard(const BoardOptions& options) {
     }
     report["arrivals"] = arrivals;
     report["departures"] = departures;
-    std::printf("%s\n", report.dump(2).c_str());
+    std::printf("%s\n", output::jsonText(report, 2).c_str());
     return kExitClean;
   }
+  shownOnTerminal(&board);
   std::size_t typeWidth = 4;
   for (const auto& a : board.arrivals) typeWidth = std::max(typeWidth, a.type.size());
   for (const auto& d : board.departures) typeWidth = std::max(typeWidth, d.type.size());
@@ -226,7 +236,7 @@ int runAt(const AtOptions& options) {
     }
   }
   const auto seconds = static_cast<std::uint32_t>(clock);
-  const std::vector<world::ShownFlight> shown =
+  std::vector<world::ShownFlight> shown =
       world::flightsShownAt(loaded.input, loaded.titles, latitude, longitude, seconds);
   const TileKey centre = tileOfHostPosition(HostPosition{latitude * 3600.0, longitude * 3600.0, 0.0});
   if (options.json) {
@@ -245,11 +255,16 @@ int runAt(const AtOptions& options) {
                          {"near", {{"name", nearName}, {"latitude", latitude}, {"longitude", longitude}}},
                          {"tile", {centre.column, centre.row}},
                          {"flights", flights}};
-    std::printf("%s\n", report.dump(2).c_str());
+    std::printf("%s\n", output::jsonText(report, 2).c_str());
     return kExitClean;
   }
+  for (world::ShownFlight& f : shown) {
+    for (std::string* text : {&f.registration, &f.type, &f.phase, &f.from, &f.to}) {
+      *text = output::printableText(*text);
+    }
+  }
   std::printf("At %s around %s (tile %u,%u and the 8 around it): %zu flights\n", dayTime(clock).c_str(),
-              nearName.c_str(), centre.column, centre.row, shown.size());
+              output::printableText(nearName).c_str(), centre.column, centre.row, shown.size());
   std::printf("  %-12s  %-12s  %10s  %11s  %-7s  %-9s  %s\n", "registration", "phase", "latitude",
               "longitude", "tile", "leg", "type");
   for (const world::ShownFlight& f : shown) {

@@ -19,6 +19,8 @@
 #include "data/record_arena.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "os/data_file.h"
+#include "output/json_text.h"
 #include "world/world_files.h"
 
 namespace velmor::tools {
@@ -39,11 +41,11 @@ std::optional<std::string> unreadable(const std::string& path) {
   std::error_code code;
   const std::filesystem::file_status status = std::filesystem::status(path, code);
   if (!std::filesystem::exists(status)) return "velmor-bgl dump: " + path + ": no such file";
-  if (std::filesystem::is_directory(status))
-    return "velmor-bgl dump: " + path + ": is a directory, not a file";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return "velmor-bgl dump: " + path + ": cannot open: " + std::strerror(errno);
-  std::fclose(file);
+  const OpenedDataFile opened = openDataFile(path.c_str());
+  if (opened.refusal == DataFileRefusal::kNotRegular)
+    return "velmor-bgl dump: " + path + ": is " + opened.what + ", not a regular file";
+  if (opened.file == nullptr) return "velmor-bgl dump: " + path + ": cannot open: " + std::strerror(errno);
+  std::fclose(opened.file);
   return std::nullopt;
 }
 
@@ -125,9 +127,9 @@ json tileSchedulesJson(const TileSchedule* tiles) {
 }
 
 void printJson(const json& document) {
-  // Titles and codes are bytes from the file; bytes that are not UTF-8 print
-  // as replacement characters rather than stop the dump.
-  std::cout << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+  // Titles and codes are bytes from the file; a text that is not UTF-8 is
+  // shown read as Latin-1 rather than stop the dump.
+  std::cout << output::jsonText(document, 2) << '\n';
 }
 
 int dumpTraffic(const std::string& path) {

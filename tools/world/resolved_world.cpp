@@ -83,6 +83,7 @@ ResolvedWorld resolveDatabase(const AirportRecord* airports, const AircraftTypeR
   }
   for (const AircraftTypeRecord* t = aircraftTypes; t != nullptr; t = t->next) {
     world.aircraftTypeIds.push_back(t->typeId);
+    world.aircraftTitles.emplace_back(t->title, strnlen(t->title, sizeof t->title));
     world.cruiseKnotsByType.emplace(t->typeId, t->cruiseKnots);
   }
   for (const FlightPlanRecord* p = flightPlans; p != nullptr; p = p->next) {

@@ -9,16 +9,19 @@
 #include "data/angles.h"
 #include "data/traffic_file.h"
 #include "flight_model/flight_constants.h"
+#include "flights/active_flight.h"
 #include "leg_timing.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
 #include "schedule_time.h"
 #include "world_check.h"
 
 namespace velmor::world {
 namespace {
 
-constexpr std::size_t kTitleCharacters = 103;       // bytes: the reader's title holds 103 and a NUL
-constexpr std::size_t kModelTitleCharacters = 100;  // what the plug-in hands to the host
+// Bytes: the plug-in hands the host 100 of the 103 the file's title field
+// holds; a longer title would be cut, perhaps inside a letter.
+constexpr std::size_t kModelTitleCharacters = sizeof(ActiveFlight::modelTitle) - 1;
 constexpr std::size_t kRegistrationBytes = 8;
 
 std::string at(const char* list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
@@ -82,19 +85,22 @@ class Compiler {
         a.title = replacement->second;
       }
       if (a.title.empty()) error(where + ".title", "must not be empty");
-      if (a.title.size() > kTitleCharacters) {
+      if (a.title.size() > kModelTitleCharacters) {
         error(where + ".title", "has " + std::to_string(a.title.size()) + " bytes; at most " +
-                                    std::to_string(kTitleCharacters) + " fit");
-      } else if (a.title.size() > kModelTitleCharacters) {
-        warning(where + ".title", "has " + std::to_string(a.title.size()) +
-                                      " bytes; the host gets only the first " +
-                                      std::to_string(kModelTitleCharacters));
+                                    std::to_string(kModelTitleCharacters) +
+                                    " reach the host whole (a letter outside ASCII takes 2 or more)");
       }
-      if (a.title.find('\0') != std::string::npos) error(where + ".title", "must not hold a NUL character");
+      if (a.title.find('\0') != std::string::npos) {
+        error(where + ".title", "must not hold a NUL character");
+      } else if (output::hasControlCharacter(a.title)) {
+        error(where + ".title",
+              "\"" + output::printableText(a.title) + "\" holds a control character: no model is titled so");
+      }
       if (a.cruiseKnots == 0)
         warning(where + ".cruiseKnots", "is 0: its flights never leave their departure airport");
       const std::uint16_t typeId = static_cast<std::uint16_t>(a.id + 1);
       out_->resolved.aircraftTypeIds.push_back(typeId);
+      out_->resolved.aircraftTitles.push_back(a.title);
       if (!out_->resolved.cruiseKnotsByType.emplace(typeId, a.cruiseKnots).second) {
         warning(where + ".id",
                 "aircraft " + std::to_string(a.id) + " is defined before; only the first is used");
@@ -129,6 +135,9 @@ class Compiler {
               "\"" + p.registration + "\" has " + std::to_string(p.registration.size()) +
                   " bytes; a registration has 1 to 8 (a letter outside ASCII takes 2 "
                   "or more)");
+      } else if (output::hasControlCharacter(p.registration)) {
+        error(where + ".registration",
+              "\"" + output::printableText(p.registration) + "\" holds a control character");
       }
       if (aircraftIds_.count(p.aircraftId) == 0) {
         error(where + ".aircraft", "unknown aircraft " + std::to_string(p.aircraftId));
@@ -399,6 +408,10 @@ bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& direct
   const std::vector<std::uint8_t> taxi = writer::encodeTaxiPathFile(compiled.taxiPaths);
   // The plug-in needs the pair to match: a new traffic file beside an old or
   // cut taxi path file is worse than the old world, so both or neither.
+  if (directory.empty()) {
+    *error = "the output folder is an empty path (an unset variable?): nothing written";
+    return false;
+  }
   std::vector<output::OutputFile> files;
   files.emplace_back(directory + "/database/traffic.bgl");
   files.emplace_back(directory + "/database/taxipark.bgl");

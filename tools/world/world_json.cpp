@@ -11,6 +11,7 @@
 
 #include "input/nearest_name.h"
 #include "input/strict_json.h"
+#include "output/json_text.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -464,7 +465,7 @@ std::string worldToJson(const WorldSource& world) {
   root["aircraft"] = aircraft;
   root["flightPlans"] = plans;
   root["taxiPaths"] = paths;
-  return root.dump(2) + "\n";
+  return output::jsonText(root, 2) + "\n";
 }
 
 }  // namespace velmor::world
