@@ -22,7 +22,9 @@
 #include "data/file_header.h"
 #include "input/strict_json.h"
 #include "interruption.h"
+#include "os/data_file.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
 #include "outputs.h"
 #include "plugin_output.h"
 #include "replay_page.h"
@@ -138,12 +140,22 @@ std::optional<std::string> missingWorld(const WorldPlace& place) {
   return std::nullopt;
 }
 
+// Why a data file the readers could not open was not: what it is when it is
+// not a regular file (a FIFO is refused, never waited on).
+std::string notOpened(const std::string& path) {
+  const velmor::OpenedDataFile opened = velmor::openDataFile(path.c_str());
+  if (opened.file != nullptr) std::fclose(opened.file);
+  if (opened.refusal == velmor::DataFileRefusal::kNotRegular)
+    return std::string("is ") + opened.what + ", not a regular file";
+  return "cannot be opened";
+}
+
 // A compiled world the plug-in cannot read flies nothing: refused before
 // the run rather than reported after it.
 std::optional<std::string> unreadableWorld(const WorldInfo& world, const fs::path& worldDir,
                                            const std::string& origin) {
   const std::string traffic = (worldDir / "database" / "traffic.bgl").string();
-  if (world.trafficStatus == kReadNotOpened) return origin + ": " + traffic + " cannot be opened";
+  if (world.trafficStatus == kReadNotOpened) return origin + ": " + traffic + " " + notOpened(traffic);
   if (world.trafficStatus != kReadOk) {
     return origin + ": " + traffic +
            " ends inside a record: the world is damaged (velmor-bgl check tells more)";
@@ -153,11 +165,12 @@ std::optional<std::string> unreadableWorld(const WorldInfo& world, const fs::pat
 
 void warnAboutTaxiPaths(const WorldInfo& world, const fs::path& worldDir) {
   if (world.taxiPathStatus == kReadOk) return;
+  const std::string taxi = (worldDir / "database" / "taxipark.bgl").string();
   std::fprintf(stderr,
                "velmor-sim: warning: %s %s: flights are kept out of sight on the ground where paths are "
                "missing\n",
-               (worldDir / "database" / "taxipark.bgl").string().c_str(),
-               world.taxiPathStatus == kReadNotOpened ? "cannot be opened" : "ends inside a record");
+               taxi.c_str(),
+               world.taxiPathStatus == kReadNotOpened ? notOpened(taxi).c_str() : "ends inside a record");
 }
 
 // What the world compiler printed, as a reader of velmor-sim's report is to
@@ -347,7 +360,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   options.worldDir = worldDir;
   options.stopRequested = stopRequested;
   if (!args.quiet) {
-    std::fprintf(stderr, "velmor-sim: %s, %lld frames\n", scenario->name.c_str(),
+    std::fprintf(stderr, "velmor-sim: %s, %lld frames\n", output::printableText(scenario->name).c_str(),
                  static_cast<long long>(scenario->frameCount()));
     // A bar redrawn in place is for a person watching, not for a log.
     if (::isatty(::fileno(stderr)) != 0) options.progress = progressBar;
@@ -483,9 +496,9 @@ int checkCommand(const std::string& file, const std::string& worldArgument) {
       return kExitBadInput;
     }
   }
-  std::printf("%s: %s, %lld frames of %.3g s from %s\n", file.c_str(), scenario->name.c_str(),
-              static_cast<long long>(scenario->frameCount()), scenario->frameSeconds(),
-              formatClock(scenario->startSeconds).c_str());
+  std::printf("%s: %s, %lld frames of %.3g s from %s\n", file.c_str(),
+              output::printableText(scenario->name).c_str(), static_cast<long long>(scenario->frameCount()),
+              scenario->frameSeconds(), formatClock(scenario->startSeconds).c_str());
   return 0;
 }
 

@@ -161,8 +161,8 @@ double objectsPerFlight(const Summary& s) {
 
 void printSummary(std::FILE* out, const Summary& s) {
   // The plug-in's own progress lines may leave the line open.
-  std::fprintf(out, "\n%s: %lld frames of %.3g s, %s of simulated time\n", s.scenario.c_str(),
-               static_cast<long long>(s.frames), s.frameSeconds,
+  std::fprintf(out, "\n%s: %lld frames of %.3g s, %s of simulated time\n",
+               output::printableText(s.scenario).c_str(), static_cast<long long>(s.frames), s.frameSeconds,
                input::formatDuration(s.simulatedSeconds).c_str());
   if (s.interrupted) {
     std::fprintf(out,
@@ -257,9 +257,9 @@ void printSummaryLine(std::FILE* out, const Summary& s, const std::string& outpu
   std::fprintf(out,
                "%s: %lld frames%s, %zu flights, %lld objects, %lld touchdowns, %lld jumps, %zu messages, %zu "
                "host rules broken%s%s\n",
-               s.scenario.c_str(), static_cast<long long>(s.frames), s.interrupted ? " (interrupted)" : "",
-               s.flightsSeen, static_cast<long long>(s.objectsCreated), milestone(Milestone::Touchdown),
-               static_cast<long long>(jumps), s.messages.size(), broken,
+               output::printableText(s.scenario).c_str(), static_cast<long long>(s.frames),
+               s.interrupted ? " (interrupted)" : "", s.flightsSeen, static_cast<long long>(s.objectsCreated),
+               milestone(Milestone::Touchdown), static_cast<long long>(jumps), s.messages.size(), broken,
                outputs.empty() ? "" : "; outputs in ", outputs.c_str());
 }
 

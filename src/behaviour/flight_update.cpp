@@ -5,6 +5,7 @@
 #include "behaviour/arrival_sequence.h"
 #include "behaviour/departure_sequence.h"
 #include "behaviour/flight_route.h"
+#include "data/taxi_path_lookup.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_services.h"
 
@@ -219,15 +220,20 @@ void startGroundSequence(const FlightUpdateContext& context, ActiveFlight& fligh
                          GroundSequenceState& state) {
   HostPosition position{0.0, 0.0, 0.0};
   HostGetPosition(flight.hostRef, &position);
-  const TaxiPath* taxiPaths = context.database.taxiPaths;
+  // The sequences take the first matching path of the list: the lookup
+  // finds it without a walk, and the list handed on starts there (or is
+  // empty), so their own walk stops at its first path.
+  const TaxiPathLookup& paths = context.database.taxiPathLookup;
   if (state.sequenceKind == kArrivalSequence) {
     const float baseAltitude = groundElevation(
         context, flight, state.secondsAtStart != 0 ? flight.departureElevation : flight.arrivalElevation);
+    const TaxiPath* taxiPaths = paths.first(flight.arrivalIcao, state.pathNumber, GroundPathKind::kArrival);
     flight.arrivalRunning =
         startArrival(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
   } else if (state.sequenceKind == kDepartureSequence) {
     // The departure leaves from the current leg's arrival airport.
     const float baseAltitude = groundElevation(context, flight, flight.departureElevation);
+    const TaxiPath* taxiPaths = paths.first(flight.arrivalIcao, state.pathNumber, GroundPathKind::kDeparture);
     flight.departureRunning =
         startDeparture(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
   }

@@ -265,11 +265,10 @@ int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
           FlightLeg& leg = legs[first + i];
           leg.departureTime = decodePackedTime(loadU16(bytes));
           leg.arrivalTime = decodePackedTime(loadU16(bytes + 2));
-          copyText(leg.destinationIcao, bytes + 4, 4);
+          copyPadded(leg.destinationIcao, bytes + 4, sizeof leg.destinationIcao);
           const std::uint32_t word = loadU32(bytes + 8);
           leg.altitude = static_cast<std::uint16_t>(word & 0x3FFu);
           leg.number = static_cast<std::uint16_t>((word >> 10) & 0x3FFFu);
-          if (first + i > 0) legs[first + i - 1].next = &leg;
         }
       }
       plan->legs = legs;

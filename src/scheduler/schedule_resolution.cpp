@@ -11,8 +11,14 @@
 namespace velmor {
 namespace {
 
-constexpr std::size_t kIcaoBytes = 5;
 constexpr std::size_t kRegistrationCharacters = 8;
+
+// A leg's destination (4 characters at most, no terminator when 4) as a
+// flight's terminated code.
+void copyDestination(char (&code)[5], const FlightLeg& leg) {
+  std::memcpy(code, leg.destinationIcao, sizeof leg.destinationIcao);
+  code[4] = '\0';
+}
 
 // A new flight, written in place in the table: no host object, every
 // armed-or-push flag and gearUp set.
@@ -224,13 +230,13 @@ void TrafficManager::resolveLeg(ActiveFlight& flight, const FlightPlanRecord& pl
   flight.legArrival = leg.arrivalTime;
   flight.legAltitude = leg.altitude;
   flight.legNumber = leg.number;
-  std::memcpy(flight.arrivalIcao, leg.destinationIcao, kIcaoBytes);
+  copyDestination(flight.arrivalIcao, leg);
   // A plan is a closed loop: a first-leg match departs from where the last
   // leg arrives.
   const FlightLeg& before = found.departsFromLast ? plan.legs[plan.legCount - 1] : plan.legs[found.leg - 1];
-  std::memcpy(flight.departureIcao, before.destinationIcao, kIcaoBytes);
+  copyDestination(flight.departureIcao, before);
   const FlightLeg& following = found.leg + 1 < plan.legCount ? plan.legs[found.leg + 1] : plan.legs[0];
-  std::memcpy(flight.nextArrivalIcao, following.destinationIcao, kIcaoBytes);
+  copyDestination(flight.nextArrivalIcao, following);
   flight.nextDeparture = following.departureTime;
   flight.nextArrival = following.arrivalTime;
   flight.nextAltitude = following.altitude;

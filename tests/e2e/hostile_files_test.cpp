@@ -173,6 +173,17 @@ INSTANTIATE_TEST_SUITE_P(
                         path.nodes.assign(250000, node);
                       }
                     }},
+        // One plan of millions of legs: each held in little more than the
+        // file's 12 bytes, and its legs' index only as large as it is.
+        HostileCase{"one_plan_of_2_million_legs_in_a_sparse_file",
+                    [](World& w) { w.traffic.flightPlans[0].sizeOverride = 22u + 12u * 2000000u; },
+                    std::uint64_t{24} << 20},
+        HostileCase{"one_plan_of_a_million_overlapping_legs",
+                    [](World& w) {
+                      std::vector<writer::LegSource> legs;
+                      for (int i = 0; i < 1000000; ++i) legs.push_back(longLeg(i));
+                      w.traffic.flightPlans[0].legs = legs;
+                    }},
         HostileCase{"200000_entries_in_the_user_tile",
                     [](World& w) {
                       w.traffic.tiles[0].entries.assign(200000, {100, at(9.5), at(23.99)});

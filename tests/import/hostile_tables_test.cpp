@@ -74,6 +74,28 @@ TEST(HostileTables, TextThatIsNotUtf8IsReadAsLatin1AndTheLineNamed) {
     for (const world::Diagnostic& d : found) named = named || d.where == line;
     EXPECT_EQ(named, file.warned) << messagesOf(found);
   }
+  // UTF-16, which the parser reads itself, is not taken for Latin-1.
+  const std::string utf8 =
+      "<?xml version=\"1.0\"?><trafficlist><aircraft><required-aircraft>K</required-aircraft>"
+      "<actype>Cessna D\xC3\xBC"
+      "bendorf</actype><registration>HB-ABC</registration></aircraft></trafficlist>";
+  std::string utf16 = "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const unsigned unit = byte == 0xC3 ? 0xFC : byte;  // the only letter outside ASCII
+    if (byte == 0xBC && i > 0 && static_cast<unsigned char>(utf8[i - 1]) == 0xC3) continue;
+    utf16 += static_cast<char>(unit);
+    utf16 += '\0';
+  }
+  Timetable wide;
+  std::vector<world::Diagnostic> found;
+  ASSERT_TRUE(readFlightGearSchedule("w.xml", utf16, AircraftTypeTable{}, &wide, &found))
+      << messagesOf(found);
+  ASSERT_EQ(wide.aircraft.size(), 1u) << messagesOf(found);
+  EXPECT_EQ(wide.aircraft[0].title,
+            "Cessna D\xC3\xBC"
+            "bendorf");
+  EXPECT_TRUE(found.empty()) << messagesOf(found);
 }
 
 // Rows whose texts the traffic file or the host cannot take: each reported

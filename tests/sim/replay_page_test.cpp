@@ -228,69 +228,6 @@ TEST_F(ReplayPage, AFlightInTheAddressIsSelectedAndTheRestOfTheAddressKept) {
   EXPECT_EQ(outside.at("clock"), "07:01:01");
 }
 
-// A busy hub: the default world's EDDF at noon, where the arrivals of one
-// taxi path all stand on its end. However far out the map is zoomed, no two
-// labels overlap and no standing aircraft's icon covers another's: those
-// under an icon are dots, counted in its label ("D-ABC +3"); zoomed out, the
-// standing aircraft lose their labels first.
-TEST_F(ReplayPage, LabelsAndIconsStayLegibleAtABusyHub) {
-  writeText(dir_->path() / "busy.json", std::string(R"({"name": "busy hub", "world": ")") +
-                                            VELMOR_DEFAULT_WORLD_SOURCE + R"(", "start": "12:00",
-    "duration": "00:03", "route": {"type": "parked", "airport": "EDDF"}})");
-  const CommandResult busy =
-      runProgram(VELMOR_SIM_PATH, {"run", dir_->file("busy.json"), "-o", dir_->file("busy"), "-q"}, *dir_);
-  ASSERT_EQ(busy.status, 0) << busy.out << busy.err;
-  std::map<int, std::size_t> labelsAtZoom;
-  for (const int zoom : {10, 15}) {
-    SCOPED_TRACE("zoom " + std::to_string(zoom));
-    const PageLoad load = openInBrowser(*chromium_,
-                                        fileUrl(dir_->path() / "busy" / "replay.html") +
-                                            "#t=12:02:00&map=50.0365,8.566," + std::to_string(zoom),
-                                        dir_->path());
-    ASSERT_EQ(load.status, 0) << load.log;
-    const Json state = pageState(load.dom);
-    ASSERT_TRUE(state.is_object());
-    EXPECT_TRUE(state.at("errors").empty()) << state.at("errors").dump();
-    EXPECT_EQ(state.at("zoom"), zoom);
-    std::vector<Json> labels, standingIcons;
-    std::size_t drawnAsIcons = 0;
-    bool counted = false;
-    for (const Json& aircraft : state.at("aircraft")) {
-      if (!aircraft.at("label").is_null()) labels.push_back(aircraft.at("label"));
-      if (aircraft.at("icon") == "full") {
-        drawnAsIcons += 1 + aircraft.at("standingUnder").get<std::size_t>();
-        if (aircraft.at("phase") == "parked") standingIcons.push_back(aircraft.at("screen"));
-      }
-      if (aircraft.at("labelText").is_string() &&
-          aircraft.at("labelText").get<std::string>().find(" +") != std::string::npos) {
-        counted = true;
-      }
-    }
-    EXPECT_EQ(drawnAsIcons, state.at("aircraft").size()) << "every aircraft an icon or counted under one";
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-      for (std::size_t j = i + 1; j < labels.size(); ++j) {
-        const Json& a = labels[i];
-        const Json& b = labels[j];
-        EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) << a.dump() << " " << b.dump();
-      }
-    }
-    for (std::size_t i = 0; i < standingIcons.size(); ++i) {
-      for (std::size_t j = i + 1; j < standingIcons.size(); ++j) {
-        const Json& a = standingIcons[i];
-        const Json& b = standingIcons[j];
-        EXPECT_TRUE(std::fabs(a[0].get<double>() - b[0].get<double>()) >= 16.0 ||
-                    std::fabs(a[1].get<double>() - b[1].get<double>()) >= 16.0)
-            << a.dump() << " " << b.dump();
-      }
-    }
-    if (zoom == 15) {
-      EXPECT_TRUE(counted) << "the stands' labels count the aircraft under them";
-    }
-    labelsAtZoom[zoom] = labels.size();
-  }
-  EXPECT_LT(labelsAtZoom[10], labelsAtZoom[15]);
-}
-
 // Bytes of `file` replaced, each `from` by a `to` of its length.
 void patchFile(const fs::path& file, const std::string& from, const std::string& to) {
   std::string bytes = readText(file);
@@ -391,6 +328,69 @@ TEST_F(ReplayPage, ATimelineOfMoreFlightsThanACanvasHoldsIsCapped) {
       pageState(openInBrowser(*chromium_, fileUrl(out("replay.html")) + "#t=07:20:00", dir_->path()).dom);
   ASSERT_TRUE(small.is_object());
   EXPECT_EQ(small.value("timelineRows", 0), 2);
+}
+
+// A busy hub: the default world's EDDF at noon, where the arrivals of one
+// taxi path all stand on its end. However far out the map is zoomed, no two
+// labels overlap and no standing aircraft's icon covers another's: those
+// under an icon are dots, counted in its label ("D-ABC +3"); zoomed out, the
+// standing aircraft lose their labels first.
+TEST_F(ReplayPage, LabelsAndIconsStayLegibleAtABusyHub) {
+  writeText(dir_->path() / "busy.json", std::string(R"({"name": "busy hub", "world": ")") +
+                                            VELMOR_DEFAULT_WORLD_SOURCE + R"(", "start": "12:00",
+    "duration": "00:03", "route": {"type": "parked", "airport": "EDDF"}})");
+  const CommandResult busy =
+      runProgram(VELMOR_SIM_PATH, {"run", dir_->file("busy.json"), "-o", dir_->file("busy"), "-q"}, *dir_);
+  ASSERT_EQ(busy.status, 0) << busy.out << busy.err;
+  std::map<int, std::size_t> labelsAtZoom;
+  for (const int zoom : {10, 15}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const PageLoad load = openInBrowser(*chromium_,
+                                        fileUrl(dir_->path() / "busy" / "replay.html") +
+                                            "#t=12:02:00&map=50.0365,8.566," + std::to_string(zoom),
+                                        dir_->path());
+    ASSERT_EQ(load.status, 0) << load.log;
+    const Json state = pageState(load.dom);
+    ASSERT_TRUE(state.is_object());
+    EXPECT_TRUE(state.at("errors").empty()) << state.at("errors").dump();
+    EXPECT_EQ(state.at("zoom"), zoom);
+    std::vector<Json> labels, standingIcons;
+    std::size_t drawnAsIcons = 0;
+    bool counted = false;
+    for (const Json& aircraft : state.at("aircraft")) {
+      if (!aircraft.at("label").is_null()) labels.push_back(aircraft.at("label"));
+      if (aircraft.at("icon") == "full") {
+        drawnAsIcons += 1 + aircraft.at("standingUnder").get<std::size_t>();
+        if (aircraft.at("phase") == "parked") standingIcons.push_back(aircraft.at("screen"));
+      }
+      if (aircraft.at("labelText").is_string() &&
+          aircraft.at("labelText").get<std::string>().find(" +") != std::string::npos) {
+        counted = true;
+      }
+    }
+    EXPECT_EQ(drawnAsIcons, state.at("aircraft").size()) << "every aircraft an icon or counted under one";
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      for (std::size_t j = i + 1; j < labels.size(); ++j) {
+        const Json& a = labels[i];
+        const Json& b = labels[j];
+        EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) << a.dump() << " " << b.dump();
+      }
+    }
+    for (std::size_t i = 0; i < standingIcons.size(); ++i) {
+      for (std::size_t j = i + 1; j < standingIcons.size(); ++j) {
+        const Json& a = standingIcons[i];
+        const Json& b = standingIcons[j];
+        EXPECT_TRUE(std::fabs(a[0].get<double>() - b[0].get<double>()) >= 16.0 ||
+                    std::fabs(a[1].get<double>() - b[1].get<double>()) >= 16.0)
+            << a.dump() << " " << b.dump();
+      }
+    }
+    if (zoom == 15) {
+      EXPECT_TRUE(counted) << "the stands' labels count the aircraft under them";
+    }
+    labelsAtZoom[zoom] = labels.size();
+  }
+  EXPECT_LT(labelsAtZoom[10], labelsAtZoom[15]);
 }
 
 // The checks above would pass on a browser that reports nothing: a page that

@@ -4,6 +4,7 @@
 // bad scenario must end with status 2 and a message naming the field.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -229,6 +230,14 @@ const BadRun kBadRuns[] = {
      R"({"world": "empty", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
         "longitude": 8}})",
      "empty/database/traffic.bgl cannot be opened"},
+    {"world whose traffic file is a FIFO",
+     R"({"world": "fifo", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
+        "longitude": 8}})",
+     "fifo/database/traffic.bgl is a FIFO, not a regular file"},
+    {"check: world whose traffic file is a FIFO",
+     R"({"world": "fifo", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
+        "longitude": 8}})",
+     "fifo/database/traffic.bgl is a FIFO, not a regular file", "check"},
     {"world with a cut traffic file",
      R"({"world": "cut", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
         "longitude": 8}})",
@@ -277,6 +286,10 @@ TEST(SimCommandLine, ABadScenarioEndsWithStatus2NamingTheField) {
   fs::create_directories(dir.path() / "empty");
   writeSmallWorld(dir.path() / "cut");
   fs::resize_file(dir.path() / "cut" / "database" / "traffic.bgl", 300);
+  // Never written to: a reader that opened it would wait for good.
+  writeSmallWorld(dir.path() / "fifo");
+  fs::remove(dir.path() / "fifo" / "database" / "traffic.bgl");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo" / "database" / "traffic.bgl").c_str(), 0600), 0);
   for (const BadRun& bad : kBadRuns) {
     SCOPED_TRACE(bad.fault);
     writeText(dir.path() / "bad.json", bad.scenario);

@@ -51,7 +51,11 @@ class HostileTexts : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDirectory();
     writeSmallWorld(dir_->path() / "world", {kTitle, kRegistration});
-    writeText(dir_->path() / "parked.json", kParkedAtHubScenario);
+    // The scenario's name too, given by a person, may hold control characters.
+    std::string scenario = kParkedAtHubScenario;
+    const std::string name = "small world at the hub";
+    scenario.replace(scenario.find(name), name.size(), "hub \\u001b[2J\\u0007 <b>");
+    writeText(dir_->path() / "parked.json", scenario);
     run_ = new CommandResult(
         runProgram(VELMOR_SIM_PATH, {"run", dir_->file("parked.json"), "-o", dir_->file("out")}, *dir_));
   }
@@ -73,6 +77,7 @@ CommandResult* HostileTexts::run_ = nullptr;
 TEST_F(HostileTexts, VelmorSimWritesEveryOutputWholeAndSafe) {
   ASSERT_EQ(run_->status, 0) << run_->err;
   expectSafe(run_->out, "the summary");
+  EXPECT_NE(run_->out.find("hub \\x1B[2J\\x07 <b>"), std::string::npos) << run_->out;
   expectSafe(run_->err, "the messages");
   std::size_t texts = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir_->path() / "out")) {
@@ -124,6 +129,7 @@ TEST_F(HostileTexts, VelmorBglShowsAndWritesThemWithoutStopping) {
   };
   const Shown commands[] = {
       {{"titles", world}, 0, false},
+      {{"dump", "traffic", world + "/database/traffic.bgl"}, 0, true},
       {{"board", world, "VHUB"}, 0, false},
       {{"board", world, "VHUB", "--json"}, 0, true},
       {{"at", world, "--time", "07:05", "--near", "VHUB"}, 0, false},

@@ -108,6 +108,16 @@ TEST(FindingSummary, OtherKindsNameTheirNextCases) {
       "7 findings of 2 kinds, each kind told once (--verbose prints every finding)\n");
 }
 
+// The records a summary names are shown as formatDiagnostic shows them:
+// a control character in a registration does not reach the terminal.
+TEST(FindingSummary, NamedRecordsArePrintable) {
+  const std::vector<Diagnostic> findings = {warning("flight plan 1 (D-A)", "has no legs"),
+                                            warning("flight plan 2 (D-\aB)", "has no legs")};
+  const std::vector<std::string> lines = summariseFindings(findings, false);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "  2 of this kind, also flight plan 2 (D-\\x07B)");
+}
+
 TEST(FindingSummary, VerboseAndSingleFindingsAreEveryLineAsItStands) {
   std::vector<Diagnostic> findings;
   for (int leg = 0; leg < 3; ++leg) {

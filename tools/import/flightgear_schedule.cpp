@@ -75,6 +75,13 @@ std::string declaredEncoding(const std::string& text) {
   return lowered(text.substr(open + 1, close - open - 1));
 }
 
+// Whether the text starts as UTF-16 or UTF-32 does: a byte order mark, or
+// a NUL beside the first '<'.
+bool wideEncoding(const std::string& text) {
+  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) return true;
+  return text.size() >= 4 && text.substr(0, 4).find('\0') != std::string::npos;
+}
+
 struct ScheduleTime {
   std::optional<int> day;
   std::uint32_t seconds = 0;
@@ -120,8 +127,9 @@ class FileReader {
   bool readText(const std::string& name, const std::string& bytes) {
     // Text that is not UTF-8 is read as Latin-1, whether the declaration
     // says so or says nothing; the parser is then handed UTF-8, so that the
-    // lines below count the text it parses.
-    const std::size_t invalid = output::firstInvalidUtf8(bytes);
+    // lines below count the text it parses. UTF-16 and UTF-32, which show
+    // themselves in their first bytes, are the parser's to read.
+    const std::size_t invalid = wideEncoding(bytes) ? std::string::npos : output::firstInvalidUtf8(bytes);
     std::string converted;
     if (invalid != std::string::npos) {
       const std::string declared = declaredEncoding(bytes);

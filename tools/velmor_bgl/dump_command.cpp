@@ -21,6 +21,7 @@
 #include "data/traffic_file.h"
 #include "os/data_file.h"
 #include "output/json_text.h"
+#include "output/safe_text.h"
 #include "world/world_files.h"
 
 namespace velmor::tools {
@@ -32,8 +33,11 @@ using json = nlohmann::ordered_json;
 // The readers' messages and the records they refused, one per line on
 // standard error.
 void printMessages(const ReadReport& report) {
-  for (int i = 0; i < report.problemCount; ++i) std::fprintf(stderr, "refused: %s\n", report.problems[i]);
-  for (int i = 0; i < report.messageCount; ++i) std::fprintf(stderr, "%s\n", report.messages[i]);
+  // They quote codes as the file holds them.
+  for (int i = 0; i < report.problemCount; ++i)
+    std::fprintf(stderr, "refused: %s\n", output::printableText(report.problems[i]).c_str());
+  for (int i = 0; i < report.messageCount; ++i)
+    std::fprintf(stderr, "%s\n", output::printableText(report.messages[i]).c_str());
 }
 
 // A clear reason when `path` cannot be read as a file; none when it can.
@@ -95,7 +99,7 @@ json flightPlansJson(const FlightPlanRecord* plans) {
   json list = json::array();
   for (const FlightPlanRecord* p = plans; p != nullptr; p = p->next) {
     json legs = json::array();
-    for (const FlightLeg* leg = p->legs; leg != nullptr; leg = leg->next) {
+    for (const FlightLeg* leg = p->legs; leg != p->legs + p->legCount; ++leg) {
       legs.push_back({{"departureTime", leg->departureTime},
                       {"arrivalTime", leg->arrivalTime},
                       {"altitude", leg->altitude},

@@ -92,7 +92,7 @@ ResolvedWorld resolveDatabase(const AirportRecord* airports, const AircraftTypeR
     plan.aircraftTypeId = p->aircraftTypeId;
     plan.periodCode = p->periodCode;
     plan.registration = std::string(p->registration, strnlen(p->registration, 8));
-    for (const FlightLeg* l = p->legs; l != nullptr; l = l->next) {
+    for (const FlightLeg* l = p->legs; l != p->legs + p->legCount; ++l) {
       plan.legs.push_back({l->departureTime, l->arrivalTime,
                            std::string(l->destinationIcao, strnlen(l->destinationIcao, 4)), l->altitude,
                            l->number});

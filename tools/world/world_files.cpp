@@ -245,7 +245,7 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
                                     "registration", diagnostics);
     def.aircraftId = static_cast<std::uint16_t>(p->aircraftTypeId - 1);
     def.periodHours = RepeatPeriodHours[p->periodCode];
-    for (const FlightLeg* l = p->legs; l != nullptr; l = l->next) {
+    for (const FlightLeg* l = p->legs; l != p->legs + p->legCount; ++l) {
       LegDef leg;
       leg.departureSeconds = l->departureTime;
       leg.arrivalSeconds = l->arrivalTime;
