@@ -69,6 +69,7 @@ int printResidentOfLoad(const char* trafficPath, const char* taxiPathPath);
 constexpr int kRebuildRepetitions = 5;
 void registerRebuildBenchmarks();
 void registerUpdateBenchmarks();
+void registerTaxiPathBenchmarks();
 void registerCompileBenchmarks();
 void registerImportBenchmarks();
 

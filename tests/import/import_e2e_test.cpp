@@ -165,6 +165,24 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
   std::ostringstream summary;
   summary << summaryFile.rdbuf();
   EXPECT_NE(summary.str().find("\"out-of-sight\": 0"), std::string::npos) << "every arrival finds its path";
+
+  // One clock: the timetable's UTC departure of HB-JVA from Zurich at 08:15
+  // is the taxi-out start board gives and the clock at which the host sees it.
+  r = run(VELMOR_BGL_PATH, {"board", dir.file("world"), "LSZH", "--from", "08:00", "--to", "09:00"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("08:15:00"), std::string::npos) << r.output;
+  const auto clock = column("clock_s");
+  double taxiOutStart = -1.0;
+  for (const import::CsvRecord& row : trace.records()) {
+    if (trace.field(row, registration) != "HB-JVA" || trace.field(row, phase) != "taxi-out") continue;
+    const double seconds = std::stod(trace.field(row, clock));
+    if (seconds >= 8 * 3600.0) {
+      taxiOutStart = seconds;
+      break;
+    }
+  }
+  EXPECT_GE(taxiOutStart, 8 * 3600.0 + 900.0);
+  EXPECT_LE(taxiOutStart, 8 * 3600.0 + 900.0 + 1.0);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* kColumns[] = {"registration", "operator",  "type",    "title", "cruise_knots", "from",
                                     "to",           "departure", "arrival", "days",  "altitude"};
-constexpr std::size_t kRegistrationCharacters = 8;
 
 std::string knownColumns() {
   std::string text;
@@ -112,12 +111,14 @@ bool readTimetableCsv(const std::string& path, const AircraftTypeTable& types, T
     return true;
   });
   if (!read || !headerFine) return false;
+  noteEncoding(table, diagnostics);
   if (!reader) return RowReader(table, types, timetable, diagnostics).header(error);
   return true;
 }
 
 bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timetable* timetable,
                    std::string* error, std::vector<world::Diagnostic>* diagnostics) {
+  noteEncoding(table, diagnostics);
   RowReader reader(table, types, timetable, diagnostics);
   if (!reader.header(error)) return false;
   for (const CsvRecord& record : table.records()) reader.row(record);
@@ -139,8 +140,8 @@ void RowReader::row(const CsvRecord& record) {
     ScheduledAircraft aircraft;
     aircraft.registration = field("registration");
     aircraft.chainKey = aircraft.registration;
-    if (aircraft.registration.empty() || aircraft.registration.size() > kRegistrationCharacters) {
-      leftOut("registration \"" + aircraft.registration + "\" must have 1 to 8 characters");
+    if (const std::string problem = registrationProblem(aircraft.registration); !problem.empty()) {
+      leftOut(problem);
       return;
     }
     aircraft.operatorCode = field("operator");
@@ -157,6 +158,10 @@ void RowReader::row(const CsvRecord& record) {
     }
     if (aircraft.title.empty()) {
       leftOut("no type and no title for the aircraft");
+      return;
+    }
+    if (const std::string problem = titleProblem(aircraft.title); !problem.empty()) {
+      leftOut(problem);
       return;
     }
     const std::string knots = field("cruise_knots");

@@ -11,6 +11,7 @@
 
 #include "input/nearest_name.h"
 #include "input/strict_json.h"
+#include "output/json_text.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -370,6 +371,17 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
       }
     }
   }
+  if (const json* profile = reader.field(root, "", "flightProfile", false)) {
+    if (profile->is_string() && profile->get<std::string>() == "written") {
+      world->flightProfile = FlightProfile::kWritten;
+    } else if (profile->is_string() && profile->get<std::string>() == "flown") {
+      world->flightProfile = FlightProfile::kFlown;
+    } else {
+      reader.error("flightProfile",
+                   "must be \"flown\" (climb, cruise and descent to the pattern; the default) or "
+                   "\"written\" (level at cruise from airport to airport, files without the mark)");
+    }
+  }
   bool listsOk = true;
   for (std::size_t k = 0; k < kListCount; ++k) {
     reader.array(root, "", kLists[k].key, kLists[k].required);
@@ -421,7 +433,7 @@ class ArrayWriter {
   void add(const OrderedJson& item) {
     *out_ += empty_ ? "\n" : ",\n";
     empty_ = false;
-    const std::string text = item.dump(2);
+    const std::string text = output::jsonText(item, 2);
     std::size_t from = 0;
     while (from <= text.size()) {
       const std::size_t end = std::min(text.find('\n', from), text.size());
@@ -446,6 +458,7 @@ std::string worldToJson(const WorldSource& world) {
   // Keys in the order a person reads them.
   using json = OrderedJson;
   std::string out = "{\n";
+  if (world.flightProfile == FlightProfile::kWritten) out += "  \"flightProfile\": \"written\",\n";
   {
     ArrayWriter airports(&out, "airports", true);
     for (const AirportDef& a : world.airports) {
