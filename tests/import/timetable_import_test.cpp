@@ -132,11 +132,9 @@ TEST(TimetableImport, FlightsNoDailyLoopTakesAreLeftOutAndCountedByReason) {
   const struct {
     LeftOutReason reason;
     std::size_t flights;
-  } counts[] = {{LeftOutReason::UnknownAirport, 1},
-                {LeftOutReason::TooLong, 0},
-                {LeftOutReason::NoAircraft, 0},
-                {LeftOutReason::NoReturn, 1},
-                {LeftOutReason::LongRotation, 2}};
+  } counts[] = {{LeftOutReason::UnknownAirport, 1}, {LeftOutReason::TooLong, 0},
+                {LeftOutReason::NoAircraft, 0},     {LeftOutReason::NoReturn, 1},
+                {LeftOutReason::LongRotation, 2},   {LeftOutReason::LoopsTaken, 0}};
   for (const auto& c : counts)
     EXPECT_EQ(summary.flightsLeftOutBy[static_cast<int>(c.reason)], c.flights) << leftOutReasonName(c.reason);
 }

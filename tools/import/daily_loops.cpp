@@ -39,10 +39,11 @@ constexpr std::size_t kImproveTrips = 400;
 // All those neighbourhoods together hold at most this many times the
 // fleet's trips.
 constexpr std::size_t kImproveBudget = 20;
+constexpr int kImproveRounds = 4;
 
 constexpr const char* kReasonNames[kLeftOutReasons] = {
     "an unknown airport", "a day or more in the air",     "no aircraft of their key",
-    "no flight back",     "a rotation longer than a day",
+    "no flight back",     "a rotation longer than a day", "a way back taken by other loops",
 };
 
 std::uint8_t dailyCode() { return *world::periodCodeOfHours(kDailyPeriodHours); }
@@ -657,14 +658,31 @@ class LoopBuilder {
     std::vector<std::vector<int>> cycles;
     std::vector<int> uncut;
     arrange(rotations, ports, kept, &cycles, &uncut);
-    if (!uncut.empty()) improve(rotations, ports, &cycles, &uncut);
+    // Again while a round takes more trips in: each round changes the
+    // loops the next one tries the trips with.
+    for (int round = 0; round < kImproveRounds && !uncut.empty(); ++round) {
+      const std::size_t before = uncut.size();
+      improve(rotations, ports, &cycles, &uncut);
+      if (uncut.size() >= before) break;
+    }
     std::sort(uncut.begin(), uncut.end());
+    std::vector<std::vector<int>> leaving(static_cast<std::size_t>(ports));
+    for (std::size_t t = 0; t < trips.size(); ++t)
+      leaving[static_cast<std::size_t>(trips[t].from)].push_back(static_cast<int>(t));
+    const std::vector<char> anyTrip(trips.size(), 1);
     for (const int t : uncut) {
       const Trip& trip = trips[static_cast<std::size_t>(t)];
-      leaveOut(*trip.leg.flight, LeftOutReason::LongRotation,
-               "no daily loop of " + fleet.name +
-                   " takes it: with the flights that bring its aircraft back to " + trip.leg.from->icao +
-                   " it would need more than a day");
+      if (rotations.returnOf(t, leaving, anyTrip).empty()) {
+        leaveOut(*trip.leg.flight, LeftOutReason::LongRotation,
+                 "no daily loop of " + fleet.name +
+                     " takes it: with the flights that bring its aircraft back to " + trip.leg.from->icao +
+                     " it would need more than a day");
+      } else {
+        leaveOut(*trip.leg.flight, LeftOutReason::LoopsTaken,
+                 "no daily loop of " + fleet.name +
+                     " takes it: the fleet's flights that bring its aircraft back to " + trip.leg.from->icao +
+                     " within a day fly in other loops");
+      }
     }
     std::vector<DailyLoop> made;
     for (std::vector<int>& cycle : cycles) made.push_back(loopOf(cycle, rotations, &model));

@@ -60,9 +60,10 @@ enum class LeftOutReason : std::uint8_t {
   TooLong,         // the flight and its turnaround take a day or more
   NoAircraft,      // no aircraft flies the key the flight names
   NoReturn,        // no flight of the fleet brings an aircraft back to fly it again
-  LongRotation,    // its rotation cannot be cut into loops of one day
+  LongRotation,    // no flights of the fleet bring its aircraft back within a day
+  LoopsTaken,      // there is a way back within a day, but its flights are in other loops
 };
-constexpr int kLeftOutReasons = 5;
+constexpr int kLeftOutReasons = 6;
 // "an unknown airport", ...: the summary's words.
 const char* leftOutReasonName(LeftOutReason reason);
 
