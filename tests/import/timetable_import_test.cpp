@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "flight_model/great_circle.h"
+#include "import/daily_loops.h"
 #include "import/timetable_csv.h"
 #include "import_fixture.h"
 #include "world/flight_track.h"
 #include "world/leg_timing.h"
 #include "world/schedule_time.h"
+#include "world/world_compiler.h"
 #include "world_fixture.h"
 
 namespace velmor::import {
@@ -359,6 +364,77 @@ TEST(TimetableImport, TheImportedWorldChecksCleanWithArrivalsOnThePackedGrid) {
     }
   }
   EXPECT_EQ(legs, 48u);
+}
+
+}  // namespace
+}  // namespace velmor::import
+
+namespace velmor::import {
+namespace {
+
+// A fleet of one operator flying many flights at random between eight
+// airports: every flight of the day ends in exactly one loop or is left out,
+// and every loop keeps the rules: each leg leaves where the one before
+// arrived, once its aircraft is free again, and the last brings it back in
+// time for the first the next day.
+TEST(DailyLoops, EveryFlightIsInOneLoopOrLeftOutAndEveryLoopKeepsTheRules) {
+  constexpr int kAirports = 8;
+  std::map<std::string, world::ResolvedAirport> resolved;
+  for (int i = 0; i < kAirports; ++i) {
+    const std::string code = "QA" + std::to_string(i);
+    resolved.emplace(code, world::resolveAirport({code, 46.0 + (i % 4) * 0.8, 7.0 + (i / 4) * 1.2, 400}));
+  }
+  const AirportResolver resolver = [&](const std::string& code, std::string*) { return &resolved.at(code); };
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    Timetable timetable;
+    timetable.files.push_back("t.csv");
+    for (int a = 0; a < 6; ++a) {
+      ScheduledAircraft aircraft;
+      aircraft.chainKey = aircraft.registration = "HB-A" + std::to_string(a);
+      aircraft.operatorCode = "VLM";
+      aircraft.typeCode = "E190";
+      aircraft.title = "E190";
+      aircraft.cruiseKnots = 450;
+      timetable.aircraft.push_back(aircraft);
+    }
+    for (std::uint32_t i = 0; i < 300; ++i) {
+      ScheduledFlight flight;
+      flight.line = i + 2;
+      flight.chainKey = "HB-A" + std::to_string(random() % 6);
+      const std::uint32_t from = random() % kAirports;
+      flight.from = "QA" + std::to_string(from);
+      flight.to = "QA" + std::to_string((from + 1 + random() % (kAirports - 1)) % kAirports);
+      flight.departureSeconds = static_cast<std::uint32_t>(random() % kSecondsPerDay);
+      timetable.flights.push_back(flight);
+    }
+    std::vector<world::Diagnostic> diagnostics;
+    const DailyLoops loops = buildDailyLoops(timetable, resolver, std::nullopt, &diagnostics);
+    std::set<const ScheduledFlight*> flown;
+    std::size_t legs = 0;
+    for (const DailyLoop& loop : loops.loops) {
+      ASSERT_FALSE(loop.legs.empty());
+      for (std::size_t k = 0; k < loop.legs.size(); ++k) {
+        const LoopLeg& leg = loop.legs[k];
+        EXPECT_TRUE(flown.insert(leg.flight).second) << "a flight in two loops";
+        ++legs;
+        if (k + 1 < loop.legs.size()) {
+          const LoopLeg& next = loop.legs[k + 1];
+          EXPECT_EQ(next.from, leg.to) << loop.registration;
+          EXPECT_GE(std::int64_t{next.departure}, leg.ready) << loop.registration << " leg " << k;
+        }
+      }
+      EXPECT_EQ(loop.legs.front().from, loop.legs.back().to) << loop.registration;
+      EXPECT_LE(loop.legs.back().ready, std::int64_t{loop.legs.front().departure} + kSecondsPerDay)
+          << loop.registration;
+    }
+    EXPECT_EQ(legs + loops.leftOut, loops.flightsOfDay);
+    EXPECT_GT(legs, loops.flightsOfDay / 2) << "most of the flights are kept";
+    std::size_t byReason = 0;
+    for (const std::size_t n : loops.leftOutBy) byReason += n;
+    EXPECT_EQ(byReason, loops.leftOut);
+  }
 }
 
 }  // namespace

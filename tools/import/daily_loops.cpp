@@ -397,7 +397,7 @@ class Rotations {
              ++c) {
           if (alive[*c] == 0) continue;
           ++tried;
-          const std::vector<int>& loop = (*loops)[*c];
+          const std::vector<int> loop = (*loops)[*c];  // loops grows below
           for (std::size_t j = 0; j < loop.size() && !taken; ++j) {
             if (trip(loop[j]).to != port) continue;
             // The loop from loop[j+1] round to loop[j], then the rotation
@@ -775,10 +775,12 @@ class LoopBuilder {
       std::set_difference(subset.begin(), subset.end(), sorted.begin(), sorted.end(),
                           std::back_inserter(rest));
       std::vector<std::vector<int>> remade{loop}, fresh;
-      std::vector<int> left;
+      // Each arrangement with trips left of its own: a trip one leaves out
+      // may be in the other's loops.
+      std::vector<int> left, leftFresh;
       if (!rest.empty())
         arrange(rotations, portCount, rotations.circulate(rest, kNightEverywhere), &remade, &left);
-      arrange(rotations, portCount, rotations.circulate(subset, kNightEverywhere), &fresh, &left);
+      arrange(rotations, portCount, rotations.circulate(subset, kNightEverywhere), &fresh, &leftFresh);
       auto covered = [](const std::vector<std::vector<int>>& made) {
         std::size_t n = 0;
         for (const std::vector<int>& l : made) n += l.size();
