@@ -94,7 +94,7 @@ TEST(FlightGearImport, AnotherDayTakesItsWeeklyFlights) {
   EXPECT_EQ(tuesday.summary.flightsOfDay, 5u);
   const world::Diagnostic* open = test::findingAt(tuesday.diagnostics, "L/LSZ.xml: line 50");
   ASSERT_NE(open, nullptr) << test::describe(tuesday.diagnostics);
-  EXPECT_NE(open->message.find("no aircraft of LSZ E190 can fly it and come back"), std::string::npos)
+  EXPECT_NE(open->message.find("no aircraft of \"LSZ/E190\" can fly it and come back"), std::string::npos)
       << open->message;
   EXPECT_EQ(tuesday.world.flightPlans.size(), 2u);
 }

@@ -78,8 +78,8 @@ TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine)
     const char* message;
   } reported[] = {
       // Before HB-JVA is free at LSZR again; line 4 takes the aircraft.
-      {"timetable.csv: line 3", "no aircraft of HB-JVA can fly it and come back"},
-      {"timetable.csv: line 9", "no aircraft of HB-JVB can fly it and come back: none is left free at LSZR"},
+      {"timetable.csv: line 3", "no aircraft of \"HB-JVA\" can fly it and come back"},
+      {"timetable.csv: line 9", "no aircraft of \"HB-JVB\" can fly it and come back: none is left free at LSZR"},
       {"timetable.csv: line 15", "airport \"LSZX\" is not in the airport table"},
       {"timetable.csv: line 16", "departure \"25:00\" is not a time"},
   };
@@ -121,11 +121,11 @@ TEST(TimetableImport, FlightsNoDailyLoopTakesAreLeftOutAndCountedByReason) {
     const char* line;
     const char* message;
   } reported[] = {
-      {"line 4", "no aircraft of HB-AAA can fly it and come back"},
+      {"line 4", "no aircraft of \"HB-AAA\" can fly it and come back"},
       {"line 5",
-       "no daily loop of HB-BBB takes it: with the flights that bring its aircraft back to LSZH it "
+       "no daily loop of \"HB-BBB\" takes it: with the flights that bring its aircraft back to LSZH it "
        "would need more than a day"},
-      {"line 6", "no daily loop of HB-BBB takes it"},
+      {"line 6", "no daily loop of \"HB-BBB\" takes it"},
       {"line 9", "airport \"LSXX\" is not in the airport table"},
   };
   for (const auto& r : reported) {

@@ -67,7 +67,7 @@ int busiestDay(const Timetable& timetable) {
 
 // The aircraft that may fly each other's flights.
 struct Fleet {
-  std::string name;  // for reports: "ABC A320", or the registration
+  std::string name;  // for reports: "ABC/A320" (one word, no airport code), or the registration
   std::vector<const ScheduledAircraft*> aircraft;
   std::vector<const ScheduledFlight*> flights;  // of the day, in the timetable's order
 };
@@ -81,7 +81,7 @@ std::string fleetKey(const ScheduledAircraft& a) {
 
 std::string fleetName(const ScheduledAircraft& a) {
   if (a.operatorCode.empty()) return a.chainKey;
-  return a.operatorCode + " " + (a.typeCode.empty() ? a.title : a.typeCode);
+  return a.operatorCode + "/" + (a.typeCode.empty() ? a.title : a.typeCode);
 }
 
 // One flight of a fleet, timed, with the airports as the fleet's numbers.
@@ -651,7 +651,7 @@ class LoopBuilder {
     for (std::size_t t = 0; t < trips.size(); ++t) {
       if (isKept[t] != 0) continue;
       leaveOut(*trips[t].leg.flight, LeftOutReason::NoReturn,
-               "no aircraft of " + fleet.name + " can fly it and come back: none is left free at " +
+               "no aircraft of \"" + fleet.name + "\" can fly it and come back: none is left free at " +
                    trips[t].leg.from->icao + ", or none of the fleet's flights returns from " +
                    trips[t].leg.to->icao);
     }
@@ -674,14 +674,14 @@ class LoopBuilder {
       const Trip& trip = trips[static_cast<std::size_t>(t)];
       if (rotations.returnOf(t, leaving, anyTrip).empty()) {
         leaveOut(*trip.leg.flight, LeftOutReason::LongRotation,
-                 "no daily loop of " + fleet.name +
-                     " takes it: with the flights that bring its aircraft back to " + trip.leg.from->icao +
+                 "no daily loop of \"" + fleet.name +
+                     "\" takes it: with the flights that bring its aircraft back to " + trip.leg.from->icao +
                      " it would need more than a day");
       } else {
         leaveOut(*trip.leg.flight, LeftOutReason::LoopsTaken,
-                 "no daily loop of " + fleet.name +
-                     " takes it: the fleet's flights that bring its aircraft back to " + trip.leg.from->icao +
-                     " within a day fly in other loops");
+                 "no daily loop of \"" + fleet.name +
+                     "\" takes it: the fleet's flights that bring its aircraft back to " +
+                     trip.leg.from->icao + " within a day fly in other loops");
       }
     }
     std::vector<DailyLoop> made;
