@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,28 @@ struct ImportCommandOptions {
   std::string day;
   std::string output;
   bool noTaxiPaths = false;
+  std::optional<double> wind;  // degrees, where the wind comes from
+  bool verbose = false;
 };
+
+// What the planner moved to keep the airports' slots and turnarounds.
+void printSlotMoves(const import::AirportPlanSummary& planned, bool verbose) {
+  const airport::SlotReport& r = planned.slots;
+  std::printf("airports: %zu runways in use; %zu departures moved to keep the slots and turnarounds",
+              planned.runwaysInUse, r.moves.size());
+  std::string byRule;
+  for (std::size_t k = 0; k < airport::kSlotRules; ++k) {
+    if (r.byRule[k] == 0) continue;
+    byRule += std::string(byRule.empty() ? "" : ", ") + std::to_string(r.byRule[k]) + " " +
+              airport::slotRuleName(static_cast<airport::SlotRule>(k));
+  }
+  if (!byRule.empty()) std::printf(" (%s)", byRule.c_str());
+  std::printf("\n");
+  if (!planned.worst.empty()) std::printf("the most moved: %s\n", planned.worst.c_str());
+  if (verbose) {
+    for (const std::string& line : planned.moves) std::printf("moved: %s\n", line.c_str());
+  }
+}
 
 // In the order of the files and their lines, whichever step found them.
 void printDiagnostics(std::vector<Diagnostic> diagnostics) {
@@ -61,6 +83,7 @@ int runImport(Source source, const ImportCommandOptions& options) {
   };
   import::ImportOptions importOptions;
   importOptions.taxiPaths = !options.noTaxiPaths;
+  importOptions.airports.windDegrees = options.wind;
   if (!options.day.empty()) {
     importOptions.day = import::dayOfName(options.day);
     if (!importOptions.day)
@@ -105,6 +128,7 @@ int runImport(Source source, const ImportCommandOptions& options) {
       "(%zu stands) in %.2f s\n",
       options.output.c_str(), world.airports.size(), world.aircraft.size(), world.flightPlans.size(),
       summary.legs, world.taxiPaths.size(), summary.airportsWithPaths, summary.stands, seconds);
+  if (importOptions.taxiPaths) printSlotMoves(summary.planned, options.verbose);
   if (importOptions.taxiPaths && options.runways.empty()) {
     std::printf("no runway table (--runways), so no taxi paths: check reports every leg\n");
   } else if (importOptions.taxiPaths && !summary.airportsWithoutRunway.empty()) {
@@ -128,6 +152,13 @@ void addCommonOptions(CLI::App* command, ImportCommandOptions& options) {
   command->add_option("--day", options.day,
                       "The day whose flights make the daily plans: Mon ... Sun (default: the busiest)");
   command->add_flag("--no-taxi-paths", options.noTaxiPaths, "Make no taxi paths (legs get number 0)");
+  command
+      ->add_option("--wind", options.wind,
+                   "Where the wind comes from, degrees true: every airport lands into it on the runways "
+                   "within 30 degrees (default: as its longest runway lands toward the west)")
+      ->check(CLI::Range(0.0, 360.0));
+  command->add_flag("--verbose", options.verbose,
+                    "List every departure moved to keep a slot or a turnaround");
   command->add_option("-o,--output", options.output, "World source to write (JSON)")->required();
 }
 
@@ -140,8 +171,10 @@ void registerImportCommands(CLI::App& app, int& exitCode) {
   import->footer(
       "Chains each aircraft's flights of one day into a daily loop, takes the airports from the airport "
       "table, "
-      "leaves arrivals to the compiler (\"auto\") unless the timetable gives them, and generates taxi paths "
-      "from each airport's longest runway with stands beside it. A flight that cannot be chained is reported "
+      "leaves arrivals to the compiler (\"auto\") unless the timetable gives them, plans each airport's "
+      "runways in use, moves departures that break a runway slot or a turnaround (and says so), and "
+      "generates "
+      "taxi paths to stands the compiler gives out (\"auto\"). A flight that cannot be chained is reported "
       "with its record and left out. Columns and examples: docs/import.md. Exit status 0 when written, 1 "
       "when "
       "written with flights left out or other warnings, 2 when nothing was written.");

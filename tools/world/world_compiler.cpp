@@ -12,6 +12,7 @@
 #include "leg_timing.h"
 #include "output/output_file.h"
 #include "schedule_time.h"
+#include "stand_assignment.h"
 #include "world_check.h"
 
 namespace velmor::world {
@@ -353,6 +354,7 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
   compiler.flightPlans();
   compiler.taxiPaths();
   if (hasErrors(*diagnostics)) return false;
+  assignAutoStands(source, compiled, diagnostics);
 
   compiled->resolved.buildLookups();
   // The built-in check takes each plan's runs from the index rather than

@@ -199,7 +199,15 @@ void readLegs(JsonReader& reader, const json& plan, const std::string& path, Fli
     if (const json* altitude = reader.field(item, where, "altitude", true)) {
       parseAltitude(reader, *altitude, where + ".altitude", &leg.altitudeHundreds);
     }
-    reader.integer(item, where, "taxiPath", &leg.taxiPathNumber, false, 0, 16383);
+    if (const json* taxiPath = reader.field(item, where, "taxiPath", false)) {
+      if (!taxiPath->is_string()) {
+        reader.integerValue(*taxiPath, where + ".taxiPath", &leg.taxiPathNumber, 0, 16383);
+      } else if (taxiPath->get<std::string>() == "auto") {
+        leg.taxiPathAuto = true;
+      } else {
+        reader.error(where + ".taxiPath", "must be a number from 0 to 16383 or \"auto\"");
+      }
+    }
     reader.integer(item, where, "flags", &leg.flags, false, 0, 3);
     reader.rejectUnknownFields(item, where);
     def->legs.push_back(leg);
@@ -284,6 +292,12 @@ void readTaxiPath(JsonReader& reader, const json& item, const std::string& where
     }
   }
   reader.integer(item, where, "number", &def.number, true, 0, 65535);
+  std::string standSize;
+  if (reader.text(item, where, "standSize", &standSize, false)) {
+    def.standSize = parseSizeClass(standSize);
+    if (!def.standSize)
+      reader.error(where + ".standSize", "must be \"light\", \"regional\", \"narrowbody\" or \"widebody\"");
+  }
   if (const json* origin = reader.field(item, where, "origin", true)) {
     reader.point(*origin, where + ".origin", &def.origin);
   }
@@ -432,7 +446,7 @@ std::string worldToJson(const WorldSource& world) {
                    l.arrivalAuto ? std::string("auto") : formatScheduleTime(l.arrivalSeconds, p.periodHours)},
                   {"destination", l.destination},
                   {"altitude", l.altitudeHundreds * 100},
-                  {"taxiPath", l.taxiPathNumber}};
+                  {"taxiPath", l.taxiPathAuto ? json("auto") : json(l.taxiPathNumber)}};
       if (l.flags != 0) leg["flags"] = l.flags;
       legs.push_back(leg);
     }
@@ -454,11 +468,13 @@ std::string worldToJson(const WorldSource& world) {
       if (s.lengthFeet) segment["lengthFeet"] = *s.lengthFeet;
       segments.push_back(segment);
     }
-    paths.push_back({{"airport", t.airport},
-                     {"letter", std::string(1, t.letter)},
-                     {"number", t.number},
-                     {"origin", {t.origin.latitudeDegrees, t.origin.longitudeDegrees}},
-                     {"segments", segments}});
+    json path = {{"airport", t.airport},
+                 {"letter", std::string(1, t.letter)},
+                 {"number", t.number},
+                 {"origin", {t.origin.latitudeDegrees, t.origin.longitudeDegrees}},
+                 {"segments", segments}};
+    if (t.standSize) path["standSize"] = sizeClassName(*t.standSize);
+    paths.push_back(path);
   }
   root["airports"] = airports;
   root["aircraft"] = aircraft;

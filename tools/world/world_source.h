@@ -40,6 +40,10 @@ struct LegDef {
   std::string destination;
   std::uint16_t altitudeHundreds = 0;  // hundreds of feet
   std::uint16_t taxiPathNumber = 0;
+  // "auto" in the source: the compiler gives the leg a stand of its
+  // destination that no other aircraft holds while it stands there, and
+  // taxiPathNumber is not used.
+  bool taxiPathAuto = false;
   std::uint8_t flags = 0;  // two flags the plug-in does not use
 };
 
@@ -73,6 +77,9 @@ struct TaxiPathDef {
   std::uint16_t number = 0;
   TaxiPointDef origin;  // arrival: the touchdown point; departure: the stand
   std::vector<TaxiSegmentDef> segments;
+  // Not in the compiled files: the largest aircraft the stand this path
+  // ends at (or starts from) takes. Unset, any.
+  std::optional<SizeClass> standSize;
 };
 
 struct WorldSource {

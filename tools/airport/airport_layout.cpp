@@ -1,0 +1,351 @@
+#include "airport_layout.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <algorithm>
+#include <cmath>
+
+#include "airport_rules.h"
+#include "flight_model/flight_constants.h"
+#include "flight_model/ground_walk.h"
+
+namespace velmor::airport {
+namespace {
+
+constexpr double kMetresPerFoot = 0.3048;
+// The roll-out: this far past touchdown at the plug-in's 40 ft/s, then a
+// turn-off that is clear of the runway after another 100 m along it.
+constexpr double kRollOutMetres = 1200.0 * kMetresPerFoot;
+constexpr double kTurnOffAlongMetres = 100.0;
+constexpr double kTurnOffClearMetres = 60.0;
+constexpr double kTaxiwayMetres = 180.0;  // from the centre line: clear of a widebody on the runway
+constexpr double kTaxiwayJoinAlongMetres = 200.0;
+constexpr double kApronAfterJoinMetres = 150.0;
+constexpr double kLaneEntryBeforeStandsMetres = 40.0;
+// Taxilanes: the first this far from the centre line, the next ones one
+// block further each; a block is the lane and a row of stands each side.
+constexpr double kFirstLaneMetres = 320.0;
+constexpr double kLaneHalfWidthMetres = 25.0;
+constexpr double kBlockMetres = 2.0 * (kLaneHalfWidthMetres + 70.0) + 20.0;
+constexpr double kRunwayEndMarginMetres = 200.0;
+constexpr double kShortestRowMetres = 600.0;
+constexpr std::size_t kMostBlocks = 4;
+constexpr double kTakeOffRollMetres = 1800.0;
+constexpr double kTakeOffRollShare = 0.6;
+constexpr double kSamePointMetres = 1.0;
+constexpr double kSegmentMarginSeconds = 0.5;
+// Nodes of the taxi and of the turn-off have kind 0: the arrival drives all
+// but its first at 20 ft/s whatever their kind, a departure at 15.
+constexpr std::uint16_t kTaxiNodeKind = 0;
+
+const GeographicLib::Geodesic& earth() { return GeographicLib::Geodesic::WGS84(); }
+
+double metresBetween(const world::TaxiPointDef& a, const world::TaxiPointDef& b) {
+  double metres = 0.0;
+  earth().Inverse(a.latitudeDegrees, a.longitudeDegrees, b.latitudeDegrees, b.longitudeDegrees, metres);
+  return metres;
+}
+
+double standWidthMetres(world::SizeClass size) {
+  const double span = world::typicalSpanFeet(size) * kMetresPerFoot;
+  return span + (size == world::SizeClass::Light ? 3.0 : 7.5);
+}
+
+// The aircraft's centre stands half its length (about its span) behind the
+// lane's edge.
+double standDepthMetres(world::SizeClass size) {
+  return kLaneHalfWidthMetres + world::typicalSpanFeet(size) * kMetresPerFoot / 2.0;
+}
+
+class PathBuilder {
+ public:
+  PathBuilder(const std::string& icao, char letter, std::uint16_t number, const world::TaxiPointDef& origin) {
+    path_.airport = icao;
+    path_.letter = letter;
+    path_.number = number;
+    path_.origin = origin;
+    last_ = origin;
+  }
+  void to(const world::TaxiPointDef& point, std::uint16_t kind) {
+    if (metresBetween(last_, point) < kSamePointMetres) return;
+    path_.segments.push_back({point, kind, 0, std::nullopt, std::nullopt});
+    last_ = point;
+  }
+  const world::TaxiPathDef& path() const { return path_; }
+
+ private:
+  world::TaxiPathDef path_;
+  world::TaxiPointDef last_;
+};
+
+// Seconds each node of a path takes, with the plug-in's half-second margin.
+std::vector<double> nodeSeconds(const world::TaxiPathDef& path, NodeSpeedRule speed) {
+  std::vector<double> out;
+  world::TaxiPointDef from = path.origin;
+  std::uint32_t index = 0;
+  for (const world::TaxiSegmentDef& s : path.segments) {
+    const double feet = s.lengthFeet.value_or(metresBetween(from, s.to) * kFeetPerMetre);
+    out.push_back(feet / static_cast<double>(speed(index++, s.kind)) + kSegmentMarginSeconds);
+    from = s.to;
+  }
+  return out;
+}
+
+RunwayDirection lineOf(const world::TaxiPointDef& from, const world::TaxiPointDef& to) {
+  RunwayDirection line;
+  double metres = 0.0;
+  double azimuth = 0.0;
+  double azimuthAtEnd = 0.0;
+  earth().Inverse(from.latitudeDegrees, from.longitudeDegrees, to.latitudeDegrees, to.longitudeDegrees,
+                  metres, azimuth, azimuthAtEnd);
+  line.threshold = from;
+  line.headingDegrees = azimuth;
+  line.lengthMetres = metres;
+  return line;
+}
+
+// The room across the runway on one side (+1 right, -1 left) before
+// another runway in use, metres.
+double roomOnSide(const RunwayConfiguration& c, std::size_t runway, double side) {
+  const RunwayDirection& own = c.runways[runway].direction;
+  double room = 1e9;
+  for (std::size_t i = 0; i < c.runways.size(); ++i) {
+    if (i == runway) continue;
+    const RunwayDirection& other = c.runways[i].direction;
+    for (const world::TaxiPointDef& p : {other.threshold, other.farEnd}) {
+      const double across = inRunwayFrame(own, p).right * side;
+      if (across > 0.0) room = std::min(room, across);
+    }
+  }
+  return room;
+}
+
+struct ApronPlan {
+  double side = 1.0;  // +1: right of the landing direction
+  std::size_t blocks = 1;
+  double firstAlong = 0.0;  // where the stands begin
+  double rowMetres = 0.0;   // how far along a row runs at most
+};
+
+}  // namespace
+
+std::vector<Lane> lanesOf(const RunwayConfiguration& configuration) {
+  std::vector<Lane> lanes;
+  for (const std::size_t l : configuration.landing()) {
+    for (const std::size_t t : configuration.takeOff()) {
+      // A runway in mixed use takes off only its own arrivals when others
+      // take off: landings and take-offs kept apart where there are parallels.
+      if (l != t && configuration.runways[t].use == RunwayUse::Mixed) continue;
+      if (l == t && configuration.takeOff().size() > 1 && configuration.runways[l].use != RunwayUse::Mixed)
+        continue;
+      lanes.push_back({l, t});
+    }
+  }
+  return lanes;
+}
+
+std::size_t laneOfStay(std::uint32_t planId, std::size_t legIndex, std::size_t laneCount) {
+  if (laneCount == 0) return 0;
+  return static_cast<std::size_t>((std::uint64_t{planId} * 7u + legIndex) % laneCount);
+}
+
+AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& configuration,
+                            const std::vector<StandsBySize>& standsByLane) {
+  AirportLayout layout;
+  layout.lanes = lanesOf(configuration);
+  layout.laneTimes.resize(layout.lanes.size());
+  std::uint16_t number = 1;
+  for (const std::size_t landing : configuration.landing()) {
+    const RunwayDirection& runway = configuration.runways[landing].direction;
+    const double length = runway.lengthMetres;
+    ApronPlan apron;
+    const double right = roomOnSide(configuration, landing, 1.0);
+    const double left = roomOnSide(configuration, landing, -1.0);
+    apron.side = right >= left ? 1.0 : -1.0;
+    const double room = std::max(right, left) - kTaxiwayMetres;
+    apron.blocks = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::max(0.0, (room - kFirstLaneMetres) / kBlockMetres)), 1, kMostBlocks);
+    const double rollOutEnd = std::min(runway.touchdownMetres + kRollOutMetres, 0.6 * length);
+    const double turnOff = rollOutEnd + kTurnOffAlongMetres;
+    const double join = rollOutEnd + kTaxiwayJoinAlongMetres;
+    apron.firstAlong = join + kApronAfterJoinMetres;
+    apron.rowMetres = std::max(kShortestRowMetres, length - kRunwayEndMarginMetres - apron.firstAlong);
+    const auto at = [&](double along, double across) {
+      return runwayPoint(runway, along, across * apron.side);
+    };
+    const world::TaxiPointDef touchdown = at(runway.touchdownMetres, 0.0);
+    const world::TaxiPointDef rollOut = at(rollOutEnd, 0.0);
+    const world::TaxiPointDef clear = at(turnOff, kTurnOffClearMetres);
+    const world::TaxiPointDef onTaxiway = at(join, kTaxiwayMetres);
+    const double entryAlong = apron.firstAlong - kLaneEntryBeforeStandsMetres;
+    const world::TaxiPointDef taxiwayAtEntry = at(entryAlong, kTaxiwayMetres);
+    const world::TaxiPointDef holding = at(0.0, kTaxiwayMetres);
+
+    // The stands of this runway's lanes, largest first in each, filled
+    // into the rows block by block: a row holds its stands until it is full.
+    struct Row {
+      double cursor = 0.0;  // metres along from firstAlong
+    };
+    std::vector<Row> rows(2 * apron.blocks);
+    std::size_t row = 0;
+    for (std::size_t laneIndex = 0; laneIndex < layout.lanes.size(); ++laneIndex) {
+      const Lane& lane = layout.lanes[laneIndex];
+      if (lane.landing != landing) continue;
+      const RunwayDirection& takeOff = configuration.runways[lane.takeOff].direction;
+      const StandsBySize wanted = laneIndex < standsByLane.size() ? standsByLane[laneIndex] : StandsBySize{};
+      std::vector<std::size_t> firstPaths;  // indices of this lane's departure paths
+      std::vector<double> rollStarts;
+      double taxiInEnd = 0.0;
+      for (int size = static_cast<int>(kSizeClasses) - 1; size >= 0; --size) {
+        const auto sizeClass = static_cast<world::SizeClass>(size);
+        for (std::size_t k = 0; k < wanted[static_cast<std::size_t>(size)]; ++k) {
+          const double width = standWidthMetres(sizeClass);
+          // The first row with room, or the emptiest when all are full.
+          std::size_t chosen = rows.size();
+          for (std::size_t r = 0; r < rows.size() && chosen == rows.size(); ++r) {
+            if (rows[(row + r) % rows.size()].cursor + width <= apron.rowMetres)
+              chosen = (row + r) % rows.size();
+          }
+          if (chosen == rows.size()) {
+            chosen = static_cast<std::size_t>(
+                std::min_element(rows.begin(), rows.end(),
+                                 [](const Row& a, const Row& b) { return a.cursor < b.cursor; }) -
+                rows.begin());
+          }
+          row = chosen;
+          const double along = apron.firstAlong + rows[chosen].cursor + width / 2.0;
+          rows[chosen].cursor += width;
+          const double laneAcross = kFirstLaneMetres + static_cast<double>(chosen / 2) * kBlockMetres;
+          const double standAcross =
+              laneAcross + (chosen % 2 == 0 ? -1.0 : 1.0) * standDepthMetres(sizeClass);
+          const world::TaxiPointDef laneEntry = at(entryAlong, laneAcross);
+          const world::TaxiPointDef abeam = at(along, laneAcross);
+          const world::TaxiPointDef stand = at(along, standAcross);
+
+          // The roll-out is the first segment: the pattern is laid out around it.
+          PathBuilder arrival(icao, 'A', number, touchdown);
+          arrival.to(rollOut, kTaxiNodeKind);
+          arrival.to(clear, kTaxiNodeKind);
+          arrival.to(onTaxiway, kTaxiNodeKind);
+          arrival.to(taxiwayAtEntry, kTaxiNodeKind);
+          arrival.to(laneEntry, kTaxiNodeKind);
+          arrival.to(abeam, kTaxiNodeKind);
+          arrival.to(stand, kTaxiNodeKind);
+          layout.paths.push_back(arrival.path());
+          layout.paths.back().standSize = sizeClass;
+          taxiInEnd = std::max(taxiInEnd, arrivalTimesOf(arrival.path()).taxiInEnd);
+
+          PathBuilder departure(icao, 'D', number, stand);
+          departure.to(abeam, kTaxiNodeKind);
+          departure.to(laneEntry, kFastTaxiNodeKind);
+          departure.to(taxiwayAtEntry, kFastTaxiNodeKind);
+          departure.to(holding, kFastTaxiNodeKind);
+          if (lane.takeOff != landing) {
+            // To the other runway's holding point, on the side facing this one.
+            const double facing = inRunwayFrame(takeOff, holding).right >= 0.0 ? 1.0 : -1.0;
+            departure.to(runwayPoint(takeOff, 0.0, facing * kTaxiwayMetres), kFastTaxiNodeKind);
+          }
+          departure.to(takeOff.threshold, kFastTaxiNodeKind);
+          departure.to(
+              runwayPoint(takeOff, std::min(kTakeOffRollMetres, kTakeOffRollShare * takeOff.lengthMetres),
+                          0.0),
+              kTakeOffRollNodeKind);
+          firstPaths.push_back(layout.paths.size());
+          rollStarts.push_back(departureTimesOf(departure.path()).takeOffRoll);
+          layout.paths.push_back(departure.path());
+          layout.paths.back().standSize = sizeClass;
+          layout.stands.push_back({number, laneIndex, sizeClass, stand});
+          ++number;
+        }
+      }
+      // The same take-off roll for every stand of the lane: the nearer
+      // stands drive the start of the long taxiway at 15 ft/s instead of 40.
+      LaneTimes& times = layout.laneTimes[laneIndex];
+      const double target =
+          rollStarts.empty() ? 0.0 : *std::max_element(rollStarts.begin(), rollStarts.end());
+      double spread = 0.0;
+      for (std::size_t i = 0; i < firstPaths.size(); ++i) {
+        world::TaxiPathDef& path = layout.paths[firstPaths[i]];
+        // The taxiway from the lane's entry to the holding point.
+        std::size_t s = 0;
+        world::TaxiPointDef from = path.origin;
+        for (; s < path.segments.size(); ++s) {
+          if (metresBetween(path.segments[s].to, holding) < kSamePointMetres) break;
+          from = path.segments[s].to;
+        }
+        const double late = target - rollStarts[i];
+        if (s < path.segments.size() && late > 0.0) {
+          const double feet = metresBetween(from, holding) * kFeetPerMetre;
+          // x/15 + (feet - x)/40 = feet/40 + late
+          const double slow = static_cast<double>(kDepartureTaxiSpeedFeetPerSecond);
+          const double fast = static_cast<double>(kFastTaxiSpeedFeetPerSecond);
+          const double x = std::min(feet - 1.0, late / (1.0 / slow - 1.0 / fast));
+          if (x > 1.0) {
+            const RunwayDirection line = lineOf(from, holding);
+            const world::TaxiPointDef split = runwayPoint(line, x / kFeetPerMetre, 0.0);
+            path.segments.insert(path.segments.begin() + static_cast<std::ptrdiff_t>(s),
+                                 {split, kTaxiNodeKind, 0, std::nullopt, std::nullopt});
+          }
+        }
+        const DepartureTimes d = departureTimesOf(path);
+        spread = std::max(spread, d.takeOffRoll - target);
+        times.runwayEntry = d.runwayEntry - d.takeOffRoll;  // relative for now
+        times.liftOff = d.liftOff - d.takeOffRoll;
+      }
+      times.takeOffRoll = target;
+      times.takeOffRollSpread = std::max(0.0, spread);
+      times.runwayEntry += target;
+      times.liftOff += target + times.takeOffRollSpread;
+      times.taxiInEnd = taxiInEnd;
+      if (!layout.paths.empty() && !firstPaths.empty())
+        times.runwayTime = arrivalTimesOf(layout.paths[firstPaths.front() - 1]).runwayTime;
+    }
+  }
+  return layout;
+}
+
+ArrivalTimes arrivalTimesOf(const world::TaxiPathDef& arrival) {
+  ArrivalTimes times;
+  if (arrival.segments.empty()) return times;
+  const std::vector<double> seconds = nodeSeconds(arrival, arrivalNodeSpeed);
+  const RunwayDirection line = lineOf(arrival.origin, arrival.segments.front().to);
+  double t = 0.0;
+  bool clear = false;
+  for (std::size_t i = 0; i < seconds.size(); ++i) {
+    t += seconds[i];
+    if (!clear && std::fabs(inRunwayFrame(line, arrival.segments[i].to).right) >= kRunwayClearMetres) {
+      times.runwayTime = t;
+      clear = true;
+    }
+  }
+  if (!clear) times.runwayTime = t;
+  times.taxiInEnd = t;
+  return times;
+}
+
+DepartureTimes departureTimesOf(const world::TaxiPathDef& departure) {
+  DepartureTimes times;
+  const std::vector<double> seconds = nodeSeconds(departure, departureNodeSpeed);
+  double t = 0.0;
+  for (std::size_t i = 0; i < departure.segments.size(); ++i) {
+    if (departure.segments[i].kind == kTakeOffRollNodeKind) {
+      times.hasTakeOffRoll = true;
+      times.takeOffRoll = t;
+      times.liftOff = t + seconds[i];
+      // Lined up from the start of the segment before, when that one
+      // comes onto the runway from off it.
+      times.runwayEntry = t;
+      if (i > 0) {
+        const world::TaxiPointDef& start = i > 1 ? departure.segments[i - 2].to : departure.origin;
+        const RunwayDirection line = lineOf(departure.segments[i - 1].to, departure.segments[i].to);
+        if (std::fabs(inRunwayFrame(line, start).right) >= kRunwayClearMetres)
+          times.runwayEntry = t - seconds[i - 1];
+      }
+      return times;
+    }
+    t += seconds[i];
+  }
+  times.takeOffRoll = times.liftOff = times.runwayEntry = t;
+  return times;
+}
+
+}  // namespace velmor::airport

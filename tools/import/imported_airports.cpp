@@ -1,0 +1,305 @@
+#include "imported_airports.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "airport/airport_layout.h"
+#include "airport/airport_rules.h"
+#include "airport/runway_configuration.h"
+#include "airport/stand_plan.h"
+#include "flight_model/flight_constants.h"
+#include "world/leg_timing.h"
+#include "world/resolved_world.h"
+#include "world/schedule_time.h"
+#include "world/world_compiler.h"
+
+namespace velmor::import {
+namespace {
+
+// Stands laid out at an airport however few aircraft use it, so that a
+// world edited by hand has numbers to give more legs.
+constexpr std::size_t kFewestStands = 4;
+// Layouts tried before the stands of the last are taken as they are.
+constexpr int kLayoutRounds = 3;
+// Runways of one airport are numbered this far apart in the slots.
+constexpr int kRunwaysPerAirport = 64;
+
+struct PlannedAirport {
+  std::string icao;
+  airport::RunwayConfiguration configuration;
+  airport::AirportLayout layout;
+  std::vector<airport::StandsBySize> stands;  // by lane
+};
+
+std::vector<airport::RunwaySurface> surfacesOf(const OpenAirport& airport) {
+  std::vector<airport::RunwaySurface> out;
+  for (const Runway& r : airport.runways) {
+    out.push_back(
+        {{r.low.ident, r.low.latitudeDegrees, r.low.longitudeDegrees, r.low.displacedThresholdFeet},
+         {r.high.ident, r.high.latitudeDegrees, r.high.longitudeDegrees, r.high.displacedThresholdFeet}});
+  }
+  return out;
+}
+
+class Planner {
+ public:
+  Planner(world::WorldSource* world, const std::map<std::string, const OpenAirport*>& open,
+          const AirportPlanOptions& options, AirportPlanSummary* summary)
+      : world_(*world), summary_(summary) {
+    for (std::size_t i = 0; i < world_.airports.size(); ++i) {
+      const world::AirportDef& def = world_.airports[i];
+      indexOf_[def.icao] = static_cast<int>(i);
+      resolved_.push_back(world::resolveAirport(def));
+      const auto it = open.find(def.icao);
+      std::optional<airport::RunwayConfiguration> c;
+      if (it != open.end()) c = airport::configureRunways(surfacesOf(*it->second), options.windDegrees);
+      if (!c) {
+        summary_->airportsWithoutRunway.push_back(def.icao);
+        planned_.emplace_back();
+        continue;
+      }
+      PlannedAirport p;
+      p.icao = def.icao;
+      p.configuration = *c;
+      p.layout.lanes = airport::lanesOf(*c);
+      p.stands.assign(p.layout.lanes.size(), airport::StandsBySize{});
+      planned_.push_back(p);
+    }
+    for (const world::AircraftDef& a : world_.aircraft) {
+      sizeOf_[a.id] = a.size.value_or(world::sizeClassForCruise(a.cruiseKnots));
+      knotsOf_[a.id] = a.cruiseKnots;
+    }
+    given_ = world_.flightPlans;
+  }
+
+  void run() {
+    // Stands for the timetable as given, then for it as mended, until the
+    // layout the slots were planned on has room for every stay.
+    countStands();
+    for (int round = 0; round < kLayoutRounds; ++round) {
+      layOut();
+      world_.flightPlans = given_;
+      mend();
+      if (!countStands()) break;
+    }
+    for (PlannedAirport& p : planned_) {
+      if (p.layout.lanes.empty()) continue;
+      for (world::TaxiPathDef& path : p.layout.paths) world_.taxiPaths.push_back(std::move(path));
+      ++summary_->airportsWithPaths;
+      summary_->stands += p.layout.stands.size();
+      summary_->runwaysInUse += p.configuration.runways.size();
+    }
+    for (world::FlightPlanDef& plan : world_.flightPlans) {
+      for (world::LegDef& leg : plan.legs) {
+        const PlannedAirport* to = at(leg.destination);
+        leg.taxiPathAuto = to != nullptr && !to->layout.lanes.empty();
+        leg.taxiPathNumber = 0;
+      }
+    }
+  }
+
+ private:
+  const PlannedAirport* at(const std::string& icao) const {
+    const auto it = indexOf_.find(icao);
+    return it == indexOf_.end() ? nullptr : &planned_[static_cast<std::size_t>(it->second)];
+  }
+  int indexAt(const std::string& icao) const {
+    const auto it = indexOf_.find(icao);
+    return it == indexOf_.end() ? -1 : it->second;
+  }
+
+  double periodOf(const world::FlightPlanDef& plan) const { return plan.periodHours * 3600.0; }
+
+  // The pattern start of leg `j` leaving at `t` (forward time line).
+  double arrivalOf(const world::FlightPlanDef& given, std::size_t j, double t) const {
+    const double period = periodOf(given);
+    const world::LegDef& leg = given.legs[j];
+    if (!leg.arrivalAuto) {
+      double flight = leg.arrivalSeconds - leg.departureSeconds;
+      if (flight < 0.0) flight += period;
+      return t + flight;
+    }
+    const int from = indexAt(given.legs[j == 0 ? given.legs.size() - 1 : j - 1].destination);
+    const int to = indexAt(leg.destination);
+    const double k = std::floor(t / period);
+    const double within = t - k * period;
+    const auto code = world::periodCodeOfHours(given.periodHours).value_or(6);
+    const auto knots = knotsOf_.find(given.aircraftId);
+    std::optional<world::LegArrival> arrival;
+    if (from >= 0 && to >= 0 && knots != knotsOf_.end()) {
+      arrival = world::earliestArrival(static_cast<std::uint32_t>(std::llround(within)),
+                                       resolved_[static_cast<std::size_t>(from)].point,
+                                       resolved_[static_cast<std::size_t>(to)].point, knots->second, code);
+    }
+    if (!arrival) return t + kEnRouteDelaySeconds;
+    double a = k * period + arrival->seconds;
+    while (a < t) a += period;
+    return a;
+  }
+
+  static double departureAtOrAfter(double t, double period) {
+    const double k = std::floor(t / period);
+    const double within = t - k * period;
+    const auto p = static_cast<std::uint32_t>(period);
+    const std::int64_t index = world::ceilPacked(static_cast<std::int64_t>(std::ceil(within)), p);
+    return k * period + static_cast<double>(world::decodeUnrolled(index, p));
+  }
+
+  // The stays of every plan at its legs' destinations, by airport and
+  // lane and size; true when some lane needs more stands than it has.
+  bool countStands() {
+    std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<airport::StandStay>> stays;
+    for (const world::FlightPlanDef& plan : world_.flightPlans) {
+      const double period = periodOf(plan);
+      const int size = static_cast<int>(sizeOf_[plan.aircraftId]);
+      for (std::size_t j = 0; j < plan.legs.size(); ++j) {
+        const int to = indexAt(plan.legs[j].destination);
+        if (to < 0 || planned_[static_cast<std::size_t>(to)].layout.lanes.empty()) continue;
+        const PlannedAirport& p = planned_[static_cast<std::size_t>(to)];
+        const std::size_t lane = airport::laneOfStay(plan.id, j, p.layout.lanes.size());
+        const double arrival = arrivalOf(plan, j, plan.legs[j].departureSeconds);
+        double next = plan.legs[(j + 1) % plan.legs.size()].departureSeconds;
+        while (next < arrival) next += period;
+        stays[{static_cast<std::size_t>(to), lane, size}].push_back(
+            airport::stayOf(arrival + kTouchdownTime, next + airport::kStandLeavingSeconds, period));
+      }
+    }
+    bool grew = false;
+    for (const auto& [key, list] : stays) {
+      const auto [to, lane, size] = key;
+      const std::size_t needed = airport::planStands(list, 0).coloursNeeded;
+      const auto margin = static_cast<std::size_t>(
+          std::max(1.0, std::ceil(airport::kStandMarginShare * static_cast<double>(needed))));
+      std::size_t& have = planned_[to].stands[lane][static_cast<std::size_t>(size)];
+      if (needed + margin > have) {
+        grew = grew || have != 0;
+        have = needed + margin;
+      }
+    }
+    // Every lane has a stand, so that the compiler finds it; and every
+    // airport a few.
+    for (PlannedAirport& p : planned_) {
+      std::size_t total = 0;
+      for (airport::StandsBySize& lane : p.stands) {
+        std::size_t n = 0;
+        for (const std::size_t c : lane) n += c;
+        if (n == 0) lane[static_cast<std::size_t>(world::SizeClass::Narrowbody)] = 1;
+        total += std::max<std::size_t>(n, 1);
+      }
+      if (!p.stands.empty() && total < kFewestStands)
+        p.stands.front()[static_cast<std::size_t>(world::SizeClass::Narrowbody)] += kFewestStands - total;
+    }
+    return grew;
+  }
+
+  void layOut() {
+    for (PlannedAirport& p : planned_) {
+      if (p.layout.lanes.empty()) continue;
+      p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
+    }
+  }
+
+  void mend() {
+    std::vector<airport::SlotPlan> plans;
+    for (const world::FlightPlanDef& plan : world_.flightPlans) {
+      airport::SlotPlan s;
+      s.periodSeconds = periodOf(plan);
+      s.turnaroundSeconds = world::minimumTurnaroundSeconds(sizeOf_[plan.aircraftId]);
+      for (std::size_t j = 0; j < plan.legs.size(); ++j) {
+        const world::LegDef& leg = plan.legs[j];
+        const std::size_t before = j == 0 ? plan.legs.size() - 1 : j - 1;
+        airport::SlotLeg l;
+        l.departure = leg.departureSeconds;
+        l.fromAirport = indexAt(plan.legs[before].destination);
+        l.toAirport = indexAt(leg.destination);
+        if (l.fromAirport >= 0) {
+          const PlannedAirport& from = planned_[static_cast<std::size_t>(l.fromAirport)];
+          if (!from.layout.lanes.empty()) {
+            const std::size_t lane = airport::laneOfStay(plan.id, before, from.layout.lanes.size());
+            const airport::LaneTimes& times = from.layout.laneTimes[lane];
+            l.takeOffRunway =
+                l.fromAirport * kRunwaysPerAirport + static_cast<int>(from.layout.lanes[lane].takeOff);
+            l.runwayEntry = times.runwayEntry;
+            l.takeOffRoll = times.takeOffRoll;
+            l.liftOff = times.liftOff;
+          }
+        }
+        if (l.toAirport >= 0) {
+          const PlannedAirport& to = planned_[static_cast<std::size_t>(l.toAirport)];
+          if (!to.layout.lanes.empty()) {
+            const std::size_t lane = airport::laneOfStay(plan.id, j, to.layout.lanes.size());
+            const airport::LaneTimes& times = to.layout.laneTimes[lane];
+            l.landingRunway =
+                l.toAirport * kRunwaysPerAirport + static_cast<int>(to.layout.lanes[lane].landing);
+            l.runwayTime = times.runwayTime;
+            l.taxiInEnd = times.taxiInEnd;
+          }
+        }
+        s.legs.push_back(l);
+      }
+      // The legs on one forward time line from the first departure.
+      for (std::size_t j = 1; j < s.legs.size(); ++j) {
+        while (s.legs[j].departure < s.legs[j - 1].departure) s.legs[j].departure += s.periodSeconds;
+      }
+      const world::FlightPlanDef* given = &plan;
+      s.arrivalOf = [this, given](std::size_t leg, double t) { return arrivalOf(*given, leg, t); };
+      const double period = s.periodSeconds;
+      s.departureAtOrAfter = [period](double t) { return departureAtOrAfter(t, period); };
+      plans.push_back(std::move(s));
+    }
+    summary_->slots = airport::mendSlots(&plans);
+    // The mended departures, and arrivals given by the timetable moved with them.
+    summary_->moves.clear();
+    summary_->worst.clear();
+    for (const airport::SlotMove& m : summary_->slots.moves) {
+      world::FlightPlanDef& plan = world_.flightPlans[m.plan];
+      world::LegDef& leg = plan.legs[m.leg];
+      const double period = periodOf(plan);
+      const double shift = m.to - m.from;
+      leg.departureSeconds = std::fmod(leg.departureSeconds + shift, period);
+      if (!leg.arrivalAuto) leg.arrivalSeconds = std::fmod(leg.arrivalSeconds + shift, period);
+      const std::string& from = plan.legs[m.leg == 0 ? plan.legs.size() - 1 : m.leg - 1].destination;
+      const std::string line = plan.registration + " leg " + std::to_string(m.leg + 1) + " " + from + "-" +
+                               leg.destination + " " +
+                               world::formatScheduleTime(std::fmod(m.from, period), plan.periodHours) +
+                               " -> " + world::formatScheduleTime(leg.departureSeconds, plan.periodHours) +
+                               " (" + airport::slotRuleName(m.rule) + ")";
+      summary_->moves.push_back(line);
+      if (m.plan == summary_->slots.worstPlan && m.leg == summary_->slots.worstLeg) summary_->worst = line;
+    }
+  }
+
+  world::WorldSource& world_;
+  AirportPlanSummary* summary_;
+  std::map<std::string, int> indexOf_;
+  std::vector<world::ResolvedAirport> resolved_;
+  std::vector<PlannedAirport> planned_;  // by airport index
+  std::map<std::uint16_t, world::SizeClass> sizeOf_;
+  std::map<std::uint16_t, std::uint16_t> knotsOf_;
+  std::vector<world::FlightPlanDef> given_;
+};
+
+}  // namespace
+
+void planImportedAirports(world::WorldSource* world,
+                          const std::map<std::string, const OpenAirport*>& airports,
+                          const AirportPlanOptions& options, AirportPlanSummary* summary,
+                          std::vector<world::Diagnostic>* diagnostics) {
+  *summary = AirportPlanSummary{};
+  Planner planner(world, airports, options, summary);
+  planner.run();
+  const airport::SlotReport& r = summary->slots;
+  for (const std::size_t plan : r.loopsNotClosing) {
+    diagnostics->push_back(
+        {world::Severity::Warning, world->flightPlans[plan].registration,
+         "its day, with its departures moved to keep the slots, runs past its first flight "
+         "of the next day"});
+  }
+  for (const auto& [plan, leg] : r.notFitted) {
+    diagnostics->push_back({world::Severity::Warning,
+                            world->flightPlans[plan].registration + " leg " + std::to_string(leg + 1),
+                            "no slot within 4 hours of its departure: left where it was"});
+  }
+}
+
+}  // namespace velmor::import
