@@ -258,43 +258,48 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
         }
       }
       // The same take-off roll for every stand of the lane: the nearer
-      // stands drive the start of the long taxiway at 15 ft/s instead of 40.
+      // stands drive part of the taxi at 15 ft/s instead of 40, as much of
+      // it as it takes; the line-up stays fast.
       LaneTimes& times = layout.laneTimes[laneIndex];
       const double target =
           rollStarts.empty() ? 0.0 : *std::max_element(rollStarts.begin(), rollStarts.end());
+      const double slow = static_cast<double>(kDepartureTaxiSpeedFeetPerSecond);
+      const double fast = static_cast<double>(kFastTaxiSpeedFeetPerSecond);
       double spread = 0.0;
+      double entry = 0.0;
+      double lift = 0.0;
       for (std::size_t i = 0; i < firstPaths.size(); ++i) {
         world::TaxiPathDef& path = layout.paths[firstPaths[i]];
-        // The taxiway from the lane's entry to the holding point.
-        std::size_t s = 0;
+        double late = target - rollStarts[i];
+        std::vector<world::TaxiSegmentDef> slowed;
         world::TaxiPointDef from = path.origin;
-        for (; s < path.segments.size(); ++s) {
-          if (metresBetween(path.segments[s].to, holding) < kSamePointMetres) break;
-          from = path.segments[s].to;
-        }
-        const double late = target - rollStarts[i];
-        if (s < path.segments.size() && late > 0.0) {
-          const double feet = metresBetween(from, holding) * kFeetPerMetre;
-          // x/15 + (feet - x)/40 = feet/40 + late
-          const double slow = static_cast<double>(kDepartureTaxiSpeedFeetPerSecond);
-          const double fast = static_cast<double>(kFastTaxiSpeedFeetPerSecond);
-          const double x = std::min(feet - 1.0, late / (1.0 / slow - 1.0 / fast));
-          if (x > 1.0) {
-            const RunwayDirection line = lineOf(from, holding);
-            const world::TaxiPointDef split = runwayPoint(line, x / kFeetPerMetre, 0.0);
-            path.segments.insert(path.segments.begin() + static_cast<std::ptrdiff_t>(s),
-                                 {split, kTaxiNodeKind, 0, std::nullopt, std::nullopt});
+        const std::size_t lineUp = path.segments.size() >= 2 ? path.segments.size() - 2 : 0;
+        for (std::size_t k = 0; k < path.segments.size(); ++k) {
+          const world::TaxiSegmentDef& segment = path.segments[k];
+          if (late > 0.01 && k < lineUp && segment.kind == kFastTaxiNodeKind) {
+            const double feet = metresBetween(from, segment.to) * kFeetPerMetre;
+            // x/15 + (feet - x)/40 = feet/40 + late
+            const double x = std::min(feet - 1.0, late / (1.0 / slow - 1.0 / fast));
+            if (x > 1.0) {
+              const world::TaxiPointDef split = runwayPoint(lineOf(from, segment.to), x / kFeetPerMetre, 0.0);
+              slowed.push_back({split, kTaxiNodeKind, 0, std::nullopt, std::nullopt});
+              late -= x * (1.0 / slow - 1.0 / fast);
+            }
           }
+          slowed.push_back(segment);
+          from = segment.to;
         }
+        path.segments = slowed;
         const DepartureTimes d = departureTimesOf(path);
-        spread = std::max(spread, d.takeOffRoll - target);
-        times.runwayEntry = d.runwayEntry - d.takeOffRoll;  // relative for now
-        times.liftOff = d.liftOff - d.takeOffRoll;
+        spread = std::max(spread, target - d.takeOffRoll);
+        entry = std::min(entry, d.runwayEntry - d.takeOffRoll);
+        lift = std::max(lift, d.liftOff - d.takeOffRoll);
       }
+      // The roll starts at `target` or up to `spread` before it.
       times.takeOffRoll = target;
       times.takeOffRollSpread = std::max(0.0, spread);
-      times.runwayEntry += target;
-      times.liftOff += target + times.takeOffRollSpread;
+      times.runwayEntry = target - times.takeOffRollSpread + entry;
+      times.liftOff = target + lift;
       times.taxiInEnd = taxiInEnd;
       if (!layout.paths.empty() && !firstPaths.empty())
         times.runwayTime = arrivalTimesOf(layout.paths[firstPaths.front() - 1]).runwayTime;

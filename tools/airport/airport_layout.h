@@ -50,7 +50,7 @@ struct LaneTimes {
   double taxiInEnd = 0.0;          // from touchdown until the arrival stands, the farthest stand
   double runwayEntry = 0.0;        // from the departure time until the departure lines up
   double takeOffRoll = 0.0;        // from the departure time until the take-off roll starts
-  double takeOffRollSpread = 0.0;  // how much later than takeOffRoll the farthest stand's starts
+  double takeOffRollSpread = 0.0;  // or up to this much sooner, from the nearest stands
   double liftOff = 0.0;            // from the departure time until the take-off roll ends
 };
 

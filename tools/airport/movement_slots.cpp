@@ -16,6 +16,9 @@ namespace {
 // Searched this far past the earliest departure before a leg is left as
 // it was.
 constexpr double kLongestMoveSeconds = 4.0 * 3600.0;
+// The slots are planned this much wider than the rules, for the rounding
+// of the compiled files' lengths and times.
+constexpr double kBufferSeconds = 2.0;
 // No rule reaches further than this from a movement.
 constexpr double kReachSeconds = 400.0;
 
@@ -31,7 +34,8 @@ struct Landing {
   double runwayTime;
 };
 struct TakeOff {
-  double entry, roll, liftOff;  // seconds of the day, entry the key
+  double entry, roll, liftOff;  // seconds of the day, the roll the key
+  double spread;                // the roll may start this much sooner
 };
 
 // Calls `visit(offset)` for each day offset under which a movement at
@@ -63,7 +67,8 @@ class Slots {
       if (leg.takeOffRunway >= 0) {
         const double entry = dep + leg.runwayEntry, roll = dep + leg.takeOffRoll, lift = dep + leg.liftOff;
         SlotRule r{};
-        if (!takeOffFits(leg.takeOffRunway, entry, roll, lift, &r)) return fail(broken, r);
+        if (!takeOffFits(leg.takeOffRunway, entry, roll, lift, leg.takeOffRollSpread, &r))
+          return fail(broken, r);
       }
       if (leg.landingRunway >= 0) {
         const double td = a + kTouchdownTime;
@@ -85,7 +90,7 @@ class Slots {
       if (leg.takeOffRunway >= 0) {
         takeOffs_[leg.takeOffRunway].emplace(
             onDay(dep + leg.takeOffRoll),
-            TakeOff{dep + leg.runwayEntry, dep + leg.takeOffRoll, dep + leg.liftOff});
+            TakeOff{dep + leg.runwayEntry, dep + leg.takeOffRoll, dep + leg.liftOff, leg.takeOffRollSpread});
       }
       if (leg.landingRunway >= 0) {
         const double td = onDay(a + kTouchdownTime);
@@ -108,7 +113,8 @@ class Slots {
     return out;
   }
 
-  bool takeOffFits(int runway, double entry, double roll, double lift, SlotRule* broken) const {
+  bool takeOffFits(int runway, double entry, double roll, double lift, double spread,
+                   SlotRule* broken) const {
     const double base = onDay(roll);
     const double shift = base - roll;
     entry += shift;
@@ -117,7 +123,8 @@ class Slots {
     bool ok = true;
     if (const auto it = takeOffs_.find(runway); it != takeOffs_.end()) {
       near(it->second, roll, [&](const TakeOff& other, double offset) {
-        if (std::fabs(other.roll + offset - roll) < kTakeOffSpacingSeconds) {
+        if (std::fabs(other.roll + offset - roll) <
+            kTakeOffSpacingSeconds + kBufferSeconds + std::max(spread, other.spread)) {
           *broken = SlotRule::TakeOffSpacing;
           ok = false;
         }
@@ -127,8 +134,8 @@ class Slots {
     if (!ok) return false;
     if (const auto it = landings_.find(runway); it != landings_.end()) {
       near(it->second, roll, [&](const Landing& other, double offset) {
-        const double from = other.touchdown + offset - kFinalGuardSeconds;
-        const double to = other.touchdown + offset + other.runwayTime;
+        const double from = other.touchdown + offset - kFinalGuardSeconds - kBufferSeconds;
+        const double to = other.touchdown + offset + other.runwayTime + kBufferSeconds;
         if (entry < to && from < lift) {
           *broken = SlotRule::TakeOffInLanding;
           ok = false;
@@ -144,7 +151,8 @@ class Slots {
     bool ok = true;
     if (const auto it = landings_.find(runway); it != landings_.end()) {
       near(it->second, touchdown, [&](const Landing& other, double offset) {
-        const double spacing = std::max(runwayTime, other.runwayTime) + kLandingMarginSeconds;
+        const double spacing =
+            std::max(runwayTime, other.runwayTime) + kLandingMarginSeconds + kBufferSeconds;
         if (std::fabs(other.touchdown + offset - touchdown) < spacing) {
           *broken = SlotRule::LandingSpacing;
           ok = false;
@@ -155,8 +163,8 @@ class Slots {
     if (!ok) return false;
     if (const auto it = takeOffs_.find(runway); it != takeOffs_.end()) {
       near(it->second, touchdown, [&](const TakeOff& other, double offset) {
-        const double from = touchdown - kFinalGuardSeconds;
-        const double to = touchdown + runwayTime;
+        const double from = touchdown - kFinalGuardSeconds - kBufferSeconds;
+        const double to = touchdown + runwayTime + kBufferSeconds;
         if (other.entry + offset < to && from < other.liftOff + offset) {
           *broken = SlotRule::TakeOffInLanding;
           ok = false;
@@ -207,8 +215,6 @@ SlotReport mendSlots(std::vector<SlotPlan>* plans) {
     }
   };
   std::priority_queue<Next, std::vector<Next>, std::greater<Next>> queue;
-  std::vector<double> delay(plans->size(), 0.0);
-  std::vector<SlotRule> cause(plans->size(), SlotRule::Turnaround);
   std::vector<std::vector<double>> given(plans->size());
   for (std::size_t p = 0; p < plans->size(); ++p) {
     for (const SlotLeg& leg : (*plans)[p].legs) given[p].push_back(leg.departure);
@@ -220,7 +226,9 @@ SlotReport mendSlots(std::vector<SlotPlan>* plans) {
     SlotPlan& plan = (*plans)[next.plan];
     const std::size_t j = next.leg;
     SlotLeg& leg = plan.legs[j];
-    double earliest = leg.departure + delay[next.plan];
+    // A delay is carried on through the turnarounds: a later leg moves as
+    // far as its turnaround needs, its slack taking up the rest.
+    double earliest = leg.departure;
     // After the aircraft's taxi-in before and its turnaround: the day
     // before's last leg, as given, for the first.
     const std::size_t before = j == 0 ? plan.legs.size() - 1 : j - 1;
@@ -228,7 +236,7 @@ SlotReport mendSlots(std::vector<SlotPlan>* plans) {
     const double previousArrival =
         plan.arrivalOf(before, previous.departure) - (j == 0 ? plan.periodSeconds : 0.0);
     const double ready = previousArrival + kTouchdownTime + previous.taxiInEnd + plan.turnaroundSeconds;
-    SlotRule rule = cause[next.plan];
+    SlotRule rule = SlotRule::Turnaround;
     if (ready > earliest) {
       earliest = ready;
       rule = SlotRule::Turnaround;
@@ -238,13 +246,23 @@ SlotReport mendSlots(std::vector<SlotPlan>* plans) {
     bool first = true;
     bool fitted = false;
     while (t <= earliest + kLongestMoveSeconds) {
-      if (slots.fits(plan, j, t, &broken)) {
+      if ((!plan.allowed || plan.allowed(j, t)) && slots.fits(plan, j, t, &broken)) {
         fitted = true;
         break;
       }
-      if (first && t <= leg.departure + delay[next.plan] + 0.5) rule = broken;
+      if (first && t <= leg.departure + 0.5) rule = broken;
       first = false;
       t = plan.departureAtOrAfter(t + 1.0);
+    }
+    if (!fitted && plan.allowed) {
+      // The slots before what the caller would rather not have.
+      for (t = plan.departureAtOrAfter(earliest); t <= earliest + kLongestMoveSeconds && !fitted;) {
+        if (slots.fits(plan, j, t, &broken)) {
+          fitted = true;
+        } else {
+          t = plan.departureAtOrAfter(t + 1.0);
+        }
+      }
     }
     if (!fitted) {
       report.notFitted.push_back({next.plan, j});
@@ -252,7 +270,6 @@ SlotReport mendSlots(std::vector<SlotPlan>* plans) {
     }
     slots.take(plan, j, t);
     if (t > given[next.plan][j] + 0.5) {
-      cause[next.plan] = rule;
       report.moves.push_back({next.plan, j, given[next.plan][j], t, rule});
       ++report.byRule[static_cast<std::size_t>(rule)];
       if (t - given[next.plan][j] > report.worstSeconds) {
@@ -261,10 +278,9 @@ SlotReport mendSlots(std::vector<SlotPlan>* plans) {
         report.worstLeg = j;
       }
     }
-    delay[next.plan] = t - given[next.plan][j];
     leg.departure = t;
     if (j + 1 < plan.legs.size()) {
-      queue.push({plan.legs[j + 1].departure + delay[next.plan], next.plan, j + 1});
+      queue.push({std::max(plan.legs[j + 1].departure, t), next.plan, j + 1});
     } else {
       // The day, delayed, must still end before it starts again.
       const double arrival = plan.arrivalOf(j, t);

@@ -39,9 +39,10 @@ struct SlotLeg {
   int fromAirport = 0;
   int toAirport = 0;
   int takeOffRunway = -1;
-  double runwayEntry = 0.0;  // seconds after the departure: lined up
-  double takeOffRoll = 0.0;  // the take-off roll starts
-  double liftOff = 0.0;      // the take-off roll ends
+  double runwayEntry = 0.0;        // seconds after the departure: lined up
+  double takeOffRoll = 0.0;        // the take-off roll starts
+  double takeOffRollSpread = 0.0;  // or up to this much sooner, by the stand it leaves from
+  double liftOff = 0.0;            // the take-off roll ends
   int landingRunway = -1;
   double runwayTime = 0.0;  // seconds after touchdown: off the runway
   double taxiInEnd = 0.0;   // seconds after touchdown: at the stand
@@ -55,6 +56,8 @@ struct SlotPlan {
   std::function<double(std::size_t leg, double departure)> arrivalOf;
   // The first departure time the file holds at or after `seconds`.
   std::function<double(double seconds)> departureAtOrAfter;
+  // Whether leg `leg` may leave at `departure` at all (unset: always).
+  std::function<bool(std::size_t leg, double departure)> allowed;
 };
 
 struct SlotMove {

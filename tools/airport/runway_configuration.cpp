@@ -17,6 +17,9 @@ constexpr double kAlignedDegrees = 30.0;
 // A runway much shorter than the one landing first takes none of its traffic.
 constexpr double kShortestShareOfLongest = 0.4;
 constexpr double kSameLengthMetres = 1.0;
+// Parallels closer than this cannot be used apart: only the longer is.
+constexpr double kIndependentParallelMetres = 210.0;
+constexpr double kParallelDegrees = 10.0;
 
 const GeographicLib::Geodesic& earth() { return GeographicLib::Geodesic::WGS84(); }
 
@@ -151,11 +154,22 @@ std::optional<RunwayConfiguration> configureRunways(const std::vector<RunwaySurf
     }
     if (better) first = &d;
   }
-  std::vector<Direction> used;
+  std::vector<const Direction*> aligned;
   for (const Direction& d : all) {
     if (angleBetween(d.runway.headingDegrees, first->runway.headingDegrees) > kAlignedDegrees) continue;
     if (d.totalMetres < kShortestShareOfLongest * first->totalMetres) continue;
-    used.push_back(d);
+    aligned.push_back(&d);
+  }
+  std::stable_sort(aligned.begin(), aligned.end(),
+                   [](const Direction* a, const Direction* b) { return a->totalMetres > b->totalMetres; });
+  std::vector<Direction> used;
+  for (const Direction* d : aligned) {
+    const bool tooClose = std::any_of(used.begin(), used.end(), [&](const Direction& u) {
+      if (angleBetween(u.runway.headingDegrees, d->runway.headingDegrees) > kParallelDegrees) return false;
+      return std::fabs(inRunwayFrame(u.runway, d->runway.threshold).right) < kIndependentParallelMetres &&
+             std::fabs(inRunwayFrame(u.runway, d->runway.farEnd).right) < kIndependentParallelMetres;
+    });
+    if (!tooClose) used.push_back(*d);
   }
   return withUses(used);
 }

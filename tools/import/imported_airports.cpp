@@ -80,6 +80,13 @@ class Planner {
       layOut();
       world_.flightPlans = given_;
       mend();
+      if (!summary_->slots.loopsNotClosing.empty()) {
+        // Cut back, then mended again without the legs that went.
+        closeLoops();
+        world_.flightPlans = given_;
+        mend();
+        if (!summary_->slots.loopsNotClosing.empty()) closeLoops();
+      }
       if (!countStands()) break;
     }
     for (PlannedAirport& p : planned_) {
@@ -221,6 +228,7 @@ class Planner {
                 l.fromAirport * kRunwaysPerAirport + static_cast<int>(from.layout.lanes[lane].takeOff);
             l.runwayEntry = times.runwayEntry;
             l.takeOffRoll = times.takeOffRoll;
+            l.takeOffRollSpread = times.takeOffRollSpread;
             l.liftOff = times.liftOff;
           }
         }
@@ -245,9 +253,24 @@ class Planner {
       s.arrivalOf = [this, given](std::size_t leg, double t) { return arrivalOf(*given, leg, t); };
       const double period = s.periodSeconds;
       s.departureAtOrAfter = [period](double t) { return departureAtOrAfter(t, period); };
+      // A move never makes a flight land across the end of the period when
+      // it did not: a window wrapping the period's end with that arrival in
+      // it only flies the aircraft through unless its next leg comes back.
+      std::vector<bool> crossedGiven;
+      for (std::size_t j = 0; j < s.legs.size(); ++j) {
+        const double d = s.legs[j].departure;
+        crossedGiven.push_back(std::floor(arrivalOf(plan, j, d) / period) != std::floor(d / period));
+      }
+      s.allowed = [this, given, period, crossedGiven](std::size_t leg, double t) {
+        return crossedGiven[leg] || std::floor(arrivalOf(*given, leg, t) / period) == std::floor(t / period);
+      };
       plans.push_back(std::move(s));
     }
     summary_->slots = airport::mendSlots(&plans);
+    summary_->notFitted.clear();
+    for (const auto& [p, leg] : summary_->slots.notFitted)
+      summary_->notFitted.push_back(world_.flightPlans[p].registration + " leg " + std::to_string(leg + 1));
+    slotPlans_ = std::move(plans);
     // The mended departures, and arrivals given by the timetable moved with them.
     summary_->moves.clear();
     summary_->worst.clear();
@@ -269,6 +292,56 @@ class Planner {
     }
   }
 
+  // A day that, mended, runs into the next day's first flight is cut back
+  // to its longest start that ends at home in time; a day with none goes.
+  void closeLoops() {
+    std::vector<bool> drop(world_.flightPlans.size(), false);
+    for (const std::size_t p : summary_->slots.loopsNotClosing) {
+      world::FlightPlanDef& plan = world_.flightPlans[p];
+      const airport::SlotPlan& slots = slotPlans_[p];
+      const std::string& home = plan.legs.back().destination;
+      const double firstAgain = slots.legs.front().departure + slots.periodSeconds;
+      std::size_t keep = 0;
+      for (std::size_t k = plan.legs.size(); k-- > 1;) {
+        if (plan.legs[k - 1].destination != home) continue;
+        const double ready = slots.arrivalOf(k - 1, slots.legs[k - 1].departure) + kTouchdownTime +
+                             slots.legs[k - 1].taxiInEnd + slots.turnaroundSeconds;
+        if (ready <= firstAgain) {
+          keep = k;
+          break;
+        }
+      }
+      const std::size_t dropped = plan.legs.size() - keep;
+      summary_->legsDropped += dropped;
+      dropped_.push_back(
+          plan.registration + ": " + std::to_string(dropped) + " of its " + std::to_string(plan.legs.size()) +
+          " legs left out" + (keep == 0 ? " (the whole day)" : "") +
+          ": moved to keep the slots and turnarounds, its day ran into the next day's first flight");
+      if (keep == 0) {
+        drop[p] = true;
+      } else {
+        plan.legs.resize(keep);
+        given_[p].legs.resize(keep);
+      }
+    }
+    std::vector<world::FlightPlanDef> kept;
+    std::vector<world::FlightPlanDef> keptGiven;
+    for (std::size_t p = 0; p < world_.flightPlans.size(); ++p) {
+      if (drop[p]) continue;
+      kept.push_back(std::move(world_.flightPlans[p]));
+      keptGiven.push_back(std::move(given_[p]));
+    }
+    world_.flightPlans = std::move(kept);
+    given_ = std::move(keptGiven);
+    summary_->slots.loopsNotClosing.clear();
+  }
+
+ public:
+  const std::vector<std::string>& dropped() const { return dropped_; }
+
+ private:
+  std::vector<airport::SlotPlan> slotPlans_;
+  std::vector<std::string> dropped_;
   world::WorldSource& world_;
   AirportPlanSummary* summary_;
   std::map<std::string, int> indexOf_;
@@ -288,17 +361,13 @@ void planImportedAirports(world::WorldSource* world,
   *summary = AirportPlanSummary{};
   Planner planner(world, airports, options, summary);
   planner.run();
-  const airport::SlotReport& r = summary->slots;
-  for (const std::size_t plan : r.loopsNotClosing) {
-    diagnostics->push_back(
-        {world::Severity::Warning, world->flightPlans[plan].registration,
-         "its day, with its departures moved to keep the slots, runs past its first flight "
-         "of the next day"});
+  for (const std::string& line : planner.dropped()) {
+    const std::size_t colon = line.find(": ");
+    diagnostics->push_back({world::Severity::Warning, line.substr(0, colon), line.substr(colon + 2)});
   }
-  for (const auto& [plan, leg] : r.notFitted) {
-    diagnostics->push_back({world::Severity::Warning,
-                            world->flightPlans[plan].registration + " leg " + std::to_string(leg + 1),
-                            "no slot within 4 hours of its departure: left where it was"});
+  for (const std::string& line : summary->notFitted) {
+    diagnostics->push_back(
+        {world::Severity::Warning, line, "no slot within 4 hours of its departure: left where it was"});
   }
 }
 

@@ -84,6 +84,8 @@ class WorldBuilder {
     summary_->airportsWithPaths = summary_->planned.airportsWithPaths;
     summary_->stands = summary_->planned.stands;
     summary_->airportsWithoutRunway = summary_->planned.airportsWithoutRunway;
+    summary_->legs -= summary_->planned.legsDropped;
+    summary_->plans = world_.flightPlans.size();
   }
 
   world::WorldSource take() { return std::move(world_); }
