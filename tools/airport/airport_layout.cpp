@@ -222,7 +222,9 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
           const world::TaxiPointDef stand = at(along, standAcross);
 
           // The roll-out is the first segment: the pattern is laid out around it.
-          PathBuilder arrival(icao, 'A', number, touchdown);
+          // Light aircraft stand on the low paths, their models nearer the ground.
+          const bool light = sizeClass == world::SizeClass::Light;
+          PathBuilder arrival(icao, light ? 'a' : 'A', number, touchdown);
           arrival.to(rollOut, kTaxiNodeKind);
           arrival.to(clear, kTaxiNodeKind);
           arrival.to(onTaxiway, kTaxiNodeKind);
@@ -234,7 +236,7 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
           layout.paths.back().standSize = sizeClass;
           taxiInEnd = std::max(taxiInEnd, arrivalTimesOf(arrival.path()).taxiInEnd);
 
-          PathBuilder departure(icao, 'D', number, stand);
+          PathBuilder departure(icao, light ? 'd' : 'D', number, stand);
           departure.to(abeam, kTaxiNodeKind);
           departure.to(laneEntry, kFastTaxiNodeKind);
           departure.to(taxiwayAtEntry, kFastTaxiNodeKind);

@@ -48,7 +48,13 @@ class WorldBuilder {
 
   void airport(const world::ResolvedAirport* airport) {
     if (!usedAirports_.insert(airport->icao).second) return;
-    world_.airports.push_back(airportDefOf(*open_.at(airport->icao)));
+    world::AirportDef def = airportDefOf(*open_.at(airport->icao));
+    for (const Runway& r : open_.at(airport->icao)->runways) {
+      def.runways.push_back(
+          {{r.low.ident, r.low.latitudeDegrees, r.low.longitudeDegrees, r.low.displacedThresholdFeet},
+           {r.high.ident, r.high.latitudeDegrees, r.high.longitudeDegrees, r.high.displacedThresholdFeet}});
+    }
+    world_.airports.push_back(def);
   }
 
   void plans(const DailyLoops& loops) {
@@ -78,9 +84,9 @@ class WorldBuilder {
     summary_->airports = world_.airports.size();
   }
 
-  // The airports' runways, slots and stands: imported_airports.h.
-  void planAirports(const AirportPlanOptions& options) {
-    planImportedAirports(&world_, open_, options, &summary_->planned, diagnostics_);
+  // The airports' runways, slots and stands: planning/planned_airports.h.
+  void planAirports(const planning::AirportPlanOptions& options) {
+    planning::planAirports(&world_, options, &summary_->planned, diagnostics_);
     summary_->airportsWithPaths = summary_->planned.airportsWithPaths;
     summary_->stands = summary_->planned.stands;
     summary_->airportsWithoutRunway = summary_->planned.airportsWithoutRunway;

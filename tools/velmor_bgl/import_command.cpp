@@ -16,6 +16,7 @@
 #include "import/open_airports.h"
 #include "import/timetable_csv.h"
 #include "output/output_file.h"
+#include "plan_report.h"
 #include "world/world_json.h"
 
 namespace velmor::tools {
@@ -38,25 +39,6 @@ struct ImportCommandOptions {
   std::optional<double> wind;  // degrees, where the wind comes from
   bool verbose = false;
 };
-
-// What the planner moved to keep the airports' slots and turnarounds.
-void printSlotMoves(const import::AirportPlanSummary& planned, bool verbose) {
-  const airport::SlotReport& r = planned.slots;
-  std::printf("airports: %zu runways in use; %zu departures moved to keep the slots and turnarounds",
-              planned.runwaysInUse, r.moves.size());
-  std::string byRule;
-  for (std::size_t k = 0; k < airport::kSlotRules; ++k) {
-    if (r.byRule[k] == 0) continue;
-    byRule += std::string(byRule.empty() ? "" : ", ") + std::to_string(r.byRule[k]) + " " +
-              airport::slotRuleName(static_cast<airport::SlotRule>(k));
-  }
-  if (!byRule.empty()) std::printf(" (%s)", byRule.c_str());
-  std::printf("\n");
-  if (!planned.worst.empty()) std::printf("the most moved: %s\n", planned.worst.c_str());
-  if (verbose) {
-    for (const std::string& line : planned.moves) std::printf("moved: %s\n", line.c_str());
-  }
-}
 
 // In the order of the files and their lines, whichever step found them.
 void printDiagnostics(std::vector<Diagnostic> diagnostics) {

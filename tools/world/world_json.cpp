@@ -224,6 +224,61 @@ void readAirport(JsonReader& reader, const json& item, const std::string& where,
   reader.number(item, where, "latitude", &def.latitudeDegrees);
   reader.number(item, where, "longitude", &def.longitudeDegrees);
   reader.integer(item, where, "elevation", &def.elevationMetres, true, -1000, 10000);
+  if (const json* runways = reader.array(item, where, "runways", false)) {
+    for (std::size_t j = 0; j < runways->size(); ++j) {
+      const json& runway = (*runways)[j];
+      const std::string at = where + "." + indexed("runways", j);
+      if (!runway.is_object()) {
+        reader.error(at, "must be an object");
+        continue;
+      }
+      RunwayDef r;
+      if (const json* ends = reader.array(runway, at, "ends")) {
+        if (ends->size() != 2 || !(*ends)[0].is_string() || !(*ends)[1].is_string()) {
+          reader.error(at + ".ends", "must be the idents of the two ends, [\"07\", \"25\"]");
+        } else {
+          r.low.ident = (*ends)[0].get<std::string>();
+          r.high.ident = (*ends)[1].get<std::string>();
+        }
+      }
+      TaxiPointDef point;
+      if (const json* from = reader.field(runway, at, "from", true);
+          from && reader.point(*from, at + ".from", &point)) {
+        r.low.latitudeDegrees = point.latitudeDegrees;
+        r.low.longitudeDegrees = point.longitudeDegrees;
+      }
+      if (const json* to = reader.field(runway, at, "to", true);
+          to && reader.point(*to, at + ".to", &point)) {
+        r.high.latitudeDegrees = point.latitudeDegrees;
+        r.high.longitudeDegrees = point.longitudeDegrees;
+      }
+      if (const json* displaced = reader.field(runway, at, "displacedFeet", false)) {
+        if (!displaced->is_array() || displaced->size() != 2 || !(*displaced)[0].is_number() ||
+            !(*displaced)[1].is_number() || (*displaced)[0].get<double>() < 0.0 ||
+            (*displaced)[1].get<double>() < 0.0) {
+          reader.error(at + ".displacedFeet",
+                       "must be the displaced thresholds of the two ends in feet, [0, 300]");
+        } else {
+          r.low.displacedThresholdFeet = (*displaced)[0].get<double>();
+          r.high.displacedThresholdFeet = (*displaced)[1].get<double>();
+        }
+      }
+      reader.rejectUnknownFields(runway, at);
+      def.runways.push_back(r);
+    }
+  }
+  for (const auto& [key, list] : {std::make_pair("landingRunways", &def.landingRunways),
+                                  std::make_pair("takeOffRunways", &def.takeOffRunways)}) {
+    if (const json* ends = reader.array(item, where, key, false)) {
+      for (const json& end : *ends) {
+        if (end.is_string()) {
+          list->push_back(end.get<std::string>());
+        } else {
+          reader.error(where + "." + key, "must be a list of runway end idents, [\"25C\"]");
+        }
+      }
+    }
+  }
   reader.rejectUnknownFields(item, where);
   world->airports.push_back(def);
 }
@@ -425,10 +480,25 @@ std::string worldToJson(const WorldSource& world) {
   json root = json::object();
   json airports = json::array();
   for (const AirportDef& a : world.airports) {
-    airports.push_back({{"icao", a.icao},
-                        {"latitude", a.latitudeDegrees},
-                        {"longitude", a.longitudeDegrees},
-                        {"elevation", a.elevationMetres}});
+    json airport = {{"icao", a.icao},
+                    {"latitude", a.latitudeDegrees},
+                    {"longitude", a.longitudeDegrees},
+                    {"elevation", a.elevationMetres}};
+    if (!a.runways.empty()) {
+      json runways = json::array();
+      for (const RunwayDef& r : a.runways) {
+        json runway = {{"ends", {r.low.ident, r.high.ident}},
+                       {"from", {r.low.latitudeDegrees, r.low.longitudeDegrees}},
+                       {"to", {r.high.latitudeDegrees, r.high.longitudeDegrees}}};
+        if (r.low.displacedThresholdFeet != 0.0 || r.high.displacedThresholdFeet != 0.0)
+          runway["displacedFeet"] = {r.low.displacedThresholdFeet, r.high.displacedThresholdFeet};
+        runways.push_back(runway);
+      }
+      airport["runways"] = runways;
+    }
+    if (!a.landingRunways.empty()) airport["landingRunways"] = a.landingRunways;
+    if (!a.takeOffRunways.empty()) airport["takeOffRunways"] = a.takeOffRunways;
+    airports.push_back(airport);
   }
   json aircraft = json::array();
   for (const AircraftDef& a : world.aircraft) {

@@ -13,11 +13,30 @@
 
 namespace velmor::world {
 
+// One end of a runway: its ident and where the surface ends there.
+struct RunwayEndDef {
+  std::string ident;  // "25C"
+  double latitudeDegrees = 0.0;
+  double longitudeDegrees = 0.0;
+  double displacedThresholdFeet = 0.0;
+};
+
+struct RunwayDef {
+  RunwayEndDef low;
+  RunwayEndDef high;
+};
+
 struct AirportDef {
   std::string icao;  // 1-4 characters
   double latitudeDegrees = 0.0;
   double longitudeDegrees = 0.0;
   std::int32_t elevationMetres = 0;
+  // Not in the compiled files: the runways the airport planner lays out the
+  // ground of an airport without taxi paths by, and the runway ends it
+  // lands on and takes off from when set by hand (else it chooses).
+  std::vector<RunwayDef> runways;
+  std::vector<std::string> landingRunways;
+  std::vector<std::string> takeOffRunways;
 };
 
 struct AircraftDef {

@@ -1,7 +1,8 @@
-#include "imported_airports.h"
+#include "planned_airports.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "airport/airport_layout.h"
 #include "airport/airport_rules.h"
@@ -13,7 +14,7 @@
 #include "world/schedule_time.h"
 #include "world/world_compiler.h"
 
-namespace velmor::import {
+namespace velmor::planning {
 namespace {
 
 // Stands laid out at an airport however few aircraft use it, so that a
@@ -31,9 +32,9 @@ struct PlannedAirport {
   std::vector<airport::StandsBySize> stands;  // by lane
 };
 
-std::vector<airport::RunwaySurface> surfacesOf(const OpenAirport& airport) {
+std::vector<airport::RunwaySurface> surfacesOf(const world::AirportDef& airport) {
   std::vector<airport::RunwaySurface> out;
-  for (const Runway& r : airport.runways) {
+  for (const world::RunwayDef& r : airport.runways) {
     out.push_back(
         {{r.low.ident, r.low.latitudeDegrees, r.low.longitudeDegrees, r.low.displacedThresholdFeet},
          {r.high.ident, r.high.latitudeDegrees, r.high.longitudeDegrees, r.high.displacedThresholdFeet}});
@@ -43,18 +44,33 @@ std::vector<airport::RunwaySurface> surfacesOf(const OpenAirport& airport) {
 
 class Planner {
  public:
-  Planner(world::WorldSource* world, const std::map<std::string, const OpenAirport*>& open,
-          const AirportPlanOptions& options, AirportPlanSummary* summary)
+  Planner(world::WorldSource* world, const AirportPlanOptions& options, AirportPlanSummary* summary,
+          std::vector<world::Diagnostic>* diagnostics)
       : world_(*world), summary_(summary) {
+    std::set<std::string> withPaths;
+    for (const world::TaxiPathDef& path : world_.taxiPaths)
+      withPaths.insert(world::normaliseIcao(path.airport));
     for (std::size_t i = 0; i < world_.airports.size(); ++i) {
       const world::AirportDef& def = world_.airports[i];
-      indexOf_[def.icao] = static_cast<int>(i);
+      indexOf_.emplace(world::normaliseIcao(def.icao), static_cast<int>(i));
       resolved_.push_back(world::resolveAirport(def));
-      const auto it = open.find(def.icao);
       std::optional<airport::RunwayConfiguration> c;
-      if (it != open.end()) c = airport::configureRunways(surfacesOf(*it->second), options.windDegrees);
+      const bool byHand = !def.landingRunways.empty() || !def.takeOffRunways.empty();
+      if (withPaths.count(world::normaliseIcao(def.icao)) != 0) {
+        // Its own paths are kept as they are.
+      } else if (byHand) {
+        std::string problem;
+        c = airport::configuredByHand(surfacesOf(def), def.landingRunways, def.takeOffRunways, &problem);
+        if (!c) {
+          diagnostics->push_back({world::Severity::Warning, "airports[" + std::to_string(i) + "]",
+                                  problem + "; the runways are chosen as for any airport"});
+        }
+      }
+      if (!c && withPaths.count(world::normaliseIcao(def.icao)) == 0)
+        c = airport::configureRunways(surfacesOf(def), options.windDegrees);
       if (!c) {
-        summary_->airportsWithoutRunway.push_back(def.icao);
+        if (withPaths.count(world::normaliseIcao(def.icao)) == 0)
+          summary_->airportsWithoutRunway.push_back(def.icao);
         planned_.emplace_back();
         continue;
       }
@@ -99,7 +115,8 @@ class Planner {
     for (world::FlightPlanDef& plan : world_.flightPlans) {
       for (world::LegDef& leg : plan.legs) {
         const PlannedAirport* to = at(leg.destination);
-        leg.taxiPathAuto = to != nullptr && !to->layout.lanes.empty();
+        if (to == nullptr || to->layout.lanes.empty()) continue;
+        leg.taxiPathAuto = true;
         leg.taxiPathNumber = 0;
       }
     }
@@ -107,11 +124,11 @@ class Planner {
 
  private:
   const PlannedAirport* at(const std::string& icao) const {
-    const auto it = indexOf_.find(icao);
+    const auto it = indexOf_.find(world::normaliseIcao(icao));
     return it == indexOf_.end() ? nullptr : &planned_[static_cast<std::size_t>(it->second)];
   }
   int indexAt(const std::string& icao) const {
-    const auto it = indexOf_.find(icao);
+    const auto it = indexOf_.find(world::normaliseIcao(icao));
     return it == indexOf_.end() ? -1 : it->second;
   }
 
@@ -122,9 +139,14 @@ class Planner {
     const double period = periodOf(given);
     const world::LegDef& leg = given.legs[j];
     if (!leg.arrivalAuto) {
+      // Moved with its departure, then packed as the compiler packs it.
       double flight = leg.arrivalSeconds - leg.departureSeconds;
       if (flight < 0.0) flight += period;
-      return t + flight;
+      const double a = t + flight;
+      const double k = std::floor(a / period);
+      const auto code = world::periodCodeOfHours(given.periodHours).value_or(6);
+      const double packed = decodePackedTime(world::packScheduleTime(a - k * period, code));
+      return k * period + packed + (packed + period / 2.0 < a - k * period ? period : 0.0);
     }
     const int from = indexAt(given.legs[j == 0 ? given.legs.size() - 1 : j - 1].destination);
     const int to = indexAt(leg.destination);
@@ -354,12 +376,10 @@ class Planner {
 
 }  // namespace
 
-void planImportedAirports(world::WorldSource* world,
-                          const std::map<std::string, const OpenAirport*>& airports,
-                          const AirportPlanOptions& options, AirportPlanSummary* summary,
-                          std::vector<world::Diagnostic>* diagnostics) {
+void planAirports(world::WorldSource* world, const AirportPlanOptions& options, AirportPlanSummary* summary,
+                  std::vector<world::Diagnostic>* diagnostics) {
   *summary = AirportPlanSummary{};
-  Planner planner(world, airports, options, summary);
+  Planner planner(world, options, summary, diagnostics);
   planner.run();
   for (const std::string& line : planner.dropped()) {
     const std::size_t colon = line.find(": ");
@@ -371,4 +391,4 @@ void planImportedAirports(world::WorldSource* world,
   }
 }
 
-}  // namespace velmor::import
+}  // namespace velmor::planning
