@@ -47,7 +47,7 @@ double metresBetween(const world::TaxiPointDef& a, const world::TaxiPointDef& b)
 
 double standWidthMetres(world::SizeClass size) {
   const double span = world::typicalSpanFeet(size) * kMetresPerFoot;
-  return span + (size == world::SizeClass::Light ? 3.0 : 7.5);
+  return span + 7.5;
 }
 
 // The aircraft's centre stands half its length (about its span) behind the
@@ -119,6 +119,30 @@ double roomOnSide(const RunwayConfiguration& c, std::size_t runway, double side)
   return room;
 }
 
+// How far along from `from` an apron band on one side (+1 right, -1 left)
+// of the runway, `across` metres wide beyond the taxiway, runs before
+// another runway in use crosses it.
+double freeAlong(const RunwayConfiguration& c, std::size_t runway, double side, double from, double to,
+                 double across) {
+  const RunwayDirection& own = c.runways[runway].direction;
+  double free = to - from;
+  constexpr double kStepMetres = 25.0;
+  constexpr double kClearOfRunwayMetres = 100.0;
+  for (std::size_t i = 0; i < c.runways.size(); ++i) {
+    if (i == runway) continue;
+    const RunwayDirection& other = c.runways[i].direction;
+    const double length = std::max(other.lengthMetres, 1.0);
+    for (double d = -kClearOfRunwayMetres; d <= length + kClearOfRunwayMetres; d += kStepMetres) {
+      const RunwayFrame f = inRunwayFrame(own, runwayPoint(other, d, 0.0));
+      const double a = f.right * side;
+      if (a < kTaxiwayMetres - kClearOfRunwayMetres || a > kTaxiwayMetres + across + kClearOfRunwayMetres) continue;
+      if (f.along + kClearOfRunwayMetres < from) continue;
+      free = std::min(free, std::max(0.0, f.along - kClearOfRunwayMetres - from));
+    }
+  }
+  return free;
+}
+
 struct ApronPlan {
   double side = 1.0;  // +1: right of the landing direction
   std::size_t blocks = 1;
@@ -158,17 +182,20 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
     const RunwayDirection& runway = configuration.runways[landing].direction;
     const double length = runway.lengthMetres;
     ApronPlan apron;
-    const double right = roomOnSide(configuration, landing, 1.0);
-    const double left = roomOnSide(configuration, landing, -1.0);
-    apron.side = right >= left ? 1.0 : -1.0;
-    const double room = std::max(right, left) - kTaxiwayMetres;
-    apron.blocks = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::max(0.0, (room - kFirstLaneMetres) / kBlockMetres)), 1, kMostBlocks);
     const double rollOutEnd = std::min(runway.touchdownMetres + kRollOutMetres, 0.6 * length);
     const double turnOff = rollOutEnd + kTurnOffAlongMetres;
     const double join = rollOutEnd + kTaxiwayJoinAlongMetres;
     apron.firstAlong = join + kApronAfterJoinMetres;
-    apron.rowMetres = std::max(kShortestRowMetres, length - kRunwayEndMarginMetres - apron.firstAlong);
+    const double rowEnd = std::max(apron.firstAlong + kShortestRowMetres, length - kRunwayEndMarginMetres);
+    // The side whose band is the longer before another runway crosses it.
+    const double band = kFirstLaneMetres - kTaxiwayMetres + kBlockMetres;
+    const double rightFree = freeAlong(configuration, landing, 1.0, apron.firstAlong, rowEnd, band);
+    const double leftFree = freeAlong(configuration, landing, -1.0, apron.firstAlong, rowEnd, band);
+    apron.side = rightFree >= leftFree ? 1.0 : -1.0;
+    const double room = roomOnSide(configuration, landing, apron.side) - kTaxiwayMetres;
+    apron.blocks = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::max(0.0, (room - kFirstLaneMetres) / kBlockMetres)), 1, kMostBlocks);
+    apron.rowMetres = std::max(kShortestRowMetres / 2.0, std::max(rightFree, leftFree));
     const auto at = [&](double along, double across) {
       return runwayPoint(runway, along, across * apron.side);
     };
@@ -186,7 +213,6 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
       double cursor = 0.0;  // metres along from firstAlong
     };
     std::vector<Row> rows(2 * apron.blocks);
-    std::size_t row = 0;
     for (std::size_t laneIndex = 0; laneIndex < layout.lanes.size(); ++laneIndex) {
       const Lane& lane = layout.lanes[laneIndex];
       if (lane.landing != landing) continue;
@@ -199,11 +225,16 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
         const auto sizeClass = static_cast<world::SizeClass>(size);
         for (std::size_t k = 0; k < wanted[static_cast<std::size_t>(size)]; ++k) {
           const double width = standWidthMetres(sizeClass);
-          // The first row with room, or the emptiest when all are full.
+          // The emptier row of the first block with room; a block more when
+          // all are full, up to the most; then the emptiest row.
           std::size_t chosen = rows.size();
-          for (std::size_t r = 0; r < rows.size() && chosen == rows.size(); ++r) {
-            if (rows[(row + r) % rows.size()].cursor + width <= apron.rowMetres)
-              chosen = (row + r) % rows.size();
+          for (std::size_t b = 0; b < rows.size() / 2 && chosen == rows.size(); ++b) {
+            const std::size_t r = rows[2 * b].cursor <= rows[2 * b + 1].cursor ? 2 * b : 2 * b + 1;
+            if (rows[r].cursor + width <= apron.rowMetres) chosen = r;
+          }
+          if (chosen == rows.size() && rows.size() / 2 < 2 * kMostBlocks) {
+            rows.resize(rows.size() + 2);
+            chosen = rows.size() - 2;
           }
           if (chosen == rows.size()) {
             chosen = static_cast<std::size_t>(
@@ -211,7 +242,6 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
                                  [](const Row& a, const Row& b) { return a.cursor < b.cursor; }) -
                 rows.begin());
           }
-          row = chosen;
           const double along = apron.firstAlong + rows[chosen].cursor + width / 2.0;
           rows[chosen].cursor += width;
           const double laneAcross = kFirstLaneMetres + static_cast<double>(chosen / 2) * kBlockMetres;
@@ -267,7 +297,8 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
           rollStarts.empty() ? 0.0 : *std::max_element(rollStarts.begin(), rollStarts.end());
       const double slow = static_cast<double>(kDepartureTaxiSpeedFeetPerSecond);
       const double fast = static_cast<double>(kFastTaxiSpeedFeetPerSecond);
-      double spread = 0.0;
+      double latest = 0.0;
+      double earliest = 1e300;
       double entry = 0.0;
       double lift = 0.0;
       for (std::size_t i = 0; i < firstPaths.size(); ++i) {
@@ -278,14 +309,16 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
         const std::size_t lineUp = path.segments.size() >= 2 ? path.segments.size() - 2 : 0;
         for (std::size_t k = 0; k < path.segments.size(); ++k) {
           const world::TaxiSegmentDef& segment = path.segments[k];
-          if (late > 0.01 && k < lineUp && segment.kind == kFastTaxiNodeKind) {
+          // A split adds the half second the plug-in gives every segment.
+          if (late > kSegmentMarginSeconds + 0.01 && k < lineUp && segment.kind == kFastTaxiNodeKind) {
             const double feet = metresBetween(from, segment.to) * kFeetPerMetre;
-            // x/15 + (feet - x)/40 = feet/40 + late
-            const double x = std::min(feet - 1.0, late / (1.0 / slow - 1.0 / fast));
+            // x/15 + (feet - x)/40 + 0.5 = feet/40 + late
+            const double x =
+                std::min(feet - 1.0, (late - kSegmentMarginSeconds) / (1.0 / slow - 1.0 / fast));
             if (x > 1.0) {
               const world::TaxiPointDef split = runwayPoint(lineOf(from, segment.to), x / kFeetPerMetre, 0.0);
               slowed.push_back({split, kTaxiNodeKind, 0, std::nullopt, std::nullopt});
-              late -= x * (1.0 / slow - 1.0 / fast);
+              late -= x * (1.0 / slow - 1.0 / fast) + kSegmentMarginSeconds;
             }
           }
           slowed.push_back(segment);
@@ -293,15 +326,16 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
         }
         path.segments = slowed;
         const DepartureTimes d = departureTimesOf(path);
-        spread = std::max(spread, target - d.takeOffRoll);
+        latest = std::max(latest, d.takeOffRoll);
+        earliest = std::min(earliest, d.takeOffRoll);
         entry = std::min(entry, d.runwayEntry - d.takeOffRoll);
         lift = std::max(lift, d.liftOff - d.takeOffRoll);
       }
-      // The roll starts at `target` or up to `spread` before it.
-      times.takeOffRoll = target;
-      times.takeOffRollSpread = std::max(0.0, spread);
-      times.runwayEntry = target - times.takeOffRollSpread + entry;
-      times.liftOff = target + lift;
+      // The roll starts at `takeOffRoll` or up to the spread before it.
+      times.takeOffRoll = firstPaths.empty() ? 0.0 : latest;
+      times.takeOffRollSpread = firstPaths.empty() ? 0.0 : latest - earliest;
+      times.runwayEntry = times.takeOffRoll - times.takeOffRollSpread + entry;
+      times.liftOff = times.takeOffRoll + lift;
       times.taxiInEnd = taxiInEnd;
       if (!layout.paths.empty() && !firstPaths.empty())
         times.runwayTime = arrivalTimesOf(layout.paths[firstPaths.front() - 1]).runwayTime;

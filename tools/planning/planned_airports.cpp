@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "airport/airport_layout.h"
@@ -85,6 +86,17 @@ class Planner {
       sizeOf_[a.id] = a.size.value_or(world::sizeClassForCruise(a.cruiseKnots));
       knotsOf_[a.id] = a.cruiseKnots;
     }
+    // The slots are planned on the times the compiler will write, packed
+    // to the file's grid; a leg that does not move keeps the timetable's
+    // own text.
+    original_ = world_.flightPlans;
+    for (world::FlightPlanDef& plan : world_.flightPlans) {
+      const auto code = world::periodCodeOfHours(plan.periodHours).value_or(6);
+      for (world::LegDef& leg : plan.legs) {
+        leg.departureSeconds = decodePackedTime(world::packScheduleTime(leg.departureSeconds, code));
+        if (!leg.arrivalAuto) leg.arrivalSeconds = decodePackedTime(world::packScheduleTime(leg.arrivalSeconds, code));
+      }
+    }
     given_ = world_.flightPlans;
   }
 
@@ -104,6 +116,18 @@ class Planner {
         if (!summary_->slots.loopsNotClosing.empty()) closeLoops();
       }
       if (!countStands()) break;
+    }
+    std::map<std::uint32_t, const world::FlightPlanDef*> originalOf;
+    for (const world::FlightPlanDef& plan : original_) originalOf.emplace(plan.id, &plan);
+    const std::set<std::pair<std::uint32_t, std::size_t>>& moved = movedLegs_;
+    for (world::FlightPlanDef& plan : world_.flightPlans) {
+      const auto it = originalOf.find(plan.id);
+      if (it == originalOf.end()) continue;
+      for (std::size_t j = 0; j < plan.legs.size() && j < it->second->legs.size(); ++j) {
+        if (moved.count({plan.id, j}) != 0) continue;
+        plan.legs[j].departureSeconds = it->second->legs[j].departureSeconds;
+        plan.legs[j].arrivalSeconds = it->second->legs[j].arrivalSeconds;
+      }
     }
     for (PlannedAirport& p : planned_) {
       if (p.layout.lanes.empty()) continue;
@@ -296,6 +320,8 @@ class Planner {
     // The mended departures, and arrivals given by the timetable moved with them.
     summary_->moves.clear();
     summary_->worst.clear();
+    movedLegs_.clear();
+    for (const airport::SlotMove& m : summary_->slots.moves) movedLegs_.insert({world_.flightPlans[m.plan].id, m.leg});
     for (const airport::SlotMove& m : summary_->slots.moves) {
       world::FlightPlanDef& plan = world_.flightPlans[m.plan];
       world::LegDef& leg = plan.legs[m.leg];
@@ -372,6 +398,8 @@ class Planner {
   std::map<std::uint16_t, world::SizeClass> sizeOf_;
   std::map<std::uint16_t, std::uint16_t> knotsOf_;
   std::vector<world::FlightPlanDef> given_;
+  std::vector<world::FlightPlanDef> original_;
+  std::set<std::pair<std::uint32_t, std::size_t>> movedLegs_;  // plan id, leg
 };
 
 }  // namespace
