@@ -22,13 +22,16 @@ WorldSource goodWorld() {
   WorldSource s;
   s.airports = {test::airport("AAAA", 50.0, 8.5), test::airport("BBBB", 51.3, 6.8),
                 test::airport("CCCC", 48.7, 9.2)};
+  // A stand of its own for each plan at each airport.
   for (const AirportDef& a : s.airports) {
     for (TaxiPathDef& p : test::runwayPaths(a, 250.0, 3000.0)) s.taxiPaths.push_back(p);
+    for (TaxiPathDef& p : test::runwayPaths(a, 250.0, 3000.0, 2, 0.42)) s.taxiPaths.push_back(p);
   }
   s.aircraft = {test::aircraft(1, 450, "Liner")};
   s.flightPlans = {test::loopPlan(s, 1, "D-AONE", 1, 450, 24, "AAAA",
                                   {"BBBB", "AAAA", "BBBB", "AAAA", "BBBB"}, "06:00", 60),
                    test::loopPlan(s, 2, "D-ATRI", 1, 450, 12, "AAAA", {"BBBB", "CCCC"}, "10:10", 20)};
+  for (LegDef& leg : s.flightPlans[1].legs) leg.taxiPathNumber = 2;
   return s;
 }
 

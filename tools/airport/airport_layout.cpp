@@ -33,6 +33,7 @@ constexpr double kTakeOffRollMetres = 1800.0;
 constexpr double kTakeOffRollShare = 0.6;
 constexpr double kSamePointMetres = 1.0;
 constexpr double kSegmentMarginSeconds = 0.5;
+constexpr double kOvershootSeconds = kSegmentMarginSeconds;
 // Nodes of the taxi and of the turn-off have kind 0: the arrival drives all
 // but its first at 20 ft/s whatever their kind, a departure at 15.
 constexpr std::uint16_t kTaxiNodeKind = 0;
@@ -45,9 +46,14 @@ double metresBetween(const world::TaxiPointDef& a, const world::TaxiPointDef& b)
   return metres;
 }
 
+// The host carries a taxiing aircraft on for up to a frame past each
+// segment's end before the next turn: at 20 ft/s and a frame a second, some
+// 6 m along the taxilane and again into the stand. Stands leave room for it.
+constexpr double kOvershootMetres = 6.0;
+
 double standWidthMetres(world::SizeClass size) {
   const double span = world::typicalSpanFeet(size) * kMetresPerFoot;
-  return span + 7.5;
+  return span + 7.5 + 2.0 * kOvershootMetres;
 }
 
 // The aircraft's centre stands half its length (about its span) behind the
@@ -76,6 +82,23 @@ class PathBuilder {
   world::TaxiPathDef path_;
   world::TaxiPointDef last_;
 };
+
+// The host carries an aircraft along each segment for the half second the
+// plug-in adds to its time too, and the next segment starts from where it
+// is: segments are given that much less length than they run, so that the
+// aircraft ends where the path does (up to a frame's motion either way).
+// The take-off roll is left whole.
+void allowForOvershoot(world::TaxiPathDef* path, NodeSpeedRule speed) {
+  world::TaxiPointDef from = path->origin;
+  std::uint32_t index = 0;
+  for (world::TaxiSegmentDef& s : path->segments) {
+    const double feet = metresBetween(from, s.to) * kFeetPerMetre;
+    from = s.to;
+    const double v = static_cast<double>(speed(index++, s.kind));
+    if (s.kind == kTakeOffRollNodeKind) continue;
+    s.lengthFeet = std::max(feet / 2.0, feet - v * kOvershootSeconds);
+  }
+}
 
 // Seconds each node of a path takes, with the plug-in's half-second margin.
 std::vector<double> nodeSeconds(const world::TaxiPathDef& path, NodeSpeedRule speed) {
@@ -135,7 +158,8 @@ double freeAlong(const RunwayConfiguration& c, std::size_t runway, double side, 
     for (double d = -kClearOfRunwayMetres; d <= length + kClearOfRunwayMetres; d += kStepMetres) {
       const RunwayFrame f = inRunwayFrame(own, runwayPoint(other, d, 0.0));
       const double a = f.right * side;
-      if (a < kTaxiwayMetres - kClearOfRunwayMetres || a > kTaxiwayMetres + across + kClearOfRunwayMetres) continue;
+      if (a < kTaxiwayMetres - kClearOfRunwayMetres || a > kTaxiwayMetres + across + kClearOfRunwayMetres)
+        continue;
       if (f.along + kClearOfRunwayMetres < from) continue;
       free = std::min(free, std::max(0.0, f.along - kClearOfRunwayMetres - from));
     }
@@ -264,7 +288,6 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
           arrival.to(stand, kTaxiNodeKind);
           layout.paths.push_back(arrival.path());
           layout.paths.back().standSize = sizeClass;
-          taxiInEnd = std::max(taxiInEnd, arrivalTimesOf(arrival.path()).taxiInEnd);
 
           PathBuilder departure(icao, light ? 'd' : 'D', number, stand);
           departure.to(abeam, kTaxiNodeKind);
@@ -313,8 +336,7 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
           if (late > kSegmentMarginSeconds + 0.01 && k < lineUp && segment.kind == kFastTaxiNodeKind) {
             const double feet = metresBetween(from, segment.to) * kFeetPerMetre;
             // x/15 + (feet - x)/40 + 0.5 = feet/40 + late
-            const double x =
-                std::min(feet - 1.0, (late - kSegmentMarginSeconds) / (1.0 / slow - 1.0 / fast));
+            const double x = std::min(feet - 1.0, (late - kSegmentMarginSeconds) / (1.0 / slow - 1.0 / fast));
             if (x > 1.0) {
               const world::TaxiPointDef split = runwayPoint(lineOf(from, segment.to), x / kFeetPerMetre, 0.0);
               slowed.push_back({split, kTaxiNodeKind, 0, std::nullopt, std::nullopt});
@@ -325,6 +347,9 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
           from = segment.to;
         }
         path.segments = slowed;
+        allowForOvershoot(&path, departureNodeSpeed);
+        allowForOvershoot(&layout.paths[firstPaths[i] - 1], arrivalNodeSpeed);
+        taxiInEnd = std::max(taxiInEnd, arrivalTimesOf(layout.paths[firstPaths[i] - 1]).taxiInEnd);
         const DepartureTimes d = departureTimesOf(path);
         latest = std::max(latest, d.takeOffRoll);
         earliest = std::min(earliest, d.takeOffRoll);
