@@ -179,14 +179,24 @@ struct ApronPlan {
 std::vector<Lane> lanesOf(const RunwayConfiguration& configuration) {
   std::vector<Lane> lanes;
   for (const std::size_t l : configuration.landing()) {
-    for (const std::size_t t : configuration.takeOff()) {
-      // A runway in mixed use takes off only its own arrivals when others
-      // take off: landings and take-offs kept apart where there are parallels.
-      if (l != t && configuration.runways[t].use == RunwayUse::Mixed) continue;
-      if (l == t && configuration.takeOff().size() > 1 && configuration.runways[l].use != RunwayUse::Mixed)
-        continue;
-      lanes.push_back({l, t});
+    if (configuration.runways[l].use == RunwayUse::Mixed) {
+      lanes.push_back({l, l});
+      continue;
     }
+    // The nearest runway that takes off: its departures cross the fewest
+    // runways on their way there.
+    const RunwayDirection& own = configuration.runways[l].direction;
+    std::size_t nearest = l;
+    double best = 1e300;
+    for (const std::size_t t : configuration.takeOff()) {
+      if (configuration.runways[t].use == RunwayUse::Mixed) continue;
+      const double across = std::fabs(inRunwayFrame(own, configuration.runways[t].direction.threshold).right);
+      if (across < best) {
+        best = across;
+        nearest = t;
+      }
+    }
+    lanes.push_back({l, nearest});
   }
   return lanes;
 }
@@ -215,11 +225,22 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
     const double band = kFirstLaneMetres - kTaxiwayMetres + kBlockMetres;
     const double rightFree = freeAlong(configuration, landing, 1.0, apron.firstAlong, rowEnd, band);
     const double leftFree = freeAlong(configuration, landing, -1.0, apron.firstAlong, rowEnd, band);
+    // The side toward the take-off runway when it has room enough: the
+    // departures then do not cross their own landing runway.
+    double toward = 0.0;
+    for (const Lane& lane : lanesOf(configuration)) {
+      if (lane.landing == landing && lane.takeOff != landing)
+        toward = inRunwayFrame(runway, configuration.runways[lane.takeOff].direction.threshold).right >= 0.0
+                     ? 1.0
+                     : -1.0;
+    }
     apron.side = rightFree >= leftFree ? 1.0 : -1.0;
+    if (toward != 0.0 && (toward > 0.0 ? rightFree : leftFree) >= 0.5 * std::max(rightFree, leftFree))
+      apron.side = toward;
     const double room = roomOnSide(configuration, landing, apron.side) - kTaxiwayMetres;
     apron.blocks = std::clamp<std::size_t>(
         static_cast<std::size_t>(std::max(0.0, (room - kFirstLaneMetres) / kBlockMetres)), 1, kMostBlocks);
-    apron.rowMetres = std::max(kShortestRowMetres / 2.0, std::max(rightFree, leftFree));
+    apron.rowMetres = std::max(kShortestRowMetres / 2.0, apron.side > 0.0 ? rightFree : leftFree);
     const auto at = [&](double along, double across) {
       return runwayPoint(runway, along, across * apron.side);
     };

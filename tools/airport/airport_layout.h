@@ -36,7 +36,8 @@ struct Lane {
   std::size_t takeOff = 0;
 };
 
-// Every landing runway with every take-off runway, landing runways first.
+// Each landing runway with the take-off runway nearest it (itself when in
+// mixed use), in the order of the landing runways.
 std::vector<Lane> lanesOf(const RunwayConfiguration& configuration);
 
 // The lane a stay after leg `legIndex` of plan `planId` uses: the plans'
