@@ -94,7 +94,8 @@ class Planner {
       const auto code = world::periodCodeOfHours(plan.periodHours).value_or(6);
       for (world::LegDef& leg : plan.legs) {
         leg.departureSeconds = decodePackedTime(world::packScheduleTime(leg.departureSeconds, code));
-        if (!leg.arrivalAuto) leg.arrivalSeconds = decodePackedTime(world::packScheduleTime(leg.arrivalSeconds, code));
+        if (!leg.arrivalAuto)
+          leg.arrivalSeconds = decodePackedTime(world::packScheduleTime(leg.arrivalSeconds, code));
       }
     }
     given_ = world_.flightPlans;
@@ -116,6 +117,20 @@ class Planner {
         if (!summary_->slots.loopsNotClosing.empty()) closeLoops();
       }
       if (!countStands()) break;
+    }
+    // A plan with a flight no slot was found for goes whole: its airports
+    // have no room for it.
+    if (!notFittedIds_.empty()) {
+      std::vector<world::FlightPlanDef> kept;
+      for (world::FlightPlanDef& plan : world_.flightPlans) {
+        if (notFittedIds_.count(plan.id) == 0) {
+          kept.push_back(std::move(plan));
+        } else {
+          summary_->legsDropped += plan.legs.size();
+          ++summary_->plansLeftOut;
+        }
+      }
+      world_.flightPlans = std::move(kept);
     }
     std::map<std::uint32_t, const world::FlightPlanDef*> originalOf;
     for (const world::FlightPlanDef& plan : original_) originalOf.emplace(plan.id, &plan);
@@ -314,14 +329,18 @@ class Planner {
     }
     summary_->slots = airport::mendSlots(&plans);
     summary_->notFitted.clear();
-    for (const auto& [p, leg] : summary_->slots.notFitted)
+    notFittedIds_.clear();
+    for (const auto& [p, leg] : summary_->slots.notFitted) {
       summary_->notFitted.push_back(world_.flightPlans[p].registration + " leg " + std::to_string(leg + 1));
+      notFittedIds_.insert(world_.flightPlans[p].id);
+    }
     slotPlans_ = std::move(plans);
     // The mended departures, and arrivals given by the timetable moved with them.
     summary_->moves.clear();
     summary_->worst.clear();
     movedLegs_.clear();
-    for (const airport::SlotMove& m : summary_->slots.moves) movedLegs_.insert({world_.flightPlans[m.plan].id, m.leg});
+    for (const airport::SlotMove& m : summary_->slots.moves)
+      movedLegs_.insert({world_.flightPlans[m.plan].id, m.leg});
     for (const airport::SlotMove& m : summary_->slots.moves) {
       world::FlightPlanDef& plan = world_.flightPlans[m.plan];
       world::LegDef& leg = plan.legs[m.leg];
@@ -400,6 +419,7 @@ class Planner {
   std::vector<world::FlightPlanDef> given_;
   std::vector<world::FlightPlanDef> original_;
   std::set<std::pair<std::uint32_t, std::size_t>> movedLegs_;  // plan id, leg
+  std::set<std::uint32_t> notFittedIds_;
 };
 
 }  // namespace
@@ -415,7 +435,8 @@ void planAirports(world::WorldSource* world, const AirportPlanOptions& options, 
   }
   for (const std::string& line : summary->notFitted) {
     diagnostics->push_back(
-        {world::Severity::Warning, line, "no slot within 4 hours of its departure: left where it was"});
+        {world::Severity::Warning, line,
+         "no slot within 4 hours of its departure at its airports' runways: its plan is left out"});
   }
 }
 

@@ -30,8 +30,10 @@ struct AirportPlanSummary {
   airport::SlotReport slots;
   // One line per moved departure: "D-ABCD leg 3 EDDF-EGLL 12:00:00 -> 12:03:11 (take-off spacing)".
   std::vector<std::string> moves;
-  std::string worst;                   // the same for the move of the most seconds; empty when nothing moved
-  std::vector<std::string> notFitted;  // "D-ABCD leg 3": legs no slot was found for
+  std::string worst;  // the same for the move of the most seconds; empty when nothing moved
+  // "D-ABCD leg 3": legs no slot was found for; their plans are left out.
+  std::vector<std::string> notFitted;
+  std::size_t plansLeftOut = 0;
   // Legs left out of days that, mended, ran into the next day's first flight.
   std::size_t legsDropped = 0;
 };

@@ -74,6 +74,10 @@ void registerGenerateCommand(CLI::App& app, int& exitCode) {
                                                        {"timetables", world::GeneratedShape::kTimetables}}))
       ->default_str("benchmark");
   command->add_option("-o,--output", options->output, "World source file to write (JSON)")->required();
+  command->add_flag(
+      "--unplanned", options->unplanned,
+      "Keep the generator's own few stands and times instead of planning the airports (velmor-bgl "
+      "plan): faster for the largest worlds, without the airport rules");
   command->callback([options, &exitCode] { exitCode = runGenerate(*options); });
 }
 
