@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <GeographicLib/Geodesic.hpp>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -14,8 +15,10 @@
 #include "airport/stand_plan.h"
 #include "flight_model/ground_walk.h"
 #include "import_fixture.h"
+#include "planning/planned_airports.h"
 #include "world/airport_check.h"
 #include "world/world_compiler.h"
+#include "world/world_json.h"
 #include "world_fixture.h"
 
 namespace velmor::import {
@@ -280,6 +283,69 @@ TEST(AirportPlanning, ADelayIsCarriedThroughTheAircraftsDay) {
   EXPECT_GT(legs[2].departureSeconds, legs[1].departureSeconds + 25 * 60.0) << "after its own turnaround";
   EXPECT_EQ(legs[3].departureSeconds, 11 * 3600.0);
   EXPECT_EQ(summary.planned.slots.moves.size(), 2u);
+}
+
+}  // namespace
+}  // namespace velmor::import
+
+namespace velmor::import {
+namespace {
+
+TEST(AirportPlanning, AConfigurationSetByHandIsKeptAndHandWrittenPathsToo) {
+  // Zurich's runways in the world source, landing set by hand on 28; Altenrhein
+  // with a hand-written ground of its own.
+  std::vector<world::Diagnostic> diagnostics;
+  world::WorldSource world = test::importTimetableText(
+      "registration,type,from,to,departure\nHB-JVA,E190,LSZH,LSZR,07:00\nHB-JVA,E190,LSZR,LSZH,09:00\n",
+      &diagnostics);
+  world::AirportDef* zurich = nullptr;
+  for (world::AirportDef& a : world.airports) {
+    if (a.icao == "LSZH") zurich = &a;
+  }
+  ASSERT_NE(zurich, nullptr);
+  ASSERT_EQ(zurich->runways.size(), 3u) << "the importer writes the runways";
+  zurich->landingRunways = {"28"};
+  zurich->takeOffRunways = {"28"};
+  // Through the file and back, as a person edits it.
+  std::vector<world::Diagnostic> read;
+  world::WorldSource edited;
+  ASSERT_TRUE(world::parseWorldJson(world::worldToJson(world), &edited, &read)) << test::describe(read);
+  ASSERT_EQ(edited.airports.front().landingRunways, std::vector<std::string>{"28"});
+  edited.taxiPaths.erase(std::remove_if(edited.taxiPaths.begin(), edited.taxiPaths.end(),
+                                        [](const world::TaxiPathDef& p) { return p.airport != "LSZR"; }),
+                         edited.taxiPaths.end());
+  const std::vector<world::TaxiPathDef> handWritten = edited.taxiPaths;
+  for (world::FlightPlanDef& p : edited.flightPlans) {
+    for (world::LegDef& l : p.legs) {
+      if (l.destination == "LSZR") {
+        l.taxiPathAuto = false;
+        l.taxiPathNumber = handWritten.front().number;
+      }
+    }
+  }
+  planning::AirportPlanSummary summary;
+  diagnostics.clear();
+  planning::planAirports(&edited, {}, &summary, &diagnostics);
+  EXPECT_TRUE(diagnostics.empty()) << test::describe(diagnostics);
+  const std::vector<airport::RunwaySurface> surfaces = surfacesAt("LSZH");
+  std::string problem;
+  const airport::RunwayDirection runway28 =
+      airport::configuredByHand(surfaces, {"28"}, {"28"}, &problem)->runways.front().direction;
+  std::size_t lszh = 0, lszr = 0;
+  for (const world::TaxiPathDef& p : edited.taxiPaths) {
+    if (p.airport == "LSZR") {
+      ++lszr;
+      continue;
+    }
+    ++lszh;
+    if (p.letter != 'A' && p.letter != 'a') continue;
+    EXPECT_LT(std::fabs(airport::inRunwayFrame(runway28, p.origin).right), 1.0) << "touches down on 28";
+  }
+  EXPECT_GT(lszh, 0u);
+  EXPECT_EQ(lszr, handWritten.size()) << "Altenrhein keeps its own paths";
+  for (const world::FlightPlanDef& p : edited.flightPlans) {
+    for (const world::LegDef& l : p.legs) EXPECT_EQ(l.taxiPathAuto, l.destination == "LSZH");
+  }
 }
 
 }  // namespace
