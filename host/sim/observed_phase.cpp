@@ -5,12 +5,15 @@
 #include <optional>
 
 #include "data/angles.h"
+#include "flight_model/approach_pattern.h"
 
 namespace velmor::sim {
 namespace {
 
 // The speeds the sequences give, as the host receives them (32-bit floats).
 constexpr double kPatternSpeed = 168.80556;  // 100 knots
+// The flown profile turns the pattern's corners a little slower.
+constexpr double kPatternCornerSpeed = kCornerTurnFeetPerSecond;
 constexpr double kRollOutSpeed = 40.0;
 constexpr double kTaxiInSpeed = 20.0;
 constexpr double kTaxiOutSpeed = 15.0;
@@ -43,7 +46,7 @@ bool near(double value, double target) { return std::fabs(value - target) < 0.01
 Raw rawClass(const PhaseInput& input) {
   const double v = input.speedFeetPerSecond;
   if (v == 0.0) return input.altitudeFeet >= kOutOfSightFeet ? Raw::OutOfSight : Raw::Still;
-  if (near(v, kPatternSpeed)) {
+  if (near(v, kPatternSpeed) || near(v, kPatternCornerSpeed)) {
     if (input.pitchRadians > kPatternPitch) return Raw::PatternDescent;
     if (input.pitchRadians > kLevelPitch) return Raw::FinalDescent;
     if (input.pitchRadians < -kLevelPitch) return Raw::Climb;
@@ -147,9 +150,9 @@ PhaseColour phaseColour(ObservedPhase phase) {
     case ObservedPhase::OutOfSight:
       return {0.86, 0.84, 0.92};
     case ObservedPhase::Stopped:
-      return {0.70, 0.70, 0.70};
+      return {0.58, 0.58, 0.58};
     case ObservedPhase::Standing:
-      return {0.55, 0.62, 0.72};
+      return {0.98, 0.62, 0.80};
   }
   return {0.0, 0.0, 0.0};
 }
@@ -229,8 +232,11 @@ std::vector<ObservedPhase> classifyTrack(const std::vector<PhaseInput>& samples)
         break;
       }
       case Raw::Still: {
-        if (!previous || *previous == ObservedPhase::Parked || isArrivalGround(*previous) ||
-            *previous == ObservedPhase::OutOfSight) {
+        if (!previous && samples[i].overAirport) {
+          // Created standing in the air over its arrival airport.
+          phase = ObservedPhase::Standing;
+        } else if (!previous || *previous == ObservedPhase::Parked || isArrivalGround(*previous) ||
+                   *previous == ObservedPhase::OutOfSight) {
           phase = ObservedPhase::Parked;
         } else if (isDepartureGround(*previous)) {
           // The one-step stop at the end of the taxi-out, before the climb.

@@ -40,6 +40,16 @@ ArrivalPathMatch findArrivalPath(GroundSequenceState& state, const char* arrival
 void placeOnApproach(GroundSequenceState& state, ApproachLeg approachLeg, HostPosition* position) {
   const TaxiPath& path = *state.taxiPath;
   const HostPosition touchdown{path.originLatitude, path.originLongitude, 0.0};
+  if (state.flownPattern != 0) {
+    const FlownPatternPoint at = flownPatternPointAt(touchdown, path.nodes->heading, state.secondsAtStart,
+                                                     state.baseAltitude, &offsetGround);
+    *position = at.point.position;
+    state.orientation = HostOrientation{at.pitch, at.point.heading, 0.0};
+    state.groundSpeed = at.speed;
+    const std::uint32_t e = state.secondsAtStart;
+    state.patternLegGiven = e >= kTurnOntoFinalSeconds ? 2 : (e >= kTurnOntoBaseSeconds ? 1 : 0);
+    return;
+  }
   const PatternPoint point = patternPointAt(touchdown, path.nodes->heading, approachLeg, state.secondsAtStart,
                                             state.baseAltitude, &offsetGround);
   *position = point.position;
@@ -61,7 +71,30 @@ void placeOnTaxiIn(GroundSequenceState& state, HostPosition* position) {
 
 namespace {
 
-const TaxiDriving kArrivalDriving{&arrivalNodeSpeed, kTaxiInSpeedFeetPerSecond, kTouchdownTime, nullptr};
+const TaxiDriving kArrivalDriving{&arrivalNodeSpeed, kTaxiInSpeedFeetPerSecond, kTouchdownTime, nullptr,
+                                  true};
+
+}  // namespace
+
+namespace {
+
+// The flown pattern: on a corner arc every frame is placed; after an arc the
+// leg's own orientation and speed are given once.
+void stepFlownPattern(GroundSequenceState& state, HostObjectRef* object, std::uint32_t e) {
+  const TaxiPath& path = *state.taxiPath;
+  const std::uint8_t leg = e >= kTurnOntoFinalSeconds ? 2 : (e >= kTurnOntoBaseSeconds ? 1 : 0);
+  const bool corner = onPatternCorner(e);
+  if (!corner && leg <= state.patternLegGiven) return;
+  const HostPosition touchdown{path.originLatitude, path.originLongitude, 0.0};
+  const FlownPatternPoint at =
+      flownPatternPointAt(touchdown, path.nodes->heading, e, state.baseAltitude, &offsetGround);
+  state.orientation = HostOrientation{at.pitch, at.point.heading, 0.0};
+  state.groundSpeed = at.speed;
+  if (corner) HostSetPosition(object, &at.point.position);
+  HostSetOrientation(object, &state.orientation);
+  HostSetSpeed(object, &state.groundSpeed);
+  if (!corner) state.patternLegGiven = leg;
+}
 
 }  // namespace
 
@@ -70,6 +103,10 @@ SequenceStep stepArrival(GroundSequenceState& state, HostObjectRef* object, std:
   if (path == nullptr || path->nodes == nullptr) return SequenceStep::kRunning;
   const std::uint32_t e = secondsElapsed;
 
+  if (e < kTouchdownSeconds && state.flownPattern != 0) {
+    stepFlownPattern(state, object, e);
+    return SequenceStep::kRunning;
+  }
   if (e < kTouchdownSeconds) {
     // The turns act on their exact second only; every frame within it repeats them.
     if (e == kTurnOntoBaseSeconds) {

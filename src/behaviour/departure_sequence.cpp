@@ -3,11 +3,16 @@
 #include <cmath>
 
 #include "behaviour/ground_path.h"
+#include "flight_model/flown_route.h"
 #include "flight_model/ground_walk.h"
 #include "host_interface/host_services.h"
 
 namespace velmor {
 namespace {
+
+double climbCeiling(const GroundSequenceState& state) {
+  return state.climbCeiling > 0.0 ? state.climbCeiling : HUGE_VAL;
+}
 
 double climbPitch(const GroundSequenceState& state) {
   return state.pathLetter == 'D' ? kClimbPitchUpper : kClimbPitchLower;
@@ -71,23 +76,41 @@ ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* posi
   const TaxiPathNode& last = *state.currentNode;
   const double tau = e - state.accumulatedTime;  // seconds since the end of the path
   const HostPosition pathEnd{last.endLatitude, last.endLongitude, groundAltitude(state)};
+  double heading = last.heading;
   HostPosition placed = climbOutPoint(pathEnd, last.heading, tau, &offsetGround);
+  if (state.climbTurns != 0) {
+    state.climbOrigin = pathEnd;
+    const ClimbOutFix fix = flownClimbOut(pathEnd, last.heading, state.climbTarget, tau, &offsetGround);
+    placed = fix.position;
+    heading = fix.heading;
+    state.climbTurnDone = tau >= fix.turnEnd ? 1 : 0;
+  }
   // In the air: the model height no longer applies.
   const double climbRate =
       state.pathLetter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
-  placed.altitude = state.baseAltitude + tau * climbRate;
+  placed.altitude = climbOutAltitude(state.baseAltitude, tau, climbRate, climbCeiling(state));
   *position = placed;
-  state.orientation = HostOrientation{climbPitch(state), last.heading, 0.0};
+  const bool level = tau >= climbOutLevelOffSeconds(state.baseAltitude, climbRate, climbCeiling(state));
+  state.climbLevelled = level ? 1 : 0;
+  state.orientation = HostOrientation{level ? 0.0 : climbPitch(state), heading, 0.0};
   state.groundSpeed = kHundredKnotsHostFeetPerSecond;
   return ClimbOutPlacement::kClimbing;
 }
 
 SequenceStep stepDeparture(GroundSequenceState& state, HostObjectRef* object, std::uint32_t secondsElapsed) {
+  // The take-off roll runs straight into the climb-out: no stop between.
   const TaxiDriving kDepartureDriving{&departureNodeSpeed, kDepartureTaxiSpeedFeetPerSecond, 0.0,
-                                      &departureNodeKind};
+                                      &departureNodeKind, false};
   const TaxiPath* path = state.taxiPath;
   if (path == nullptr || path->nodes == nullptr) return SequenceStep::kRunning;
 
+  // The first step begins the segment the start placed the flight on; the
+  // step that passes the last node gives the climb-out at once.
+  if (state.departureFinished == 0 &&
+      stepGroundSegments(state, object, secondsElapsed, state.departureFirstStep, nullptr,
+                         kDepartureDriving) == GroundSegment::kFinished) {
+    state.departureFinished = 1;
+  }
   if (state.departureFinished != 0) {
     // Climb-out straight ahead on the last node's heading.
     state.groundSpeed = kHundredKnotsHostFeetPerSecond;
@@ -95,12 +118,11 @@ SequenceStep stepDeparture(GroundSequenceState& state, HostObjectRef* object, st
     HostSetOrientation(object, &state.orientation);
     HostSetSpeed(object, &state.groundSpeed);
     state.departureFinished = 0;
+    // From here on the climb-out's time counts from this second, and a
+    // turning climb-out is laid from where the host has it now.
+    state.accumulatedTime = secondsElapsed;
+    if (state.climbTurns != 0) HostGetPosition(object, &state.climbOrigin);
     return SequenceStep::kDone;
-  }
-  // The first step begins the segment the start placed the flight on.
-  if (stepGroundSegments(state, object, secondsElapsed, state.departureFirstStep, nullptr,
-                         kDepartureDriving) == GroundSegment::kFinished) {
-    state.departureFinished = 1;
   }
   return SequenceStep::kRunning;
 }

@@ -20,10 +20,8 @@
 
 namespace velmor {
 
-constexpr double kClimbRateUpperFeetPerSecond = 33.33333;  // 'D' paths
-constexpr double kClimbRateLowerFeetPerSecond = 25.0;      // any other letter
-constexpr double kClimbPitchUpper = -0.1949577;            // -atan(33.33333 / 168.805556)
-constexpr double kClimbPitchLower = -0.14703065;           // -atan(25 / 168.805556)
+constexpr double kClimbPitchUpper = -0.1949577;   // -atan(33.33333 / 168.805556)
+constexpr double kClimbPitchLower = -0.14703065;  // -atan(25 / 168.805556)
 
 enum class DeparturePathMatch { kOnTaxiPath, kNotFound, kClimbing };
 enum class TaxiOutPlacement { kOnPath, kPastEnd };

@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "behaviour/ground_path.h"
 #include "data/angles.h"
 #include "flight_model/en_route.h"
+#include "flight_model/flown_route.h"
 #include "flight_model/great_circle.h"
 #include "flight_model/schedule_line.h"
 #include "flights/schedule_clock.h"
@@ -36,6 +38,7 @@ void copyNullTitle(char* destination) { std::memcpy(destination, "NULL", 5); }
 // arrival airport is given none.
 const float kStandingSpeed = 0.0f;
 const float* placedSpeed(const ActiveFlight& flight) {
+  if (flight.profile == FlightProfile::kFlown) return &flight.flownSpeed;
   return flight.standing != 0 ? &kStandingSpeed : &flight.cruiseSpeed;
 }
 
@@ -102,7 +105,83 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
   return routeBetween(flight, cache.find(flight.departureIcao, index), cache.find(flight.arrivalIcao, index));
 }
 
-void computeEnRoutePosition(ActiveFlight& flight) {
+void planFlownLeg(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
+                  std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
+                  std::uint16_t arrivalNumber) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  const LegOnLine onLine = layLegOnLine(departure, arrival, 0, period);
+  const double cruiseAltitude = static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100);
+  const GeoPoint arrivalPoint =
+      pointAlongCourse(flight.departurePoint, flight.routeDistance, flight.routeCourse);
+  HostPosition start = flownStartWithoutPath(flight.departurePoint, flight.departureElevation);
+  const TaxiPath* leaving = taxiPaths != nullptr ? taxiPaths->first(flight.departureIcao, departureNumber,
+                                                                    GroundPathKind::kDeparture)
+                                                 : nullptr;
+  if (leaving != nullptr && leaving->nodes != nullptr) {
+    const HostPosition stand{leaving->originLatitude, leaving->originLongitude, 0.0};
+    start = departurePhaseEnd(stand, LinkedNodes(leaving->nodes), leaving->letter,
+                              static_cast<float>(flight.departureElevation), cruiseAltitude, arrivalPoint,
+                              &offsetGround);
+  }
+  HostPosition end = flownEndWithoutPath(arrivalPoint, flight.arrivalElevation);
+  double downwind = 0.0;
+  const double* endHeading = nullptr;
+  const TaxiPath* landing =
+      taxiPaths != nullptr ? taxiPaths->first(flight.arrivalIcao, arrivalNumber, GroundPathKind::kArrival)
+                           : nullptr;
+  if (landing != nullptr && landing->nodes != nullptr) {
+    const HostPosition touchdown{landing->originLatitude, landing->originLongitude, 0.0};
+    end = flownEndOnPath(touchdown, landing->nodes->heading, flight.arrivalElevation, &offsetGround);
+    downwind = landing->nodes->heading - kPi;
+    endHeading = &downwind;
+  }
+  const FlownLeg leg = flownLegBetween(start, end, altitudeHundreds, flight.cruiseSpeed, onLine.departure,
+                                       onLine.arrival, endHeading);
+  flight.flown = planFlownRoute(leg, &offsetGround);
+  flight.flownDeparture = departure;
+  flight.flownNextChange = 0;
+}
+
+namespace {
+
+FlownPoint flownPointNow(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  return flownPointAt(flight.flown, clockOnLeg(secondsInPeriod, flight.flownDeparture, period),
+                      &offsetGround);
+}
+
+}  // namespace
+
+void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  const std::int64_t t = clockOnLeg(secondsInPeriod, flight.flownDeparture, period);
+  if (t < flight.flownNextChange) return;
+  const FlownPoint at = flownPointAt(flight.flown, t, &offsetGround);
+  flight.flownNextChange = at.nextChange;
+  flight.orientation = at.orientation;
+  flight.flownSpeed = at.speed;
+  if (flight.hostRef == nullptr) return;
+  if (at.piece == FlownPiece::kHold || at.piece == FlownPiece::kJoin) {
+    flight.position = at.position;
+    HostSetPosition(flight.hostRef, &flight.position);
+  }
+  HostSetOrientation(flight.hostRef, &flight.orientation);
+  HostSetSpeed(flight.hostRef, &flight.flownSpeed);
+}
+
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPaths) {
+  if (flight.profile == FlightProfile::kFlown) {
+    planFlownLeg(flight, taxiPaths, flight.legDeparture, flight.legArrival, flight.legAltitude,
+                 flight.previousLegNumber, flight.legNumber);
+    const FlownPoint at = flownPointNow(flight, timeInPeriod(flight));
+    flight.position = at.position;
+    flight.currentPoint = geoPointOf(at.position);
+    flight.orientation = at.orientation;
+    flight.flownSpeed = at.speed;
+    flight.flownNextChange = at.nextChange;
+    flight.standing = 0;
+    return;
+  }
   const EnRoutePlacement placed =
       placeEnRoute(enRouteLeg(flight), clockOnFlightsLeg(flight, timeInPeriod(flight)));
   flight.currentPoint = placed.point;
@@ -115,7 +194,7 @@ void computeEnRoutePosition(ActiveFlight& flight) {
 }
 
 bool reachesArrivalAirport(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {
-  return flight.standing == 0 &&
+  return flight.profile == FlightProfile::kWritten && flight.standing == 0 &&
          standsOverArrival(enRouteLeg(flight), clockOnFlightsLeg(flight, secondsInPeriod));
 }
 

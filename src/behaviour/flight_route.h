@@ -7,6 +7,8 @@
 #include "data/airport_code_cache.h"
 #include "data/airport_index.h"
 #include "data/schedule_lookup.h"
+#include "data/taxi_path_lookup.h"
+#include "data/taxi_path_records.h"
 #include "data/traffic_records.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/record_units.h"
@@ -30,8 +32,24 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index);
 // The same, the airports found through `cache` (the rebuild's many lookups).
 bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCache& cache);
 
-// Fills currentPoint, position, heading and standing from the clock.
-void computeEnRoutePosition(ActiveFlight& flight);
+// Fills currentPoint, position, heading and standing from the clock. A
+// flight of the flown profile works out its flown leg first, from the
+// departure path it left by and the arrival path it will land on
+// (`taxiPaths`), and is placed where that has it.
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPaths = nullptr);
+
+// The flown leg of `flight` from the departure at `departure` to the arrival
+// at `arrival` (seconds in period), cruising at `altitudeHundreds`, leaving
+// `departureIcao` by departure path `departureNumber` and landing at
+// arrivalIcao on arrival path `arrivalNumber`; the route fields must be
+// those of that leg.
+void planFlownLeg(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
+                  std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
+                  std::uint16_t arrivalNumber);
+// The flown profile at the frame's clock (`secondsInPeriod`): where the
+// host must be told something new, tells it (orientation and speed; the
+// position too in a hold, whose circle the host cannot fly by itself).
+void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod);
 
 // Creates, initialises and pushes the host object; no object when the host
 // refuses.

@@ -5,6 +5,9 @@
 #include "behaviour/arrival_sequence.h"
 #include "behaviour/departure_sequence.h"
 #include "behaviour/flight_route.h"
+#include "behaviour/ground_path.h"
+#include "data/taxi_path_lookup.h"
+#include "flight_model/flown_route.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_services.h"
 
@@ -96,6 +99,7 @@ void beginArrival(const FlightUpdateContext& context, ActiveFlight& flight, Grou
   state.secondsAtStart = secondsAtStart;
   state.pathNumber = flight.legNumber;
   state.sequenceKind = kArrivalSequence;
+  state.flownPattern = flight.profile == FlightProfile::kFlown ? 1 : 0;
   startGroundSequence(context, flight, state);
 }
 
@@ -103,6 +107,19 @@ void beginDeparture(const FlightUpdateContext& context, ActiveFlight& flight, Gr
                     std::uint32_t secondsAtStart) {
   flight.needsPush = 0;
   setPhaseFlags(flight, 1, 1, 0);
+  // The flown profile's climb-out levels off at the next leg's cruise
+  // altitude and turns toward the next leg's destination.
+  if (flight.profile == FlightProfile::kFlown) {
+    state.climbCeiling = static_cast<double>(static_cast<std::int32_t>(flight.nextAltitude) * 100);
+    const AirportIndex& index = context.database.airportIndex;
+    if (index.records != nullptr && index.count > 0) {
+      const AirportLookup next = findAirport(flight.nextArrivalIcao, index.records, index.count);
+      if (next.status == kAirportFound) {
+        state.climbTarget = airportPoint(*next.airport);
+        state.climbTurns = 1;
+      }
+    }
+  }
   state.secondsAtStart = secondsAtStart;
   state.pathNumber = flight.legNumber;
   state.sequenceKind = kDepartureSequence;
@@ -114,10 +131,65 @@ void advanceLeg(const FlightUpdateContext& context, ActiveFlight& flight) {
   std::memcpy(flight.departureIcao, flight.arrivalIcao, sizeof flight.departureIcao);
   std::memcpy(flight.arrivalIcao, flight.nextArrivalIcao, sizeof flight.arrivalIcao);
   // New airports missing from the index leave the present route in place.
-  computeRoute(flight, context.database.airportIndex);
+  const bool routed = computeRoute(flight, context.database.airportIndex);
   flight.needsPush = 1;
   flight.standing = 0;
   setPhaseFlags(flight, 1, 0, 1);
+  if (flight.profile == FlightProfile::kFlown && routed) {
+    // The climb-out hands over where the aircraft is: only its course, pitch
+    // and speed change.
+    planFlownLeg(flight, &context.database.taxiPathLookup, flight.nextDeparture, flight.nextArrival,
+                 flight.nextAltitude, flight.legNumber,
+                 static_cast<std::uint16_t>(flight.nextLegNumber & 0xFFFFu));
+    followFlownLeg(flight, timeInPeriod(flight));
+    flight.needsPush = 0;
+  }
+}
+
+// En route in the flown profile: on its current leg before the arrival, or
+// on the next one after the advance.
+bool flyingFlownLeg(const ActiveFlight& flight) {
+  return flight.profile == FlightProfile::kFlown && flight.arrivalArmed != 0 && flight.departureArmed != 0;
+}
+
+// The flown climb-out, once the departure sequence has given it: the turn
+// toward the next destination is flown from the clock (the host cannot
+// turn by itself), and it levels off at its ceiling.
+void followFlownClimbOut(ActiveFlight& flight, GroundSequenceState& state, const WindowSeconds& w) {
+  if (flight.profile != FlightProfile::kFlown || flight.departureArmed != 0 || flight.departureRunning != 0 ||
+      state.taxiPath == nullptr || state.taxiPath->nodes == nullptr || !(state.climbCeiling > 0.0)) {
+    return;
+  }
+  if (state.climbLevelled != 0 && (state.climbTurns == 0 || state.climbTurnDone != 0)) return;
+  const double tau = static_cast<double>(w.s - w.n) - state.accumulatedTime;
+  if (!(tau >= 0.0)) return;
+  const double climbRate =
+      state.pathLetter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
+  const bool level = tau >= climbOutLevelOffSeconds(state.baseAltitude, climbRate, state.climbCeiling);
+  bool changed = level && state.climbLevelled == 0;
+  state.climbLevelled = level ? 1 : 0;
+  const double pitch = level ? 0.0 : (state.pathLetter == 'D' ? kClimbPitchUpper : kClimbPitchLower);
+  if (state.climbTurns != 0 && state.climbTurnDone == 0 && tau > kClimbOutStraightSeconds) {
+    const TaxiPathNode* last = state.taxiPath->nodes;
+    while (last->next != nullptr) last = last->next;
+    const HostPosition pathEnd{state.climbOrigin.latitude, state.climbOrigin.longitude, state.baseAltitude};
+    const ClimbOutFix fix = flownClimbOut(pathEnd, last->heading, state.climbTarget, tau, &offsetGround);
+    state.orientation.heading = fix.heading;
+    if (fix.turning) {
+      // On the arc: the position as well, or the host's chords drift off it.
+      HostPosition position = fix.position;
+      position.altitude = climbOutAltitude(state.baseAltitude, tau, climbRate, state.climbCeiling);
+      state.orientation.pitch = pitch;
+      HostSetPosition(flight.hostRef, &position);
+      HostSetOrientation(flight.hostRef, &state.orientation);
+      return;
+    }
+    state.climbTurnDone = 1;
+    changed = true;
+  }
+  if (!changed) return;
+  state.orientation.pitch = pitch;
+  HostSetOrientation(flight.hostRef, &state.orientation);
 }
 
 // Starts and advances by the clock; true when the window is over.
@@ -126,6 +198,7 @@ bool followSchedule(const FlightUpdateContext& context, ActiveFlight& flight, Gr
   if (!w.arrivesInside) {
     // Flying through: the leg does not arrive inside the window.
     hideObjectParts(flight.hostRef);
+    if (flyingFlownLeg(flight) && !w.ended) followFlownLeg(flight, w.now);
     return w.ended;
   }
   const bool over = w.s > w.e;
@@ -147,6 +220,8 @@ bool followSchedule(const FlightUpdateContext& context, ActiveFlight& flight, Gr
   if (w.s >= w.n && w.s < w.n + kDeparturePhaseSeconds && flight.departureArmed != 0) {
     beginDeparture(context, flight, state, w.s - w.n);
   }
+  if (!over && flyingFlownLeg(flight) && flight.needsPush == 0) followFlownLeg(flight, w.now);
+  if (!over) followFlownClimbOut(flight, state, w);
   return over;
 }
 
@@ -219,15 +294,20 @@ void startGroundSequence(const FlightUpdateContext& context, ActiveFlight& fligh
                          GroundSequenceState& state) {
   HostPosition position{0.0, 0.0, 0.0};
   HostGetPosition(flight.hostRef, &position);
-  const TaxiPath* taxiPaths = context.database.taxiPaths;
+  // The sequences take the first matching path of the list: the lookup
+  // finds it without a walk, and the list handed on starts there (or is
+  // empty), so their own walk stops at its first path.
+  const TaxiPathLookup& paths = context.database.taxiPathLookup;
   if (state.sequenceKind == kArrivalSequence) {
     const float baseAltitude = groundElevation(
         context, flight, state.secondsAtStart != 0 ? flight.departureElevation : flight.arrivalElevation);
+    const TaxiPath* taxiPaths = paths.first(flight.arrivalIcao, state.pathNumber, GroundPathKind::kArrival);
     flight.arrivalRunning =
         startArrival(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
   } else if (state.sequenceKind == kDepartureSequence) {
     // The departure leaves from the current leg's arrival airport.
     const float baseAltitude = groundElevation(context, flight, flight.departureElevation);
+    const TaxiPath* taxiPaths = paths.first(flight.arrivalIcao, state.pathNumber, GroundPathKind::kDeparture);
     flight.departureRunning =
         startDeparture(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
   }

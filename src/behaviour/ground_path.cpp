@@ -59,8 +59,10 @@ GroundSegment beginGroundSegment(GroundSequenceState& state, HostObjectRef* obje
   const TaxiPathNode* node = nodeAt(*state.taxiPath, state.segmentIndex);
   if (node == nullptr) {
     // groundSpeed keeps what the step gave it: the model parts stay hidden.
-    const float stopped = 0.0f;
-    HostSetSpeed(object, &stopped);
+    if (driving.stopsAtEnd) {
+      const float stopped = 0.0f;
+      HostSetSpeed(object, &stopped);
+    }
     return GroundSegment::kFinished;
   }
   if (driving.nodeKindOf != nullptr) state.nodeKind = driving.nodeKindOf(node->kind);

@@ -53,6 +53,7 @@ struct TaxiDriving {
   float speedBeforeSegment;  // given by the step before a segment begins; kept when the path is done
   double pathStartTime;      // sequence seconds at which the first node begins
   std::int32_t (*nodeKindOf)(std::uint16_t kind);  // the nodeKind a node stands for; null: left alone
+  bool stopsAtEnd;  // past the last node the object is given speed 0 (an arrival at its stand)
 };
 
 // What one step did to the sequence: it goes on, or it is done and the
@@ -62,7 +63,7 @@ enum class SequenceStep { kRunning, kDone };
 enum class GroundSegment { kContinuing, kFinished };
 
 // Begins the node at state.segmentIndex from `position`; past the last node
-// the object is stopped and the walk is finished.
+// the walk is finished, and the object stopped when the driving says so.
 GroundSegment beginGroundSegment(GroundSequenceState& state, HostObjectRef* object,
                                  const HostPosition* position, const TaxiDriving& driving);
 

@@ -18,12 +18,17 @@ int readFileHeader(std::FILE* file, SectionDirectory* directory) {
 }
 
 int readFileHeader(FileCursor& cursor, SectionDirectory* directory) {
+  return readFileHeader(cursor, directory, nullptr);
+}
+
+int readFileHeader(FileCursor& cursor, SectionDirectory* directory, FlightProfile* profile) {
   unsigned char prefix[kPrefixBytes];
   unsigned char bytes[kDirectoryBytes];
   // Both reads are attempted, as the file is laid out; either short fails.
   const bool prefixRead = cursor.read(prefix, sizeof prefix);
   const bool directoryRead = cursor.read(bytes, sizeof bytes);
   if (!prefixRead || !directoryRead) return kReadShort;
+  if (profile != nullptr) *profile = profileOfPrefix(prefix);
   directory->count = loadU32(bytes);
   directory->airports = decodeDescriptor(bytes + 4);
   directory->aircraft = decodeDescriptor(bytes + 24);

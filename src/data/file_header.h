@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "data/flight_profile.h"
+
 namespace velmor {
 
 // Reader statuses.
@@ -37,5 +39,7 @@ class FileCursor;
 int readFileHeader(std::FILE* file, SectionDirectory* directory);
 // The same through the cursor that goes on to read the sections.
 int readFileHeader(FileCursor& cursor, SectionDirectory* directory);
+// The same, and the profile the prefix's mark asks for (`profile` may be null).
+int readFileHeader(FileCursor& cursor, SectionDirectory* directory, FlightProfile* profile);
 
 }  // namespace velmor

@@ -20,6 +20,7 @@ TrafficDatabase::TrafficDatabase(const char* trafficPath, const char* taxiPathPa
 TrafficDatabase::~TrafficDatabase() {
   // Nothing refers to the records once the database is gone.
   lookup.release();
+  taxiPathLookup.release();
   releaseAirportIndex(&airportIndex);
   releasePlanOrder(&planOrder_);
 }
@@ -28,7 +29,7 @@ TrafficLists TrafficDatabase::trafficLists() {
   // The order must hold every plan of the list.
   releasePlanOrder(&planOrder_);
   planOrder_.refused = flightPlans != nullptr;
-  return TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules, &planOrder_};
+  return TrafficLists{&airports, &aircraftTypes, &flightPlans, &tileSchedules, &planOrder_, &flightProfile};
 }
 
 TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile) {
@@ -39,6 +40,7 @@ TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile
   ReadReport taxi;
   taxiPathStatus = readTaxiPathStream(taxiPathFile, storage_, &taxiPaths, &taxi);
   showReadMessages(taxi);
+  taxiPathLookup.build(taxiPaths);
 }
 
 void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
@@ -75,6 +77,8 @@ int TrafficDatabase::loadTaxiPathFile(const char* path) {
   ReadReport report;
   taxiPathStatus = readTaxiPathFile(path, storage_, &taxiPaths, &report);
   showReadMessages(report);
+  // Without room for the index the sequences walk the list: the same answers.
+  taxiPathLookup.build(taxiPaths);
   return 0;
 }
 

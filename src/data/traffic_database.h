@@ -9,6 +9,7 @@
 #include "data/read_report.h"
 #include "data/record_arena.h"
 #include "data/schedule_lookup.h"
+#include "data/taxi_path_lookup.h"
 #include "data/taxi_path_records.h"
 #include "data/traffic_file.h"
 #include "data/traffic_records.h"
@@ -37,6 +38,12 @@ class TrafficDatabase {
   // First record of each key in file order, so lookups cost a search, not a
   // walk of the whole list.
   ScheduleLookup lookup;
+  // The first taxi path of each airport code, number and kind, likewise;
+  // built once the taxi paths are read.
+  TaxiPathLookup taxiPathLookup;
+
+  // How the file's flights fly, as its header's mark says.
+  FlightProfile flightProfile = FlightProfile::kWritten;
 
   // Statuses of the two reads, kept for the tools (the plug-in ignores them).
   int trafficStatus = kReadOk;

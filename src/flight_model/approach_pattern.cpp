@@ -1,7 +1,9 @@
 #include "flight_model/approach_pattern.h"
 
 #include <cmath>
+#include <initializer_list>
 
+#include "data/angles.h"
 #include "flight_model/flight_constants.h"
 
 namespace velmor {
@@ -47,6 +49,62 @@ PatternPoint patternPointAt(const HostPosition& touchdown, double landingHeading
       (baseAltitude + kFinalStartHeightFeet) - kFinalDescentFeetPerSecond * (e - kTurnOntoFinalSeconds);
   point.heading = h;
   return point;
+}
+
+bool onPatternCorner(std::uint32_t e) {
+  for (const std::uint32_t corner : {kTurnOntoBaseSeconds, kTurnOntoFinalSeconds}) {
+    if (e + kCornerHalfSeconds >= corner && e < corner + kCornerHalfSeconds) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// atan(16.66666 / 168.805556) and atan(13.88888 / 168.805556): the pitches
+// that give the pattern's descent rates at 100 knots.
+constexpr double kDownwindPitch = 0.09841397;
+constexpr double kFinalLegPitch = 0.08209253;
+
+double altitudeAt(std::uint32_t e, float baseAltitude) {
+  if (e >= kTurnOntoFinalSeconds) {
+    return (baseAltitude + kFinalStartHeightFeet) - kFinalDescentFeetPerSecond * (e - kTurnOntoFinalSeconds);
+  }
+  return (baseAltitude + kDownwindStartHeightFeet) - kPatternDescentFeetPerSecond * e;
+}
+
+}  // namespace
+
+FlownPatternPoint flownPatternPointAt(const HostPosition& touchdown, double landingHeading, std::uint32_t e,
+                                      float baseAltitude, GroundOffset offset) {
+  const ApproachLeg leg = approachLegAt(e);
+  if (!onPatternCorner(e)) {
+    return FlownPatternPoint{patternPointAt(touchdown, landingHeading, leg, e, baseAltitude, offset),
+                             leg == ApproachLeg::kFinal ? kFinalLegPitch : kDownwindPitch,
+                             kHundredKnotsHostFeetPerSecond};
+  }
+  // The corner: where the next leg begins, and the heading before it.
+  const std::uint32_t corner =
+      e < kTurnOntoFinalSeconds - kCornerHalfSeconds ? kTurnOntoBaseSeconds : kTurnOntoFinalSeconds;
+  const ApproachLeg next = corner == kTurnOntoBaseSeconds ? ApproachLeg::kBase : ApproachLeg::kFinal;
+  const PatternPoint k = patternPointAt(touchdown, landingHeading, next, corner, baseAltitude, offset);
+  const double before = k.heading - kHalfPi;  // both corners turn right by 90 degrees
+  // Tangent points half a turn's flight either side of the corner; the arc
+  // between them has that as its radius.
+  const double radius = kHundredKnotsFeetPerSecond * kCornerHalfSeconds;
+  const double turned = kHalfPi * (static_cast<double>(e) + kCornerHalfSeconds - corner) / kCornerTurnSeconds;
+  const double heading = before + turned;
+  // Centre: back along the incoming leg by the radius, then right of it.
+  const double centreEast = -radius * std::sin(before) + radius * std::cos(before);
+  const double centreNorth = -radius * std::cos(before) - radius * std::sin(before);
+  const double east = centreEast - radius * std::cos(heading);
+  const double north = centreNorth + radius * std::sin(heading);
+  FlownPatternPoint at{};
+  at.point.position = offset(k.position, east, north);
+  at.point.position.altitude = altitudeAt(e, baseAltitude);
+  at.point.heading = heading;
+  at.pitch = e >= kTurnOntoFinalSeconds ? kFinalLegPitch : kDownwindPitch;
+  at.speed = kCornerTurnFeetPerSecond;
+  return at;
 }
 
 }  // namespace velmor

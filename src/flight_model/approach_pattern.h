@@ -4,6 +4,8 @@
 // to touchdown (e = 450).
 #include <cstdint>
 
+#include "data/angles.h"
+#include "flight_model/flight_constants.h"
 #include "flight_model/ground_offset.h"
 #include "host_interface/host_types.h"
 
@@ -29,5 +31,29 @@ struct PatternPoint {
 // direction `landingHeading` and ground reference `baseAltitude`.
 PatternPoint patternPointAt(const HostPosition& touchdown, double landingHeading, ApproachLeg leg,
                             std::uint32_t e, float baseAltitude, GroundOffset offset);
+
+// The flown profile turns the pattern's two corners at standard rate: each
+// 90 degree turn takes kCornerTurnSeconds, centred on the second the
+// written pattern turns, on an arc that leaves one leg and joins the next
+// where the written pattern has the aircraft then, flown a little slower
+// than 100 knots so that it keeps the pattern's time.
+constexpr std::uint32_t kCornerTurnSeconds = 30;
+constexpr std::uint32_t kCornerHalfSeconds = kCornerTurnSeconds / 2;
+// The speed on the arc: a quarter circle of radius 15 s at 100 knots in 30 s.
+constexpr float kCornerTurnFeetPerSecond = static_cast<float>(kHundredKnotsFeetPerSecond * kPi / 4.0);
+
+// Whether e lies on one of the corner arcs (turning onto base or final).
+bool onPatternCorner(std::uint32_t e);
+
+struct FlownPatternPoint {
+  PatternPoint point;
+  double pitch;  // radians, positive nose-down
+  float speed;   // feet per second
+};
+
+// Where the flown pattern has the aircraft at e (< 450): on a corner arc,
+// or where the written pattern has it.
+FlownPatternPoint flownPatternPointAt(const HostPosition& touchdown, double landingHeading, std::uint32_t e,
+                                      float baseAltitude, GroundOffset offset);
 
 }  // namespace velmor

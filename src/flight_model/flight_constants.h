@@ -27,6 +27,10 @@ constexpr std::uint32_t kDeparturePhaseSeconds = kEnRouteDelaySeconds;
 constexpr double kHundredKnotsFeetPerSecond = 168.805556;
 constexpr float kHundredKnotsHostFeetPerSecond = 168.80556f;
 
+// The climb-out's rate by the departure path's letter.
+constexpr double kClimbRateUpperFeetPerSecond = 33.33333;  // 'D' paths
+constexpr double kClimbRateLowerFeetPerSecond = 25.0;      // any other letter
+
 // The visual pattern from the arrival time on: downwind abeam the touchdown
 // point on the right, base leg, final; touchdown at 450 s.
 constexpr double kPatternHalfLegFeet = 15192.5;  // 2.5 nm: abeam offset, base leg

@@ -4,7 +4,9 @@
 // seconds from the start of the flight's repeat period.
 #include <cstdint>
 
+#include "data/flight_profile.h"
 #include "data/geo_point.h"
+#include "flight_model/flown_route.h"
 #include "host_interface/host_types.h"
 
 namespace velmor {
@@ -54,6 +56,16 @@ struct ActiveFlight {
   // The flight plan the tile index entry names: a rebuild hands the host
   // object of a flight plan shown before to the new record of that plan.
   std::uint32_t flightPlanId;
+  // How the flight flies en route: the file's profile. The rest is the flown
+  // profile's alone.
+  FlightProfile profile;
+  std::uint16_t previousLegNumber;  // the leg before the current one: its departure path
+  // The en-route leg being flown, for the leg that departs at flownDeparture
+  // (seconds in period): the current leg, or the next one after the advance.
+  FlownRoute flown;
+  std::uint32_t flownDeparture;
+  std::int64_t flownNextChange;  // seconds on that leg's line: when the host is told next
+  float flownSpeed;              // feet per second; its address is handed to HostSetSpeed
 };
 
 }  // namespace velmor

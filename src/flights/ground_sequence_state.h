@@ -3,6 +3,7 @@
 // the same index, reset at every rebuild.
 #include <cstdint>
 
+#include "data/geo_point.h"
 #include "data/taxi_path_records.h"
 #include "host_interface/host_types.h"
 
@@ -33,6 +34,19 @@ struct GroundSequenceState {
   std::uint16_t pathNumber;
   std::uint32_t heightAboveBase;  // feet: 10 for 'A'/'D' paths, 5 for 'a'/'d'
   std::int32_t sequenceKind;      // a SequenceKind
+  // The flown profile's climb-out: it levels off at climbCeiling (feet; 0:
+  // it climbs on, as the written profile has it) and turns toward
+  // climbTarget (when climbTurns is set), and whether it has.
+  double climbCeiling;
+  GeoPoint climbTarget;
+  HostPosition climbOrigin;  // where the climb-out began: the turn is laid from here
+  std::uint8_t climbTurns;
+  std::uint8_t climbLevelled;
+  std::uint8_t climbTurnDone;
+  // The flown profile's pattern turns its corners on arcs; the leg whose
+  // orientation it has given after the last arc (0 none, 1 base, 2 final).
+  std::uint8_t flownPattern;
+  std::uint8_t patternLegGiven;
 };
 
 // The values every element gets when the sequences are reset.

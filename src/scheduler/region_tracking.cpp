@@ -27,6 +27,7 @@ struct RememberedLeg {
   std::uint32_t legArrival;
   std::uint16_t legNumber;
   std::uint16_t legAltitude;
+  std::uint16_t previousLegNumber;
 };
 
 RememberedLeg rememberLeg(const ActiveFlight& flight) {
@@ -37,6 +38,7 @@ RememberedLeg rememberLeg(const ActiveFlight& flight) {
   leg.legArrival = flight.legArrival;
   leg.legNumber = flight.legNumber;
   leg.legAltitude = flight.legAltitude;
+  leg.previousLegNumber = flight.previousLegNumber;
   return leg;
 }
 
@@ -47,12 +49,14 @@ void restoreLeg(ActiveFlight& flight, const RememberedLeg& leg) {
   flight.legArrival = leg.legArrival;
   flight.legNumber = leg.legNumber;
   flight.legAltitude = leg.legAltitude;
+  flight.previousLegNumber = leg.previousLegNumber;
 }
 
 // Shows a flight whose current leg has ended as its following leg has it.
 void advanceTemporarily(ActiveFlight& flight, std::uint32_t windowStart, std::uint32_t period) {
   std::memcpy(flight.departureIcao, flight.arrivalIcao, sizeof(flight.departureIcao));
   std::memcpy(flight.arrivalIcao, flight.nextArrivalIcao, sizeof(flight.arrivalIcao));
+  flight.previousLegNumber = flight.legNumber;
   flight.legNumber = static_cast<std::uint16_t>(flight.nextLegNumber & 0xFFFFu);
   flight.legDeparture = flight.nextDeparture;
   flight.legArrival = flight.nextArrival;
@@ -65,7 +69,7 @@ void advanceTemporarily(ActiveFlight& flight, std::uint32_t windowStart, std::ui
 // route and en-route position. False when the flight is not placed (outside
 // its window, no leg, or an airport missing from the index).
 bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
-                      PlacementCaches& caches) {
+                      PlacementCaches& caches, const TaxiPathLookup* taxiPaths) {
   // No leg to fly, or no period to time it in (period codes 8 to 15).
   if (!flight.hasCurrentLeg || flight.periodHours == 0) return false;
 
@@ -87,7 +91,7 @@ bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const 
   // An airport missing from the index leaves the flight without a host
   // object until the next rebuild.
   const bool routed = computeRoute(flight, airportIndex, caches.airports);
-  if (routed) computeEnRoutePosition(flight);
+  if (routed) computeEnRoutePosition(flight, taxiPaths);
 
   if (advanced) restoreLeg(flight, remembered);
   return routed;
@@ -128,12 +132,13 @@ struct ShownTable {
 // Computes every new record's placement and finds, for each one placed, the
 // first shown flight of its plan (each shown flight once).
 void placeAndMatch(ActiveFlightTable& flights, RebuildSlot* slots, RebuildBuffers& buffers,
-                   const ScheduleLookup& lookup, const AirportIndex& airportIndex, PlacementCaches& caches) {
+                   const ScheduleLookup& lookup, const AirportIndex& airportIndex, PlacementCaches& caches,
+                   const TaxiPathLookup* taxiPaths) {
   for (std::int32_t i = 0; i < flights.count; ++i) {
     ActiveFlight& flight = flights[i];
     // The slots hold what the last rebuild left there.
     slots[i].progress = CarriedProgress::kNone;
-    slots[i].placed = computePlacement(flight, lookup, airportIndex, caches);
+    slots[i].placed = computePlacement(flight, lookup, airportIndex, caches, taxiPaths);
     slots[i].from = slots[i].placed ? buffers.takeShown(flight.flightPlanId) : -1;
   }
 }
@@ -228,7 +233,7 @@ void TrafficManager::rebuildActiveFlights() {
     placeActiveFlights();
   } else {
     placeAndMatch(activeFlights, slots, rebuildBuffers, database.lookup, database.airportIndex,
-                  placementCaches);
+                  placementCaches, &database.taxiPathLookup);
     // Flights no longer shown go before any is created.
     destroyNotTaken(shown.flights, rebuildBuffers);
     showPlacedFlights(activeFlights, slots, shown);
@@ -250,7 +255,8 @@ void TrafficManager::rebuildActiveFlights() {
 void TrafficManager::placeActiveFlights() {
   for (std::int32_t i = 0; i < activeFlights.count; ++i) {
     ActiveFlight& flight = activeFlights[i];
-    if (computePlacement(flight, database.lookup, database.airportIndex, placementCaches))
+    if (computePlacement(flight, database.lookup, database.airportIndex, placementCaches,
+                         &database.taxiPathLookup))
       createHostObject(flight);
   }
 }

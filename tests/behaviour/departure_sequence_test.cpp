@@ -141,7 +141,7 @@ TEST_F(DepartureTest, StartAfterThePathIsPlacedOnTheClimbOut) {
   }
 }
 
-TEST_F(DepartureTest, SteppedToTheEndStopsThenClimbsOut) {
+TEST_F(DepartureTest, SteppedToTheEndClimbsOutWithoutStopping) {
   paths.add({"KDDD", 'd', 4, {{0, 45.0, 150.0}, {0, 100.0, 150.0}}}, testOrigin(), host);
   ASSERT_EQ(start(paths, 0), 1);
   step(0);
@@ -149,14 +149,10 @@ TEST_F(DepartureTest, SteppedToTheEndStopsThenClimbsOut) {
   EXPECT_EQ(state.segmentIndex, 1);
   step(21);  // the last segment ends at 10.5 + 10.5 = 21: not yet over
   EXPECT_TRUE(host.calls().empty());
+  // The step past the last segment gives the climb-out at once: the
+  // aircraft never stands still between the take-off roll and the climb.
   step(22);
-  EXPECT_EQ(callNames(), (std::vector<std::string>{"HostGetPosition", "HostSetSpeed"}));
-  EXPECT_EQ(lastCall("HostSetSpeed").values[0], 0.0);
-  EXPECT_EQ(state.departureFinished, 1);
-  EXPECT_EQ(flight.departureRunning, 1);
-
-  step(23);
-  EXPECT_EQ(callNames(), (std::vector<std::string>{"HostSetOrientation", "HostSetSpeed"}));
+  EXPECT_EQ(callNames(), (std::vector<std::string>{"HostGetPosition", "HostSetOrientation", "HostSetSpeed"}));
   const host::HostCall climb = lastCall("HostSetOrientation");
   EXPECT_DOUBLE_EQ(climb.values[0], -0.14703065);
   EXPECT_NEAR(climb.values[1], 100.0 * kRadiansPerDegree, 1e-12);  // the last node's heading
@@ -165,6 +161,9 @@ TEST_F(DepartureTest, SteppedToTheEndStopsThenClimbsOut) {
   EXPECT_EQ(state.departureFinished, 0);
   // The last node walked keeps its kind.
   EXPECT_EQ(state.nodeKind, 0);
+
+  step(23);
+  EXPECT_TRUE(host.calls().empty());
 }
 
 TEST_F(DepartureTest, PathChoiceFirstDeparturePathOfAirportAndNumber) {

@@ -54,7 +54,7 @@ TEST(FlightGearImport, ReadsTheTrafficListAndChainsTheFlightsOfTheDay) {
   // where they stand. Two flights back leave later than the schedule: the
   // turnaround after the taxi-in needs the time.
   EXPECT_EQ(routes,
-            (std::vector<std::string>{"HB-JVA: 07:05>LSZR 08:00:35>LSZH", "HB-FVA: 06:30>LSZR 07:32:38>LSME",
+            (std::vector<std::string>{"HB-JVA: 07:05>LSZR 07:58:50>LSZH", "HB-FVA: 06:30>LSZR 07:30:42>LSME",
                                       "HB-FVB: 06:40>LSME 07:40>LSZH"}));
   for (const world::FlightPlanDef& plan : monday.world.flightPlans) {
     for (const world::LegDef& leg : plan.legs) EXPECT_TRUE(leg.arrivalAuto) << plan.registration;

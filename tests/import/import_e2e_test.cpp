@@ -12,6 +12,7 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -231,6 +232,38 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
   std::ostringstream summary;
   summary << summaryFile.rdbuf();
   EXPECT_NE(summary.str().find("\"out-of-sight\": 0"), std::string::npos) << "every arrival finds its path";
+
+  // One clock: the timetable's UTC departure of HB-JVA from Zurich at 07:30
+  // (moved later by its turnaround, as the world source says) is the
+  // taxi-out start board gives and the clock at which the host sees it.
+  double departure = -1.0;
+  for (const world::FlightPlanDef& plan : source.flightPlans) {
+    if (plan.registration != "HB-JVA") continue;
+    for (std::size_t j = 0; j < plan.legs.size(); ++j) {
+      const std::string& from = plan.legs[j == 0 ? plan.legs.size() - 1 : j - 1].destination;
+      const double d = plan.legs[j].departureSeconds;
+      if (from == "LSZH" && d >= 7.5 * 3600.0 && d < 8 * 3600.0) departure = d;
+    }
+  }
+  ASSERT_GE(departure, 7.5 * 3600.0);
+  char text[64];
+  const long whole = static_cast<long>(departure);
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  r = run(VELMOR_BGL_PATH, {"board", dir.file("world"), "LSZH", "--from", "07:00", "--to", "08:00"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find(text), std::string::npos) << r.output;
+  const auto clock = column("clock_s");
+  double taxiOutStart = -1.0;
+  for (const import::CsvRecord& row : trace.records()) {
+    if (trace.field(row, registration) != "HB-JVA" || trace.field(row, phase) != "taxi-out") continue;
+    const double seconds = std::stod(trace.field(row, clock));
+    if (seconds >= 7 * 3600.0) {
+      taxiOutStart = seconds;
+      break;
+    }
+  }
+  EXPECT_GE(taxiOutStart, std::floor(departure));
+  EXPECT_LE(taxiOutStart, std::floor(departure) + 1.0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "flight_model/great_circle.h"
 #include "import/timetable_csv.h"
 #include "import_fixture.h"
+#include "world/flight_track.h"
 #include "world/leg_timing.h"
 #include "world/schedule_time.h"
 #include "world_fixture.h"
@@ -252,21 +253,21 @@ TEST(TimetableImport, TheImportedWorldChecksCleanWithArrivalsOnThePackedGrid) {
   EXPECT_TRUE(findings.empty()) << test::describe(findings);
 
   // Every arrival is the first packed time at or after the departure phase
-  // and the great circle at cruise speed.
+  // and the great circle at cruise speed from the climb-out's end to the
+  // pattern's start (the imported world flies the flown profile).
   world::CompiledWorld compiled;
   ASSERT_TRUE(test::compile(source, &compiled, &diagnostics));
   constexpr double kStep = 86400.0 / 8192.0;
   std::size_t legs = 0;
   for (const world::ResolvedPlan& plan : compiled.resolved.plans) {
     const std::uint16_t knots = compiled.resolved.cruiseKnotsByType.at(plan.aircraftTypeId);
+    world::PlanTrack track;
+    std::string problem;
+    ASSERT_TRUE(track.build(compiled.resolved, plan, &problem)) << problem;
     for (std::size_t j = 0; j < plan.legs.size(); ++j) {
       const world::ResolvedLeg& leg = plan.legs[j];
-      const world::ResolvedAirport* from =
-          compiled.resolved.findAirport(plan.legs[(j + plan.legs.size() - 1) % plan.legs.size()].destination);
-      const world::ResolvedAirport* to = compiled.resolved.findAirport(leg.destination);
-      const double flight =
-          900.0 + world::enRouteSeconds(computeDistanceAndCourse(from->point, to->point).distance,
-                                        static_cast<float>(knots * 6077.0 / 3600.0));
+      const double flight = 900.0 + world::enRouteSeconds(track.legs()[j].flown.distance,
+                                                          static_cast<float>(knots * 6077.0 / 3600.0));
       const double flown = static_cast<double>((leg.arrival + 86400 - leg.departure) % 86400);
       EXPECT_GE(flown, flight) << plan.registration << " leg " << j;
       EXPECT_LT(flown, flight + kStep + 1.0) << plan.registration << " leg " << j;

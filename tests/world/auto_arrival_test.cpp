@@ -7,6 +7,7 @@
 #include "data/traffic_file.h"
 #include "flight_model/great_circle.h"
 #include "support/temp_directory.h"
+#include "world/flight_track.h"
 #include "world/leg_timing.h"
 #include "world/schedule_time.h"
 #include "world/world_json.h"
@@ -61,39 +62,50 @@ TEST(AutoArrival, LegsGetTheEarliestPackedArrivalAndCheckNeitherShortNorLong) {
       {"weekly_steps_of_74_seconds", 168, 115, "Mon 09:00:13", "Mon 14:00"},
   };
   for (const AutoCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const WorldSource source = autoWorld(c.periodHours, c.knots, c.firstDeparture, c.secondDeparture);
-    test::TempDirectory directory;
-    for (const Diagnostic& d : test::compileAndCheck(source, directory.path().string())) {
-      EXPECT_EQ(d.where.find(" leg "), std::string::npos) << formatDiagnostic(d);
-      EXPECT_EQ(d.severity, Severity::Warning) << formatDiagnostic(d);
-    }
+    for (const FlightProfile profile : {FlightProfile::kWritten, FlightProfile::kFlown}) {
+      SCOPED_TRACE(std::string(c.name) + (profile == FlightProfile::kFlown ? " flown" : " written"));
+      WorldSource source = autoWorld(c.periodHours, c.knots, c.firstDeparture, c.secondDeparture);
+      source.flightProfile = profile;
+      test::TempDirectory directory;
+      for (const Diagnostic& d : test::compileAndCheck(source, directory.path().string())) {
+        EXPECT_EQ(d.where.find(" leg "), std::string::npos) << formatDiagnostic(d);
+        EXPECT_EQ(d.severity, Severity::Warning) << formatDiagnostic(d);
+      }
 
-    CompiledWorld compiled;
-    std::vector<Diagnostic> diagnostics;
-    ASSERT_TRUE(test::compile(source, &compiled, &diagnostics));
-    const std::uint32_t period = c.periodHours * 3600;
-    const double step = period / 8192.0;
-    const float speed = static_cast<float>(c.knots * 6077.0 / 3600.0);
-    const ResolvedPlan& plan = compiled.resolved.plans.front();
-    for (std::size_t j = 0; j < plan.legs.size(); ++j) {
-      const ResolvedLeg& leg = plan.legs[j];
-      const ResolvedAirport* from = compiled.resolved.findAirport(plan.legs[1 - j].destination);
-      const ResolvedAirport* to = compiled.resolved.findAirport(leg.destination);
-      const double needed =
-          900.0 + enRouteSeconds(computeDistanceAndCourse(from->point, to->point).distance, speed);
-      const std::int64_t flown = (std::int64_t{leg.arrival} - leg.departure + period) % period;
-      EXPECT_GE(static_cast<double>(flown), needed) << "leg " << j;
-      EXPECT_LT(static_cast<double>(flown), needed + step + 2.0) << "leg " << j;
-    }
+      CompiledWorld compiled;
+      std::vector<Diagnostic> diagnostics;
+      ASSERT_TRUE(test::compile(source, &compiled, &diagnostics));
+      const std::uint32_t period = c.periodHours * 3600;
+      const double step = period / 8192.0;
+      const float speed = static_cast<float>(c.knots * 6077.0 / 3600.0);
+      const ResolvedPlan& plan = compiled.resolved.plans.front();
+      PlanTrack track;
+      std::string problem;
+      ASSERT_TRUE(track.build(compiled.resolved, plan, &problem)) << problem;
+      for (std::size_t j = 0; j < plan.legs.size(); ++j) {
+        const ResolvedLeg& leg = plan.legs[j];
+        const ResolvedAirport* from = compiled.resolved.findAirport(plan.legs[1 - j].destination);
+        const ResolvedAirport* to = compiled.resolved.findAirport(leg.destination);
+        // Written: airport to airport; flown: the climb-out's end to the
+        // pattern's start.
+        const double distance = profile == FlightProfile::kFlown
+                                    ? track.legs()[j].flown.distance
+                                    : computeDistanceAndCourse(from->point, to->point).distance;
+        const double needed = 900.0 + enRouteSeconds(distance, speed);
+        const std::int64_t flown = (std::int64_t{leg.arrival} - leg.departure + period) % period;
+        EXPECT_GE(static_cast<double>(flown), needed) << "leg " << j;
+        EXPECT_LT(static_cast<double>(flown), needed + step + 2.0) << "leg " << j;
+      }
 
-    // Decompiled, every arrival is "auto" again.
-    LoadedFiles files;
-    ASSERT_TRUE(files.load(trafficFileOf(directory.path().string()),
-                           taxiPathFileOf(directory.path().string()), &diagnostics));
-    const WorldSource back = decompileWorld(files, &diagnostics);
-    for (const LegDef& leg : back.flightPlans.front().legs) EXPECT_TRUE(leg.arrivalAuto);
-    EXPECT_NE(worldToJson(back).find("\"arrival\": \"auto\""), std::string::npos);
+      // Decompiled, every arrival is "auto" again.
+      LoadedFiles files;
+      ASSERT_TRUE(files.load(trafficFileOf(directory.path().string()),
+                             taxiPathFileOf(directory.path().string()), &diagnostics));
+      const WorldSource back = decompileWorld(files, &diagnostics);
+      for (const LegDef& leg : back.flightPlans.front().legs) EXPECT_TRUE(leg.arrivalAuto);
+      EXPECT_NE(worldToJson(back).find("\"arrival\": \"auto\""), std::string::npos);
+      EXPECT_EQ(back.flightProfile, profile);
+    }
   }
 }
 

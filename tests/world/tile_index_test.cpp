@@ -183,17 +183,22 @@ const IndexCase kCases[] = {
 };
 
 TEST(TileIndex, CompiledWorldsKeepTheWindowRules) {
+  // The cases' own expectations are of the written profile's geometry (a
+  // circuit that never leaves its tile); the rules hold for both.
   for (const IndexCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const WorldSource source = c.build();
-    CompiledWorld compiled;
-    std::vector<Diagnostic> diagnostics;
-    ASSERT_TRUE(test::compile(source, &compiled, &diagnostics)) << test::describe(diagnostics);
-    c.expect(compiled);
-    EXPECT_EQ(firstSecondShownTwice(compiled), -1) << "windows of two tiles hold the plan at once";
-    test::TempDirectory directory;
-    const std::vector<Diagnostic> findings = test::compileAndCheck(source, directory.path().string());
-    EXPECT_EQ(test::countErrors(findings), 0) << test::describe(findings);
+    for (const FlightProfile profile : {FlightProfile::kWritten, FlightProfile::kFlown}) {
+      SCOPED_TRACE(std::string(c.name) + (profile == FlightProfile::kFlown ? " flown" : " written"));
+      WorldSource source = c.build();
+      source.flightProfile = profile;
+      CompiledWorld compiled;
+      std::vector<Diagnostic> diagnostics;
+      ASSERT_TRUE(test::compile(source, &compiled, &diagnostics)) << test::describe(diagnostics);
+      if (profile == FlightProfile::kWritten) c.expect(compiled);
+      EXPECT_EQ(firstSecondShownTwice(compiled), -1) << "windows of two tiles hold the plan at once";
+      test::TempDirectory directory;
+      const std::vector<Diagnostic> findings = test::compileAndCheck(source, directory.path().string());
+      EXPECT_EQ(test::countErrors(findings), 0) << test::describe(findings);
+    }
   }
 }
 
@@ -206,7 +211,7 @@ std::vector<char> fileBytes(const std::string& path) {
 
 // Every plan's runs found from crossing to crossing equal those of following
 // it second by second, and so do the compiled files, byte for byte.
-void expectSameAsEverySecond(const WorldSource& source) {
+void expectSameAsEverySecondIn(const WorldSource& source) {
   CompiledWorld crossings;
   CompiledWorld everySecond;
   std::vector<Diagnostic> fromCrossings;
@@ -237,6 +242,15 @@ void expectSameAsEverySecond(const WorldSource& source) {
   EXPECT_TRUE(fileBytes(trafficFileOf(one.path().string())) == fileBytes(trafficFileOf(two.path().string())));
   EXPECT_TRUE(fileBytes(taxiPathFileOf(one.path().string())) ==
               fileBytes(taxiPathFileOf(two.path().string())));
+}
+
+// The same for the world flown either way.
+void expectSameAsEverySecond(WorldSource source) {
+  for (const FlightProfile profile : {FlightProfile::kWritten, FlightProfile::kFlown}) {
+    SCOPED_TRACE(profile == FlightProfile::kFlown ? "flown" : "written");
+    source.flightProfile = profile;
+    expectSameAsEverySecondIn(source);
+  }
 }
 
 TEST(TileIndex, CrossingsGiveWhatFollowingEverySecondGives) {

@@ -16,9 +16,9 @@ namespace {
 // Searched this far past the earliest departure before a leg is left as
 // it was.
 constexpr double kLongestMoveSeconds = 4.0 * 3600.0;
-// The slots are planned this much wider than the rules, for the rounding
-// of the compiled files' lengths and times.
-constexpr double kBufferSeconds = 2.0;
+// The slots are planned this much wider than the rules: a packed step of a
+// day (10.5 s), for what the file's grid and its lengths round.
+constexpr double kBufferSeconds = 11.0;
 // No rule reaches further than this from a movement.
 constexpr double kReachSeconds = 400.0;
 

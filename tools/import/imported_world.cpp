@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::size_t kIcaoCharacters = 4;
 constexpr std::uint32_t kDailyPeriodHours = 24;
+// Aircraft ids 0 to 65534: the file's type identifier 65535 becomes a
+// record type id of 0, which no plan names.
+constexpr std::size_t kAircraftIds = 65535;
+
 class WorldBuilder {
  public:
   WorldBuilder(const AirportTable& airports, ImportSummary* summary,
@@ -36,10 +40,13 @@ class WorldBuilder {
     return &it->second;
   }
 
-  std::uint16_t aircraftId(const ScheduledAircraft& aircraft) {
+  // The aircraft entry of the title and speed, or nothing when the file
+  // has no id left for another.
+  std::optional<std::uint16_t> aircraftId(const ScheduledAircraft& aircraft) {
     const auto key = std::make_pair(aircraft.title, aircraft.cruiseKnots);
     const auto it = aircraftIds_.find(key);
     if (it != aircraftIds_.end()) return it->second;
+    if (world_.aircraft.size() >= kAircraftIds) return std::nullopt;
     const auto id = static_cast<std::uint16_t>(world_.aircraft.size());
     aircraftIds_.emplace(key, id);
     world_.aircraft.push_back({id, aircraft.title, aircraft.cruiseKnots, std::nullopt, std::nullopt});
@@ -59,11 +66,18 @@ class WorldBuilder {
 
   void plans(const DailyLoops& loops) {
     std::uint32_t id = 1;
+    std::size_t withoutId = 0;
     for (const DailyLoop& loop : loops.loops) {
+      const std::optional<std::uint16_t> aircraft = aircraftId(*loop.aircraft);
+      if (!aircraft) {
+        if (withoutId++ == 0) firstWithoutId_ = loop.aircraft->where;
+        summary_->flightsLeftOut += loop.legs.size();
+        continue;
+      }
       world::FlightPlanDef plan;
       plan.id = id++;
       plan.registration = loop.aircraft->registration;
-      plan.aircraftId = aircraftId(*loop.aircraft);
+      plan.aircraftId = *aircraft;
       plan.periodHours = kDailyPeriodHours;
       for (const LoopLeg& leg : loop.legs) {
         airport(leg.from);
@@ -79,6 +93,14 @@ class WorldBuilder {
       }
       world_.flightPlans.push_back(plan);
       summary_->legs += plan.legs.size();
+    }
+    if (withoutId > 0) {
+      diagnostics_->push_back(
+          {world::Severity::Warning, firstWithoutId_,
+           std::to_string(withoutId) +
+               " aircraft (the first named here) would need a title and speed beyond the " +
+               std::to_string(kAircraftIds) +
+               " the traffic file can tell apart; their flights are left out"});
     }
     summary_->plans = world_.flightPlans.size();
     summary_->airports = world_.airports.size();
@@ -105,6 +127,7 @@ class WorldBuilder {
   std::map<std::string, const OpenAirport*> open_;
   std::set<std::string> usedAirports_;
   std::map<std::pair<std::string, std::uint16_t>, std::uint16_t> aircraftIds_;
+  std::string firstWithoutId_;
 };
 
 }  // namespace

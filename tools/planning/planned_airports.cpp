@@ -4,12 +4,15 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "airport/airport_layout.h"
 #include "airport/airport_rules.h"
 #include "airport/runway_configuration.h"
 #include "airport/stand_plan.h"
 #include "flight_model/flight_constants.h"
+#include "flight_model/record_units.h"
+#include "world/flight_track.h"
 #include "world/leg_timing.h"
 #include "world/resolved_world.h"
 #include "world/schedule_time.h"
@@ -31,6 +34,9 @@ struct PlannedAirport {
   airport::RunwayConfiguration configuration;
   airport::AirportLayout layout;
   std::vector<airport::StandsBySize> stands;  // by lane
+  // A stand's paths of each lane, as compiled: the flown route of a flight
+  // is the same from and to every stand of a lane.
+  std::vector<world::ResolvedPath> laneArrival, laneDeparture;
 };
 
 std::vector<airport::RunwaySurface> surfacesOf(const world::AirportDef& airport) {
@@ -195,9 +201,19 @@ class Planner {
     const auto knots = knotsOf_.find(given.aircraftId);
     std::optional<world::LegArrival> arrival;
     if (from >= 0 && to >= 0 && knots != knotsOf_.end()) {
-      arrival = world::earliestArrival(static_cast<std::uint32_t>(std::llround(within)),
-                                       resolved_[static_cast<std::size_t>(from)].point,
-                                       resolved_[static_cast<std::size_t>(to)].point, knots->second, code);
+      const auto seconds = static_cast<std::uint32_t>(std::llround(within));
+      if (world_.flightProfile == FlightProfile::kFlown) {
+        // As the compiler times it: from the climb-out's end to the pattern's start.
+        const std::size_t before = j == 0 ? given.legs.size() - 1 : j - 1;
+        const FlownRoute route = world::flownRouteOf(
+            resolved_[static_cast<std::size_t>(from)], resolved_[static_cast<std::size_t>(to)],
+            pathOf(given, before, false), pathOf(given, j, true), leg.altitudeHundreds,
+            knotsToFeetPerSecond(knots->second), seconds, seconds);
+        arrival = world::earliestFlownArrival(seconds, route, code);
+      } else {
+        arrival = world::earliestArrival(seconds, resolved_[static_cast<std::size_t>(from)].point,
+                                         resolved_[static_cast<std::size_t>(to)].point, knots->second, code);
+      }
     }
     if (!arrival) return t + kEnRouteDelaySeconds;
     double a = k * period + arrival->seconds;
@@ -264,7 +280,38 @@ class Planner {
     for (PlannedAirport& p : planned_) {
       if (p.layout.lanes.empty()) continue;
       p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
+      p.laneArrival.assign(p.layout.lanes.size(), {});
+      p.laneDeparture.assign(p.layout.lanes.size(), {});
+      std::vector<bool> seen(p.layout.lanes.size(), false);
+      for (const airport::LaidOutStand& stand : p.layout.stands) {
+        if (seen[stand.lane]) continue;
+        seen[stand.lane] = true;
+        for (const world::TaxiPathDef& path : p.layout.paths) {
+          if (path.number != stand.number) continue;
+          const bool arrival = path.letter == 'A' || path.letter == 'a';
+          (arrival ? p.laneArrival : p.laneDeparture)[stand.lane] = world::resolvePath(path);
+        }
+      }
     }
+  }
+
+  // The paths a leg lands on at `icao`, or leaves from there by, as the
+  // compiler will give them: a stand of its lane at a planned airport, else
+  // its own number's at an airport with paths of its own.
+  const world::ResolvedPath* pathOf(const world::FlightPlanDef& plan, std::size_t leg, bool arrival) const {
+    const int index = indexAt(plan.legs[leg].destination);
+    if (index < 0) return nullptr;
+    const PlannedAirport& p = planned_[static_cast<std::size_t>(index)];
+    if (!p.layout.lanes.empty()) {
+      const std::size_t lane = airport::laneOfStay(plan.id, leg, p.layout.lanes.size());
+      const std::vector<world::ResolvedPath>& paths = arrival ? p.laneArrival : p.laneDeparture;
+      // Before the first layout there are none yet.
+      if (lane >= paths.size() || paths[lane].nodes.empty()) return nullptr;
+      return &paths[lane];
+    }
+    const auto it = ownPaths_.find(std::make_tuple(world::normaliseIcao(plan.legs[leg].destination),
+                                                   plan.legs[leg].taxiPathNumber, arrival));
+    return it == ownPaths_.end() ? nullptr : &it->second;
   }
 
   void mend() {
@@ -420,6 +467,8 @@ class Planner {
   std::vector<world::FlightPlanDef> original_;
   std::set<std::pair<std::uint32_t, std::size_t>> movedLegs_;  // plan id, leg
   std::set<std::uint32_t> notFittedIds_;
+  // The world's own paths, by airport, number and arrival or departure.
+  std::map<std::tuple<std::string, std::uint16_t, bool>, world::ResolvedPath> ownPaths_;
 };
 
 }  // namespace

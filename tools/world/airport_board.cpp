@@ -175,8 +175,8 @@ std::vector<ShownFlight> flightsShownAt(const CheckInput& input, const TypeTitle
   // Column by column, as the plug-in activates the tiles.
   for (int dc = -1; dc <= 1; ++dc) {
     for (int dr = -1; dr <= 1; ++dr) {
-      const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
-                        static_cast<std::uint16_t>(centre.row + dr)};
+      TileKey key;
+      if (!tileBeside(centre, dc, dr, &key)) continue;
       for (const CheckedTile& tile : input.tiles) {
         if (tile.key.column != key.column || tile.key.row != key.row) continue;
         for (const TileWindow& window : tile.entries) {

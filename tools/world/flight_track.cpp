@@ -116,7 +116,43 @@ std::int64_t secondsToCover(double arc, double arcPerSecond) {
   return static_cast<std::int64_t>(seconds);
 }
 
+const ResolvedPath* usablePath(const ResolvedPath* path) {
+  return path != nullptr && !path->nodes.empty() ? path : nullptr;
+}
+
 }  // namespace
+
+FlownRoute flownRouteOf(const ResolvedAirport& from, const ResolvedAirport& to,
+                        const ResolvedPath* departurePath, const ResolvedPath* arrivalPath,
+                        std::uint16_t altitudeHundreds, float cruiseSpeed, std::int64_t departure,
+                        std::int64_t arrival) {
+  const double fromElevation =
+      static_cast<double>(from.elevationMetres) * kFeetPerMetre - kElevationCorrectionFeet;
+  const double toElevation =
+      static_cast<double>(to.elevationMetres) * kFeetPerMetre - kElevationCorrectionFeet;
+  const double cruiseAltitude = static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100);
+  HostPosition start = flownStartWithoutPath(from.point, fromElevation);
+  if (departurePath != nullptr && !departurePath->nodes.empty()) {
+    const HostPosition stand{departurePath->originLatitude, departurePath->originLongitude, 0.0};
+    start =
+        departurePhaseEnd(stand, departurePath->nodes, departurePath->letter,
+                          static_cast<float>(fromElevation), cruiseAltitude, to.point, &offsetOnEllipsoid);
+  }
+  const DistanceAndCourse route = computeDistanceAndCourse(from.point, to.point);
+  HostPosition end =
+      flownEndWithoutPath(pointAlongCourse(from.point, route.distance, route.course), toElevation);
+  double downwind = 0.0;
+  const double* endHeading = nullptr;
+  if (arrivalPath != nullptr && !arrivalPath->nodes.empty()) {
+    const HostPosition touchdown{arrivalPath->originLatitude, arrivalPath->originLongitude, 0.0};
+    end = flownEndOnPath(touchdown, arrivalPath->nodes.front().heading, toElevation, &offsetOnEllipsoid);
+    downwind = arrivalPath->nodes.front().heading - kPi;
+    endHeading = &downwind;
+  }
+  return planFlownRoute(
+      flownLegBetween(start, end, altitudeHundreds, cruiseSpeed, departure, arrival, endHeading),
+      &offsetOnEllipsoid);
+}
 
 bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std::string* problem) {
   plan_ = &plan;
@@ -133,6 +169,7 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
   const auto knots = world.cruiseKnotsByType.find(plan.aircraftTypeId);
   const std::uint16_t cruiseKnots = knots == world.cruiseKnotsByType.end() ? 0 : knots->second;
   cruiseSpeed_ = knotsToFeetPerSecond(cruiseKnots);
+  profile_ = world.profile;
 
   std::int64_t previousArrival = 0;
   for (std::size_t i = 0; i < plan.legs.size(); ++i) {
@@ -194,6 +231,11 @@ bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std:
     *problem = "the last leg arrives after the first leg departs again: the loop takes more than one period";
     return false;
   }
+  for (std::size_t i = 0; i < legs_.size(); ++i) {
+    TimedLeg& leg = legs_[i];
+    leg.flown = flownRouteOf(*leg.from, *leg.to, departurePathOf(i), usablePath(leg.arrivalPath),
+                             leg.leg->altitudeHundreds, cruiseSpeed_, leg.departure, leg.arrival);
+  }
   return true;
 }
 
@@ -214,6 +256,7 @@ int PlanTrack::legInFlight(std::int64_t seconds) const {
 }
 
 HostPosition PlanTrack::enRoute(const TimedLeg& leg, std::int64_t t) const {
+  if (profile_ == FlightProfile::kFlown) return flownPointAt(leg.flown, t, &offsetOnEllipsoid).position;
   const EnRouteLeg onRoute{leg.from->point, leg.routeDistance, leg.routeCourse,
                            cruiseSpeed_,    leg.departure,     leg.arrival};
   return ofPoint(enRoutePoint(onRoute, t), leg.leg->altitudeHundreds * 100.0);
@@ -231,6 +274,11 @@ HostPosition PlanTrack::departing(std::size_t legIndex, std::int64_t t) const {
       walkGroundPath(origin, path->nodes, e, 0.0, &departureNodeSpeed, &offsetOnEllipsoid);
   if (walk.onPath) return walk.position;
   const double pathEnd = pathTime(path->nodes, 0.0, UINT32_MAX, &departureNodeSpeed);
+  if (profile_ == FlightProfile::kFlown) {
+    return flownClimbOut(walk.position, path->nodes.back().heading, leg.to->point, e - pathEnd,
+                         &offsetOnEllipsoid)
+        .position;
+  }
   return climbOutPoint(walk.position, path->nodes.back().heading, e - pathEnd, &offsetOnEllipsoid);
 }
 
@@ -240,6 +288,11 @@ HostPosition PlanTrack::arriving(const TimedLeg& leg, std::int64_t t) const {
   const std::int64_t e = t - leg.arrival;
   if (static_cast<double>(e) >= leg.taxiInEnd) return {leg.standLatitude, leg.standLongitude, 0.0};
   const HostPosition touchdown{path->originLatitude, path->originLongitude, 0.0};
+  if (e < kTouchdownSeconds && profile_ == FlightProfile::kFlown) {
+    return flownPatternPointAt(touchdown, path->nodes.front().heading, static_cast<std::uint32_t>(e), 0.0f,
+                               &offsetOnEllipsoid)
+        .point.position;
+  }
   if (e < kTouchdownSeconds) {
     const std::uint32_t pattern = static_cast<std::uint32_t>(e);
     return patternPointAt(touchdown, path->nodes.front().heading, approachLegAt(pattern), pattern, 0.0f,
@@ -310,10 +363,6 @@ const char* trackPhaseName(TrackPhase phase) {
 }
 
 namespace {
-
-const ResolvedPath* usablePath(const ResolvedPath* path) {
-  return path != nullptr && !path->nodes.empty() ? path : nullptr;
-}
 
 // The index of the first node of the path whose end, in path time, comes
 // after `e`; the node count when e lies past the path.
@@ -443,6 +492,12 @@ PlanTrack::EnRoutePiece PlanTrack::enRoutePiece(std::size_t i) const {
       leg.departure + kEnRouteDelaySeconds,
       0,
       false};
+  if (profile_ == FlightProfile::kFlown) {
+    // Flown legs never stand over their destination; their seconds are
+    // searched for.
+    piece.atDestination = std::numeric_limits<std::int64_t>::max();
+    return piece;
+  }
   const double feetPerSecond = static_cast<double>(cruiseSpeed_);
   // Without a speed or a distance it stays at the departure airport.
   if (!(feetPerSecond > 0.0) || !(leg.routeDistance > 0.0)) return piece;
@@ -512,12 +567,24 @@ std::int64_t PlanTrack::enRouteRunBisecting(std::size_t i, std::int64_t t, std::
   // every second between. A few seconds around the vertex are taken one by
   // one.
   const TimedLeg& leg = legs_[i];
-  const double phi = leg.from->point.latitude;
-  double vertexArc = std::atan2(std::cos(phi) * std::cos(leg.routeCourse), std::sin(phi));
+  const bool flown = profile_ == FlightProfile::kFlown;
+  if (flown && (leg.flown.joins || leg.flown.holdTurnRate > 0.0)) {
+    // The join and a hold turn: no tile holds every second between two it
+    // is met at.
+    const double turnsFrom = leg.flown.joins ? leg.flown.onCircleSeconds : leg.flown.atEnd;
+    const std::int64_t turning = leg.flown.leg.startTime + static_cast<std::int64_t>(std::floor(turnsFrom));
+    if (t >= turning) return safe;
+    end = std::min(end, turning);
+  }
+  const double phi = flown ? leg.flown.leg.start.latitude : leg.from->point.latitude;
+  const double course = flown ? leg.flown.course : leg.routeCourse;
+  const double speed = flown ? static_cast<double>(leg.flown.speed) : static_cast<double>(cruiseSpeed_);
+  double vertexArc = std::atan2(std::cos(phi) * std::cos(course), std::sin(phi));
   if (vertexArc < 0.0) vertexArc += kPi;
-  const double vertexSeconds =
-      vertexArc * 10800.0 / kPi * kFeetPerNauticalMile / static_cast<double>(cruiseSpeed_);
-  const double vertexTime = static_cast<double>(leg.departure + kEnRouteDelaySeconds) + vertexSeconds;
+  const double vertexSeconds = vertexArc * 10800.0 / kPi * kFeetPerNauticalMile / speed;
+  const double vertexTime =
+      static_cast<double>(flown ? leg.flown.leg.startTime : leg.departure + kEnRouteDelaySeconds) +
+      vertexSeconds;
   constexpr double kAroundTheVertex = 3.0;
   if (std::isfinite(vertexTime) && vertexTime + kAroundTheVertex > static_cast<double>(t) &&
       vertexTime - kAroundTheVertex < static_cast<double>(end)) {

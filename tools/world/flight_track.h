@@ -23,6 +23,7 @@
 #include "flight_model/circle_crossings.h"
 #include "flight_model/en_route.h"
 #include "flight_model/flight_phase.h"
+#include "flight_model/flown_route.h"
 #include "host_interface/host_types.h"
 #include "resolved_world.h"
 
@@ -44,6 +45,9 @@ struct TimedLeg {
   double taxiInEnd = 0.0;
   double standLatitude = 0.0;  // arcseconds
   double standLongitude = 0.0;
+  // The flown profile's en-route leg (worked out for every leg; flown only
+  // when the world is marked for it).
+  FlownRoute flown{};
 };
 
 // What the host sees the aircraft doing: the phases of the flight model with
@@ -88,6 +92,14 @@ inline TileRun tileRun(TileKey key, std::int64_t in, std::int64_t out) {
   return TileRun{key, static_cast<std::int32_t>(in), static_cast<std::int32_t>(out)};
 }
 
+// The flown leg the plug-in works out for a leg departing `from` by
+// `departurePath` and landing at `to` on `arrivalPath` (either null for
+// none), at seconds `departure` and `arrival` on its line, planned.
+FlownRoute flownRouteOf(const ResolvedAirport& from, const ResolvedAirport& to,
+                        const ResolvedPath* departurePath, const ResolvedPath* arrivalPath,
+                        std::uint16_t altitudeHundreds, float cruiseSpeed, std::int64_t departure,
+                        std::int64_t arrival);
+
 class PlanTrack {
  public:
   // False with `problem` when the plan cannot be followed: no legs, an
@@ -102,6 +114,7 @@ class PlanTrack {
   std::int64_t cycleStart() const { return legs_.front().departure; }
   const std::vector<TimedLeg>& legs() const { return legs_; }
   float cruiseFeetPerSecond() const { return cruiseSpeed_; }
+  FlightProfile profile() const { return profile_; }
 
   // The index of the leg schedule resolution finds in flight at `seconds`
   // (0 <= seconds < period): departure < s < arrival, or the same one period
@@ -169,6 +182,7 @@ class PlanTrack {
   const ResolvedPlan* plan_ = nullptr;
   std::uint32_t period_ = 0;
   float cruiseSpeed_ = 0.0f;  // feet per second, as the plug-in stores it
+  FlightProfile profile_ = FlightProfile::kWritten;
   std::vector<TimedLeg> legs_;
 };
 

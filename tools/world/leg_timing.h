@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "data/geo_point.h"
+#include "flight_model/flown_route.h"
 
 namespace velmor::world {
 
@@ -27,5 +28,11 @@ struct LegArrival {
 // has no cruise speed for a route of some length.
 std::optional<LegArrival> earliestArrival(std::uint32_t departureSeconds, GeoPoint from, GeoPoint to,
                                           std::uint16_t cruiseKnots, std::uint8_t periodCode);
+
+// The same for the flown profile: the departure phase, then from where the
+// climb-out ends to where the pattern starts at cruise speed (`route`,
+// whose arrival is not used, departing at `departureSeconds`).
+std::optional<LegArrival> earliestFlownArrival(std::uint32_t departureSeconds, const FlownRoute& route,
+                                               std::uint8_t periodCode);
 
 }  // namespace velmor::world

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "data/flight_profile.h"
 #include "data/geo_point.h"
 #include "data/taxi_path_records.h"
 #include "data/traffic_records.h"
@@ -56,8 +57,10 @@ struct ResolvedPath {
 };
 
 struct ResolvedWorld {
+  FlightProfile profile = FlightProfile::kWritten;           // as the traffic file's mark says
   std::vector<ResolvedAirport> airports;                     // file order
   std::vector<std::uint32_t> aircraftTypeIds;                // record typeIds, file order
+  std::vector<std::string> aircraftTitles;                   // of aircraftTypeIds, the bytes as read
   std::map<std::uint32_t, std::uint16_t> cruiseKnotsByType;  // record typeId -> knots, first wins
   std::vector<ResolvedPlan> plans;
   std::vector<ResolvedPath> paths;

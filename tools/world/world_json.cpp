@@ -11,6 +11,7 @@
 
 #include "input/nearest_name.h"
 #include "input/strict_json.h"
+#include "output/json_text.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -439,6 +440,17 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
       }
     }
   }
+  if (const json* profile = reader.field(root, "", "flightProfile", false)) {
+    if (profile->is_string() && profile->get<std::string>() == "written") {
+      world->flightProfile = FlightProfile::kWritten;
+    } else if (profile->is_string() && profile->get<std::string>() == "flown") {
+      world->flightProfile = FlightProfile::kFlown;
+    } else {
+      reader.error("flightProfile",
+                   "must be \"flown\" (climb, cruise and descent to the pattern; the default) or "
+                   "\"written\" (level at cruise from airport to airport, files without the mark)");
+    }
+  }
   bool listsOk = true;
   for (std::size_t k = 0; k < kListCount; ++k) {
     reader.array(root, "", kLists[k].key, kLists[k].required);
@@ -478,6 +490,7 @@ std::string worldToJson(const WorldSource& world) {
   // Keys in the order a person reads them.
   using json = nlohmann::ordered_json;
   json root = json::object();
+  if (world.flightProfile == FlightProfile::kWritten) root["flightProfile"] = "written";
   json airports = json::array();
   for (const AirportDef& a : world.airports) {
     json airport = {{"icao", a.icao},
@@ -550,7 +563,7 @@ std::string worldToJson(const WorldSource& world) {
   root["aircraft"] = aircraft;
   root["flightPlans"] = plans;
   root["taxiPaths"] = paths;
-  return root.dump(2) + "\n";
+  return output::jsonText(root, 2) + "\n";
 }
 
 }  // namespace velmor::world

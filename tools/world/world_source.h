@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "aircraft_size.h"
+#include "data/flight_profile.h"
 
 namespace velmor::world {
 
@@ -105,6 +106,9 @@ struct WorldSource {
   // Model titles replaced as the compiler writes the aircraft: the titles a
   // world was written for mapped to those installed in one simulator.
   std::map<std::string, std::string> titleMap;
+  // "flightProfile": "written" leaves the compiled file without the mark, so
+  // the plug-in flies it the way files before the mark were flown.
+  FlightProfile flightProfile = FlightProfile::kFlown;
   std::vector<AirportDef> airports;
   std::vector<AircraftDef> aircraft;
   std::vector<FlightPlanDef> flightPlans;

@@ -68,8 +68,14 @@ void beginSection(ByteSink& sink, int n, std::uint32_t count, std::uint32_t reco
   sink.zeros(sectionHeaderBytes - 8);
 }
 
-void writeHeader(ByteSink& sink, std::uint32_t sectionCount) {
-  sink.zeros(kPrefixBytes);
+void writeHeader(ByteSink& sink, std::uint32_t sectionCount,
+                 FlightProfile profile = FlightProfile::kWritten) {
+  if (profile == FlightProfile::kFlown) {
+    for (const unsigned char byte : kFlownProfileMark) sink.u8(byte);
+    sink.zeros(kPrefixBytes - kProfileMarkBytes);
+  } else {
+    sink.zeros(kPrefixBytes);
+  }
   sink.u32(sectionCount);
   sink.zeros(kDirectoryBytes - 4);
 }
@@ -78,7 +84,7 @@ void writeHeader(ByteSink& sink, std::uint32_t sectionCount) {
 
 std::vector<std::uint8_t> encodeTrafficFile(const TrafficFileSource& source) {
   ByteSink sink;
-  writeHeader(sink, 4);
+  writeHeader(sink, 4, source.profile);
 
   beginSection(sink, 0, countOf(source.airports.size(), source.airportCountOverride),
                static_cast<std::uint32_t>(kAirportRecordBytes), 8);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "data/flight_profile.h"
+
 namespace velmor::writer {
 
 struct AirportSource {
@@ -64,6 +66,9 @@ struct TrafficFileSource {
   // Overrides of the descriptor counts, for broken files.
   std::optional<std::uint32_t> airportCountOverride, aircraftCountOverride, flightPlanCountOverride,
       tileCountOverride;
+  // The flown profile is marked in the header's prefix; the written one
+  // leaves the prefix zero, as every file before the mark.
+  FlightProfile profile = FlightProfile::kWritten;
 };
 
 struct TaxiNodeSource {

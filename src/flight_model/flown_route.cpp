@@ -1,0 +1,387 @@
+#include "flight_model/flown_route.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "data/angles.h"
+#include "flight_model/approach_pattern.h"
+#include "flight_model/flight_constants.h"
+#include "flight_model/great_circle.h"
+
+namespace velmor {
+namespace {
+
+constexpr double kFastCruiseFeetPerSecond = 300.0 * kFeetPerNauticalMile / kSecondsPerHour;
+constexpr double kMediumCruiseFeetPerSecond = 180.0 * kFeetPerNauticalMile / kSecondsPerHour;
+
+double reversed(double course) { return course >= kPi ? course - kPi : course + kPi; }
+
+// The host's form of a point: arcseconds, the full circle added to the longitude.
+HostPosition hostPositionOf(GeoPoint point, double altitude) {
+  return HostPosition{point.latitude * kArcsecondsPerRadian,
+                      kArcsecondsFullCircle + point.longitude * kArcsecondsPerRadian, altitude};
+}
+
+// The first whole second at or after `seconds` past the start.
+std::int64_t secondAtOrAfter(const FlownRoute& route, double seconds) {
+  return route.leg.startTime + static_cast<std::int64_t>(std::ceil(seconds));
+}
+
+// The vertical profile over the time `atEnd` from the start to the end.
+void planVertical(FlownRoute& route) {
+  const FlownLeg& leg = route.leg;
+  const double h0 = leg.startAltitude;
+  const double hEnd = leg.endAltitude;
+  double cruise = leg.cruiseAltitude;
+  if (cruise < h0) cruise = h0;
+  if (cruise < hEnd) cruise = hEnd;
+  const double rc = climbRateForCruise(leg.cruiseSpeed);
+  const double rd = static_cast<double>(route.speed) * std::tan(kDescentPathRadians);
+  const double total = route.atEnd;
+  route.climbRate = rc;
+  route.descentRate = rd;
+  if (!(total > 0.0) || !(rd > 0.0)) {
+    route.levelAltitude = hEnd;
+    route.topOfClimb = 0.0;
+    route.topOfDescent = 0.0;
+    return;
+  }
+  const double climbSeconds = (cruise - h0) / rc;
+  const double descentSeconds = (cruise - hEnd) / rd;
+  if (climbSeconds + descentSeconds <= total) {
+    route.levelAltitude = cruise;
+    route.topOfClimb = climbSeconds;
+    route.topOfDescent = total - descentSeconds;
+    return;
+  }
+  // Too short for its cruise altitude: the climb meets the descent lower.
+  const double peak = (total + h0 / rc + hEnd / rd) / (1.0 / rc + 1.0 / rd);
+  if (peak >= h0 && peak >= hEnd) {
+    route.levelAltitude = peak;
+    route.topOfClimb = (peak - h0) / rc;
+    route.topOfDescent = total - (peak - hEnd) / rd;
+    return;
+  }
+  // Not even that: one straight path from the start's altitude to the end's.
+  const double rate = (hEnd - h0) / total;
+  if (rate >= 0.0) {
+    route.climbRate = rate;
+    route.levelAltitude = hEnd;
+    route.topOfClimb = total;
+    route.topOfDescent = total;
+  } else {
+    route.descentRate = -rate;
+    route.levelAltitude = h0;
+    route.topOfClimb = 0.0;
+    route.topOfDescent = 0.0;
+  }
+}
+
+}  // namespace
+
+double climbRateForCruise(float cruiseFeetPerSecond) {
+  const double v = cruiseFeetPerSecond;
+  if (v > kFastCruiseFeetPerSecond) return 2000.0 / 60.0;
+  if (v > kMediumCruiseFeetPerSecond) return 1500.0 / 60.0;
+  return 700.0 / 60.0;
+}
+
+namespace {
+
+double wrapAngle(double angle) {
+  double a = std::fmod(angle, kTwoPi);
+  if (a < 0.0) a += kTwoPi;
+  return a;
+}
+
+// The join onto the end heading: of the arcs through the end point tangent
+// to it (turning right or left), the one the great circle from the start
+// meets with the least turn. False when the start lies inside both circles.
+bool planJoin(FlownRoute& route, GroundOffset offset) {
+  const FlownLeg& leg = route.leg;
+  const double radius = static_cast<double>(leg.cruiseSpeed) / kStandardTurnRate;
+  if (!(radius > 0.0)) return false;
+  const DistanceAndCourse back = computeDistanceAndCourse(leg.end, leg.start);
+  const double feet = back.distance * kFeetPerNauticalMile;
+  const double startEast = feet * std::sin(back.course);
+  const double startNorth = feet * std::cos(back.course);
+  const double h = leg.endHeading;
+  bool found = false;
+  for (const double side : {1.0, -1.0}) {
+    const double centreEast = side * radius * std::cos(h);
+    const double centreNorth = -side * radius * std::sin(h);
+    const double toStartEast = startEast - centreEast;
+    const double toStartNorth = startNorth - centreNorth;
+    const double d = std::hypot(toStartEast, toStartNorth);
+    if (!(d > radius)) continue;
+    const double towardStart = std::atan2(toStartNorth, toStartEast);
+    const double spread = std::acos(radius / d);
+    for (const double sign : {1.0, -1.0}) {
+      const double theta = towardStart + sign * spread;
+      const double tangentEast = centreEast + radius * std::cos(theta);
+      const double tangentNorth = centreNorth + radius * std::sin(theta);
+      // Moving round the circle: clockwise for a right turn.
+      const double velocityEast = side * std::sin(theta);
+      const double velocityNorth = -side * std::cos(theta);
+      if ((tangentEast - startEast) * velocityEast + (tangentNorth - startNorth) * velocityNorth <= 0.0)
+        continue;
+      const double endAngle = std::atan2(-centreNorth, -centreEast);
+      const double sweep = side > 0.0 ? wrapAngle(theta - endAngle) : wrapAngle(endAngle - theta);
+      if (found && sweep >= route.joinSweep) continue;
+      found = true;
+      route.joinSide = side;
+      route.joinRadius = radius;
+      route.joinCentreEast = centreEast;
+      route.joinCentreNorth = centreNorth;
+      route.joinStartAngle = theta;
+      route.joinSweep = sweep;
+      const HostPosition end = hostPositionOf(leg.end, 0.0);
+      route.joinStart = geoPointOf(offset(end, tangentEast, tangentNorth));
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+FlownRoute planFlownRoute(const FlownLeg& leg, GroundOffset offset) {
+  FlownRoute route{};
+  route.leg = leg;
+  route.joins = leg.endsOnHeading && planJoin(route, offset);
+  const GeoPoint circleEnd = route.joins ? route.joinStart : leg.end;
+  const DistanceAndCourse there = computeDistanceAndCourse(leg.start, circleEnd);
+  route.course = there.course;
+  const double circleFeet = there.distance * kFeetPerNauticalMile;
+  const double arcFeet = route.joins ? route.joinRadius * route.joinSweep : 0.0;
+  route.distance = (circleFeet + arcFeet) / kFeetPerNauticalMile;
+  if (route.joins) {
+    route.arrivalCourse = leg.endHeading;
+  } else {
+    route.arrivalCourse =
+        there.distance > 0.0 ? reversed(computeDistanceAndCourse(leg.end, leg.start).course) : there.course;
+  }
+
+  const double feet = circleFeet + arcFeet;
+  const double available = static_cast<double>(leg.endTime - leg.startTime);
+  const double cruise = leg.cruiseSpeed;
+  double speed = cruise;
+  if (available > 0.0 && feet > 0.0) {
+    speed = feet / available;
+    if (speed > cruise) speed = cruise;
+    if (speed < kFlownSpeedFloor * cruise) {
+      speed = kFlownSpeedFloor * cruise;
+      // A hold too short for one circle is flown slower instead.
+      if (available - feet / speed < kShortestHoldSeconds) speed = feet / available;
+    }
+  }
+  route.speed = static_cast<float>(speed);
+  const double flownSpeed = route.speed;
+  route.atEnd = flownSpeed > 0.0 ? feet / flownSpeed : 0.0;
+  route.onCircleSeconds = flownSpeed > 0.0 ? circleFeet / flownSpeed : 0.0;
+  const double hold = available - route.atEnd;
+  route.holdTurnRate = 0.0;
+  if (hold >= kShortestHoldSeconds && flownSpeed > 0.0) {
+    // Whole circles through the pattern's start, at most standard rate, so
+    // that the hold ends where and as it began.
+    const double circles = std::ceil(hold * kStandardTurnRate / kTwoPi);
+    route.holdTurnRate = circles * kTwoPi / hold;
+  }
+  planVertical(route);
+  return route;
+}
+
+FlownPiece flownPieceAt(const FlownRoute& route, std::int64_t t) {
+  const double tau = static_cast<double>(t - route.leg.startTime);
+  const double available = static_cast<double>(route.leg.endTime - route.leg.startTime);
+  if (tau < 0.0) return FlownPiece::kWaiting;
+  if (tau < route.atEnd) {
+    if (tau >= available) return FlownPiece::kLate;
+    if (route.joins && tau >= route.onCircleSeconds) return FlownPiece::kJoin;
+    if (tau < route.topOfClimb) return FlownPiece::kClimb;
+    if (tau < route.topOfDescent) return FlownPiece::kLevel;
+    return FlownPiece::kDescent;
+  }
+  if (tau < available && route.holdTurnRate > 0.0) return FlownPiece::kHold;
+  return FlownPiece::kLate;
+}
+
+FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset offset) {
+  const FlownLeg& leg = route.leg;
+  const double tau = static_cast<double>(t - leg.startTime);
+  const double speed = route.speed;
+  FlownPoint at{};
+  at.piece = flownPieceAt(route, t);
+  at.speed = route.speed;
+  switch (at.piece) {
+    case FlownPiece::kWaiting:
+      at.position = hostPositionOf(leg.start, leg.startAltitude);
+      at.orientation = HostOrientation{0.0, route.course, 0.0};
+      at.speed = 0.0f;
+      at.nextChange = leg.startTime;
+      return at;
+    case FlownPiece::kClimb:
+    case FlownPiece::kLevel:
+    case FlownPiece::kDescent:
+    case FlownPiece::kJoin:
+    case FlownPiece::kLate: {
+      if (tau >= route.atEnd) break;
+      const GeoPoint circleEnd = route.joins ? route.joinStart : leg.end;
+      const bool onArc = route.joins && tau >= route.onCircleSeconds;
+      GeoPoint point = leg.start;
+      double heading = route.course;
+      HostPosition arcPoint{};
+      if (onArc) {
+        const double theta =
+            route.joinStartAngle - route.joinSide * (tau - route.onCircleSeconds) * speed / route.joinRadius;
+        const HostPosition end = hostPositionOf(leg.end, 0.0);
+        arcPoint = offset(end, route.joinCentreEast + route.joinRadius * std::cos(theta),
+                          route.joinCentreNorth + route.joinRadius * std::sin(theta));
+        heading = wrapAngle(std::atan2(route.joinSide * std::sin(theta), -route.joinSide * std::cos(theta)));
+      } else {
+        const double distance = tau * speed / kFeetPerNauticalMile;
+        if (distance > 0.0) {
+          point = pointAlongCourse(leg.start, distance, route.course);
+          heading = computeDistanceAndCourse(point, circleEnd).course;
+        }
+      }
+      double altitude;
+      double pitch;
+      double pieceEnd;
+      if (tau < route.topOfClimb) {
+        altitude = leg.startAltitude + route.climbRate * tau;
+        pitch = -std::atan(route.climbRate / speed);
+        pieceEnd = route.topOfClimb;
+      } else if (tau < route.topOfDescent) {
+        altitude = route.levelAltitude;
+        pitch = 0.0;
+        pieceEnd = route.topOfDescent;
+      } else {
+        altitude = route.levelAltitude - route.descentRate * (tau - route.topOfDescent);
+        pitch = std::atan(route.descentRate / speed);
+        pieceEnd = route.atEnd;
+      }
+      at.position = hostPositionOf(point, altitude);
+      if (onArc) {
+        at.position.latitude = arcPoint.latitude;
+        at.position.longitude = arcPoint.longitude;
+      }
+      at.orientation = HostOrientation{pitch, heading, 0.0};
+      if (route.joins && !onArc && pieceEnd > route.onCircleSeconds) pieceEnd = route.onCircleSeconds;
+      at.nextChange = onArc ? t + 1 : secondAtOrAfter(route, pieceEnd);
+      if (at.nextChange <= t) at.nextChange = t + 1;
+      return at;
+    }
+    case FlownPiece::kHold:
+      break;
+  }
+  const double available = static_cast<double>(leg.endTime - leg.startTime);
+  if (at.piece == FlownPiece::kHold) {
+    // A circle to the right through the pattern's start, entered on the
+    // course the aircraft arrived on.
+    const double theta = route.holdTurnRate * (tau - route.atEnd);
+    const double radius = speed / route.holdTurnRate;
+    const double along = radius * std::sin(theta);
+    const double right = radius * (1.0 - std::cos(theta));
+    const double h = route.arrivalCourse;
+    const HostPosition end = hostPositionOf(leg.end, leg.endAltitude);
+    at.position =
+        offset(end, along * std::sin(h) + right * std::cos(h), along * std::cos(h) - right * std::sin(h));
+    at.position.altitude = leg.endAltitude;
+    double heading = std::fmod(h + theta, kTwoPi);
+    if (heading < 0.0) heading += kTwoPi;
+    at.orientation = HostOrientation{0.0, heading, 0.0};
+    at.nextChange = t + 1;
+    return at;
+  }
+  at.position = hostPositionOf(leg.end, leg.endAltitude);
+  at.orientation = HostOrientation{0.0, route.arrivalCourse, 0.0};
+  at.nextChange = tau < available ? leg.endTime : t + 1;
+  return at;
+}
+
+GeoPoint geoPointOf(const HostPosition& position) {
+  const double longitude = position.longitude > kArcsecondsHalfCircle
+                               ? position.longitude - kArcsecondsFullCircle
+                               : position.longitude;
+  return GeoPoint{position.latitude / kArcsecondsPerRadian, longitude / kArcsecondsPerRadian};
+}
+
+double climbOutAltitude(double base, double seconds, double rate, double ceiling) {
+  const double climbed = base + seconds * rate;
+  return climbed < ceiling ? climbed : (base < ceiling ? ceiling : base);
+}
+
+double climbOutLevelOffSeconds(double base, double rate, double ceiling) {
+  return ceiling > base ? (ceiling - base) / rate : 0.0;
+}
+
+ClimbOutFix flownClimbOut(const HostPosition& pathEnd, double runwayHeading, GeoPoint target, double seconds,
+                          GroundOffset offset) {
+  const double h0 = runwayHeading;
+  if (seconds <= kClimbOutStraightSeconds) {
+    return ClimbOutFix{climbOutPoint(pathEnd, h0, seconds, offset), h0, false, kClimbOutStraightSeconds};
+  }
+  const HostPosition clear = climbOutPoint(pathEnd, h0, kClimbOutStraightSeconds, offset);
+  double turn = computeDistanceAndCourse(geoPointOf(clear), target).course - h0;
+  turn = std::fmod(turn, kTwoPi);
+  if (turn > kPi) turn -= kTwoPi;
+  if (turn <= -kPi) turn += kTwoPi;
+  const double side = turn >= 0.0 ? 1.0 : -1.0;
+  const double turnSeconds = std::fabs(turn) / kStandardTurnRate;
+  const double radius = kHundredKnotsFeetPerSecond / kStandardTurnRate;
+  const double turnEnd = kClimbOutStraightSeconds + turnSeconds;
+  const auto onArc = [&](double theta) {
+    const double along = radius * std::sin(theta);
+    const double right = side * radius * (1.0 - std::cos(theta));
+    return offset(clear, along * std::sin(h0) + right * std::cos(h0),
+                  along * std::cos(h0) - right * std::sin(h0));
+  };
+  if (seconds < turnEnd) {
+    const double theta = kStandardTurnRate * (seconds - kClimbOutStraightSeconds);
+    return ClimbOutFix{onArc(theta), h0 + side * theta, true, turnEnd};
+  }
+  double h1 = std::fmod(h0 + turn, kTwoPi);
+  if (h1 < 0.0) h1 += kTwoPi;
+  const HostPosition arcEnd = turnSeconds > 0.0 ? onArc(std::fabs(turn)) : clear;
+  return ClimbOutFix{climbOutPoint(arcEnd, h1, seconds - turnEnd, offset), h1, false, turnEnd};
+}
+
+HostPosition flownStartWithoutPath(GeoPoint airport, double elevationFeet) {
+  return hostPositionOf(airport, static_cast<double>(static_cast<float>(elevationFeet)));
+}
+
+HostPosition flownEndWithoutPath(GeoPoint airport, double elevationFeet) {
+  return hostPositionOf(airport, static_cast<float>(elevationFeet) + kDownwindStartHeightFeet);
+}
+
+HostPosition flownEndOnPath(const HostPosition& touchdown, double landingHeading, double elevationFeet,
+                            GroundOffset offset) {
+  const HostPosition origin{touchdown.latitude, touchdown.longitude, 0.0};
+  return patternPointAt(origin, landingHeading, ApproachLeg::kDownwind, 0, static_cast<float>(elevationFeet),
+                        offset)
+      .position;
+}
+
+FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std::uint16_t altitudeHundreds,
+                         float cruiseSpeed, std::int64_t departure, std::int64_t arrival,
+                         const double* endHeading) {
+  return FlownLeg{geoPointOf(start),
+                  start.altitude,
+                  geoPointOf(end),
+                  end.altitude,
+                  static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100),
+                  cruiseSpeed,
+                  departure + kDeparturePhaseSeconds,
+                  arrival,
+                  endHeading != nullptr,
+                  endHeading != nullptr ? *endHeading : 0.0};
+}
+
+std::int64_t earliestFlownArrival(const FlownRoute& route) {
+  const double feet = route.distance * kFeetPerNauticalMile;
+  const double speed = route.leg.cruiseSpeed;
+  if (!(speed > 0.0)) return route.leg.startTime;
+  return route.leg.startTime + static_cast<std::int64_t>(std::ceil(feet / speed));
+}
+
+}  // namespace velmor
