@@ -16,6 +16,7 @@
 #include "world/leg_timing.h"
 #include "world/resolved_world.h"
 #include "world/schedule_time.h"
+#include "world/stand_assignment.h"
 #include "world/world_compiler.h"
 
 namespace velmor::planning {
@@ -309,8 +310,21 @@ class Planner {
       if (lane >= paths.size() || paths[lane].nodes.empty()) return nullptr;
       return &paths[lane];
     }
-    const auto it = ownPaths_.find(std::make_tuple(world::normaliseIcao(plan.legs[leg].destination),
-                                                   plan.legs[leg].taxiPathNumber, arrival));
+    std::uint16_t number = plan.legs[leg].taxiPathNumber;
+    const std::string icao = world::normaliseIcao(plan.legs[leg].destination);
+    if (plan.legs[leg].taxiPathAuto) {
+      // A stand of the lane the compiler will give it: all give one route.
+      const auto stands = ownStands_.find(icao);
+      if (stands == ownStands_.end() || stands->second.lanes == 0) return nullptr;
+      const std::size_t lane = airport::laneOfStay(plan.id, leg, stands->second.lanes);
+      for (const world::SourceStand& stand : stands->second.stands) {
+        if (stand.lane == lane) {
+          number = stand.number;
+          break;
+        }
+      }
+    }
+    const auto it = ownPaths_.find(std::make_tuple(icao, number, arrival));
     return it == ownPaths_.end() ? nullptr : &it->second;
   }
 
@@ -469,6 +483,7 @@ class Planner {
   std::set<std::uint32_t> notFittedIds_;
   // The world's own paths, by airport, number and arrival or departure.
   std::map<std::tuple<std::string, std::uint16_t, bool>, world::ResolvedPath> ownPaths_;
+  std::map<std::string, world::SourceStands> ownStands_;
 };
 
 }  // namespace

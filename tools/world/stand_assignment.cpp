@@ -23,18 +23,12 @@ std::pair<long long, long long> placeKey(const TaxiPointDef& p) {
           std::llround(p.longitudeDegrees / kSamePlaceDegrees)};
 }
 
-struct Stand {
-  std::uint16_t number = 0;
-  std::optional<SizeClass> size;
-  std::size_t lane = 0;
-};
+using Stand = SourceStand;
+using AirportStands = SourceStands;
 
-struct AirportStands {
-  std::vector<Stand> stands;  // by number
-  std::size_t lanes = 0;
-};
+}  // namespace
 
-std::map<std::string, AirportStands> standsOf(const WorldSource& source) {
+std::map<std::string, SourceStands> standsOfSource(const WorldSource& source) {
   // The first path of each airport, letter and number, as the plug-in finds it.
   std::map<std::tuple<std::string, bool, std::uint16_t>, const TaxiPathDef*> first;
   for (const TaxiPathDef& t : source.taxiPaths) {
@@ -65,8 +59,6 @@ std::map<std::string, AirportStands> standsOf(const WorldSource& source) {
   return out;
 }
 
-}  // namespace
-
 void assignAutoStands(const WorldSource& source, CompiledWorld* compiled,
                       std::vector<Diagnostic>* diagnostics) {
   bool any = false;
@@ -74,7 +66,7 @@ void assignAutoStands(const WorldSource& source, CompiledWorld* compiled,
     for (const LegDef& l : p.legs) any = any || l.taxiPathAuto;
   }
   if (!any) return;
-  std::map<std::string, AirportStands> airports = standsOf(source);
+  std::map<std::string, AirportStands> airports = standsOfSource(source);
   // Stands named by number belong to the legs that name them.
   std::set<std::pair<std::string, std::uint16_t>> named;
   for (const FlightPlanDef& p : source.flightPlans) {
