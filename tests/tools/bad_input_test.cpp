@@ -258,8 +258,9 @@ TEST(BglBadInput, DataFilesThatAreNotRegularFilesAreRefusedAtOnce) {
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         const std::string output = contentsOf(dir.path() / "out.txt");
-        EXPECT_NE(status, 0) << output;
         EXPECT_NE(status, 124) << "stopped after 30 s: " << output;
+        // An error, as every command's help gives it, not a warning.
+        EXPECT_EQ(status, 2) << output;
         EXPECT_NE(output.find(std::string(file) + ": " + kind.message), std::string::npos) << output;
         EXPECT_FALSE(fs::exists(dir.path() / "back.json"));
       }
