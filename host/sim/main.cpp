@@ -275,8 +275,8 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     pluginOrigin = "--plugin";
   }
   if (!fs::is_regular_file(plugin, ec)) {
-    std::fprintf(stderr, "velmor-sim: %s: %s does not exist\n", pluginOrigin.c_str(),
-                 plugin.string().c_str());
+    std::fprintf(stderr, "velmor-sim: %s: %s %s\n", pluginOrigin.c_str(), plugin.string().c_str(),
+                 fs::exists(plugin, ec) ? notOpened(plugin.string()).c_str() : "does not exist");
     return kExitBadInput;
   }
   if (scenario->plugin && args.plugin.empty()) {

@@ -301,11 +301,11 @@ TEST(SimCommandLine, ABadScenarioEndsWithStatus2NamingTheField) {
   }
 }
 
-// A scenario or a world source that is not a regular file is refused at
+// A scenario, a world source or a plug-in that is not a regular file is refused at
 // once, by name, with the status of a bad scenario: a FIFO no one writes to
 // would hold the run for good (it is stopped after a while, so a regression
 // fails, not hangs).
-TEST(SimCommandLine, AScenarioOrWorldSourceThatIsNotARegularFileIsRefusedAtOnce) {
+TEST(SimCommandLine, AScenarioWorldSourceOrPluginThatIsNotARegularFileIsRefusedAtOnce) {
   const struct {
     const char* what;
     void (*make)(const fs::path&);
@@ -319,14 +319,16 @@ TEST(SimCommandLine, AScenarioOrWorldSourceThatIsNotARegularFileIsRefusedAtOnce)
       {"a directory", [](const fs::path& p) { fs::create_directory(p); }, ""},
   };
   const struct {
-    std::vector<std::string> args;
+    std::vector<std::string> args;  // files named relative to the test's folder
     const char* bad;
+    const char* between;  // the file's name and the message
   } cases[] = {
-      {{"run", "bad.json", "-o", "out"}, "bad.json"},
-      {{"check", "bad.json"}, "bad.json"},
-      {{"run", "source.json", "-o", "out"}, "world.json"},
-      {{"check", "source.json"}, "world.json"},
-      {{"check", "parked.json", "--world", "world.json"}, "world.json"},
+      {{"run", "bad.json", "-o", "out"}, "bad.json", ": "},
+      {{"check", "bad.json"}, "bad.json", ": "},
+      {{"run", "source.json", "-o", "out"}, "world.json", " "},
+      {{"check", "source.json"}, "world.json", " "},
+      {{"check", "parked.json", "--world", "world.json"}, "world.json", " "},
+      {{"run", "parked.json", "-o", "out", "--plugin", "plugin.so"}, "plugin.so", " "},
   };
   for (const auto& kind : kinds) {
     for (const auto& c : cases) {
@@ -339,15 +341,15 @@ TEST(SimCommandLine, AScenarioOrWorldSourceThatIsNotARegularFileIsRefusedAtOnce)
       kind.make(dir.path() / c.bad);
       std::vector<std::string> args = {"--kill-after=5", "30", VELMOR_SIM_PATH};
       for (const std::string& arg : c.args) {
-        args.push_back(arg.find(".json") != std::string::npos || arg == "out" ? dir.file(arg) : arg);
+        const bool command = arg == "run" || arg == "check";
+        args.push_back(command || arg[0] == '-' ? arg : dir.file(arg));
       }
       const Result result = runProgram("timeout", args, dir);
       EXPECT_NE(result.status, 124) << "stopped after 30 s: " << result.err;
       EXPECT_EQ(result.status, 2) << result.out << result.err;
       EXPECT_NE(result.err.find(dir.file(c.bad)), std::string::npos) << result.err;
       if (*kind.message != '\0') {
-        EXPECT_NE(result.err.find(dir.file(c.bad) + (c.bad[0] == 'b' ? ": " : " ") + kind.message),
-                  std::string::npos)
+        EXPECT_NE(result.err.find(dir.file(c.bad) + c.between + kind.message), std::string::npos)
             << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
       }
