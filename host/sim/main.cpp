@@ -550,7 +550,8 @@ int main(int argc, char** argv) {
       "are the host's clock, which the plug-in reads as its own.\n"
       "Exit status: 0 done and the plug-in kept the host's rules; 1 the plug-in could not be\n"
       "loaded, broke a host rule, or an output could not be written; 2 a bad command line,\n"
-      "scenario or world, or an output folder that holds other files; 130 (143) stopped by\n"
+      "scenario or world, or an output folder that holds other files, is in use by another\n"
+      "run or has a place taken by what is not an earlier run's output; 130 (143) stopped by\n"
       "Ctrl-C (SIGTERM).");
   runApp->add_option("scenario", run.scenario, "scenario file (JSON)")->required()->check(CLI::ExistingFile);
   runApp->add_option("-o,--output", run.output, "output folder (created when missing)")->required();

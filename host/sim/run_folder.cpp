@@ -132,7 +132,8 @@ std::optional<RunFolder> RunFolder::open(const fs::path& directory, bool force, 
     return std::nullopt;
   }
   const fs::path manifest = directory / kManifestName;
-  if (fs::is_regular_file(manifest, code)) {
+  // Only a list of our own making: a link in its place is someone else's.
+  if (fs::is_regular_file(fs::symlink_status(manifest, code))) {
     // What a run ended by force (a second Ctrl-C while writing) left under
     // temporary names goes now.
     std::vector<fs::path> leftovers;

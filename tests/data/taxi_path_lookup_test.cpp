@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -21,7 +22,8 @@ struct PathList {
   std::deque<TaxiPath> paths;
   void add(const char* icao, char letter, std::uint16_t number) {
     TaxiPath path{};
-    std::strncpy(path.icao, icao, 4);
+    // At most 4 characters; the fifth byte stays the terminator.
+    std::memcpy(path.icao, icao, std::min<std::size_t>(std::strlen(icao), 4));
     path.letter = letter;
     path.number = number;
     if (!paths.empty()) paths.back().next = nullptr;

@@ -95,12 +95,19 @@ TEST(SimOutputFolder, OutputsAreRegularFilesInTheirPlaceNeverThroughALinkOrADevi
   fs::create_directories(linked);
   writeText(linked / ".velmor-sim-run", "trace.csv\n");
   fs::create_symlink(dir.path() / "mine.txt", linked / "trace.csv");
+  // A folder whose list of outputs is a link to a list naming the user's file.
+  const fs::path listed = dir.path() / "listed";
+  fs::create_directories(listed);
+  writeText(dir.path() / "list.txt", "notes.txt\n");
+  writeText(listed / "notes.txt", "mine");
+  fs::create_symlink(dir.path() / "list.txt", listed / ".velmor-sim-run");
   struct Case {
     const char* output;
     const char* message;
   };
   const Case cases[] = {
       {"", "the output folder is an empty path"},
+      {"listed", "/listed: holds files that are not a previous run's outputs"},
       {"fifo", "/fifo: is a device or other special file, not a folder for the outputs"},
       {"mine.txt", "/mine.txt: is a file, not a folder for the outputs"},
       {"linked", "/linked/trace.csv: is not an output of an earlier run"},
@@ -116,6 +123,7 @@ TEST(SimOutputFolder, OutputsAreRegularFilesInTheirPlaceNeverThroughALinkOrADevi
   EXPECT_TRUE(fs::is_symlink(linked / "trace.csv"));
   EXPECT_EQ(readText(dir.path() / "mine.txt"), "mine");
   EXPECT_FALSE(fs::exists(linked / "summary.json"));
+  EXPECT_EQ(readText(listed / "notes.txt"), "mine");
   // A link to a folder is followed; the link stays a link.
   fs::create_directories(dir.path() / "real");
   fs::create_directory_symlink("real", dir.path() / "out");

@@ -436,6 +436,20 @@ TEST(BglBadInput, AnOutputIsOnlyEverARegularFileInItsPlace) {
       EXPECT_NE(run.output.find(std::string(command.place) + place.message), std::string::npos) << run.output;
       place.expectUntouched(target);
     }
+    // A compiled world is a folder: a device or a file is none.
+    if (std::string(command.name) == "compile") {
+      for (const char* output : {"/dev/null", "w.json"}) {
+        SCOPED_TRACE(std::string("compile -o ") + output);
+        test::TempDirectory dir;
+        command.setUp(dir);
+        const std::string before = contentsOf(dir.path() / "w.json");
+        const BglRun run = runBgl(dir, {"compile", "-q", "w.json", "-o", output});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(std::string(output) + ": is not a folder"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(contentsOf(dir.path() / "w.json"), before);
+      }
+    }
     // An empty path (an unset shell variable) names nothing: nothing is
     // written, least of all at the root.
     SCOPED_TRACE(std::string(command.name) + " -o \"\"");

@@ -2,6 +2,7 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -454,6 +455,13 @@ bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& direct
   // cut taxi path file is worse than the old world, so both or neither.
   if (directory.empty()) {
     *error = "the output folder is an empty path (an unset variable?): nothing written";
+    return false;
+  }
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::status(directory, code);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+    *error =
+        directory + ": is not a folder (a compiled world is a folder holding database/): nothing written";
     return false;
   }
   std::vector<output::OutputFile> files;
