@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "input/input_file.h"
 #include "output/safe_text.h"
 
 namespace velmor::import {
@@ -29,18 +30,13 @@ bool blank(const std::vector<std::string>& fields) {
 }  // namespace
 
 bool CsvTable::read(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be opened";
+  std::string problem;
+  const std::optional<std::string> bytes = input::readInputFile(path, &problem);
+  if (!bytes) {
+    *error = path + ": " + problem;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  return parse(text.str(), path, error);
+  return parse(*bytes, path, error);
 }
 
 bool CsvTable::parse(const std::string& bytes, const std::string& name, std::string* error) {

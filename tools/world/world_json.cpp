@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "input/input_file.h"
 #include "input/nearest_name.h"
 #include "input/strict_json.h"
 #include "output/json_text.h"
@@ -462,21 +463,13 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
 }
 
 bool readWorldFile(const std::string& path, WorldSource* world, std::vector<Diagnostic>* diagnostics) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    diagnostics->push_back({Severity::Error, path, "cannot be opened"});
+  std::string problem;
+  const std::optional<std::string> bytes = input::readInputFile(path, &problem);
+  if (!bytes) {
+    diagnostics->push_back({Severity::Error, path, problem});
     return false;
   }
-  // Read straight into one string, sized first where the size is known: a
-  // copy of a large source would double what reading it costs.
-  std::string text;
-  std::error_code sizeUnknown;
-  const std::uintmax_t size = std::filesystem::file_size(path, sizeUnknown);
-  if (!sizeUnknown) text.reserve(static_cast<std::size_t>(size));
-  char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
+  const std::string& text = *bytes;
   const std::size_t before = diagnostics->size();
   const bool ok = parseWorldJson(text, world, diagnostics);
   for (std::size_t i = before; i < diagnostics->size(); ++i) {
