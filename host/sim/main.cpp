@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "data/file_header.h"
+#include "input/input_file.h"
 #include "input/strict_json.h"
 #include "interruption.h"
 #include "os/data_file.h"
@@ -127,19 +128,6 @@ WorldPlace worldPlace(Scenario& scenario, const std::string& worldArgument, cons
           worldArgument.empty() ? scenarioFile + ": world" : "--world"};
 }
 
-std::optional<std::string> missingWorld(const WorldPlace& place) {
-  std::error_code ec;
-  const std::string name = place.path.string();
-  if (!fs::exists(place.path, ec)) return place.origin + ": " + name + " does not exist";
-  if (place.isSource && !fs::is_regular_file(place.path, ec)) {
-    return place.origin + ": " + name + " is not a file (a world source ends in .json)";
-  }
-  if (!place.isSource && !fs::is_directory(place.path, ec)) {
-    return place.origin + ": " + name + " is not a folder holding database/ (a world source ends in .json)";
-  }
-  return std::nullopt;
-}
-
 // Why a data file the readers could not open was not: what it is when it is
 // not a regular file (a FIFO is refused, never waited on).
 std::string notOpened(const std::string& path) {
@@ -148,6 +136,23 @@ std::string notOpened(const std::string& path) {
   if (opened.refusal == velmor::DataFileRefusal::kNotRegular)
     return std::string("is ") + opened.what + ", not a regular file";
   return "cannot be opened";
+}
+
+std::optional<std::string> missingWorld(const WorldPlace& place) {
+  std::error_code ec;
+  const std::string name = place.path.string();
+  if (!fs::exists(place.path, ec)) return place.origin + ": " + name + " does not exist";
+  if (place.isSource && fs::is_directory(place.path, ec)) {
+    return place.origin + ": " + name + " is not a file (a world source ends in .json)";
+  }
+  if (place.isSource && !fs::is_regular_file(place.path, ec)) {
+    // Never read: a FIFO would wait for a writer.
+    return place.origin + ": " + name + " " + notOpened(name);
+  }
+  if (!place.isSource && !fs::is_directory(place.path, ec)) {
+    return place.origin + ": " + name + " is not a folder holding database/ (a world source ends in .json)";
+  }
+  return std::nullopt;
 }
 
 // A compiled world the plug-in cannot read flies nothing: refused before
@@ -210,11 +215,14 @@ bool runCaught(const std::string& command, std::string* caught) {
 // The airport codes of a world source, for checking a scenario without
 // compiling its world.
 std::optional<std::vector<std::string>> sourceAirports(const fs::path& source, std::string* error) {
-  std::ifstream in(source, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string unread;
+  const std::optional<std::string> text = input::readInputFile(source.string(), &unread);
+  if (!text) {
+    *error = source.string() + ": " + unread;
+    return std::nullopt;
+  }
   input::JsonProblem problem;
-  const auto document = input::parseStrictJson(text.str(), &problem);
+  const auto document = input::parseStrictJson(*text, &problem);
   if (!document || !document->is_object() || !document->contains("airports") ||
       !(*document)["airports"].is_array()) {
     *error = source.string() + ": not a world source (velmor-bgl compile tells why)";
@@ -267,8 +275,8 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     pluginOrigin = "--plugin";
   }
   if (!fs::is_regular_file(plugin, ec)) {
-    std::fprintf(stderr, "velmor-sim: %s: %s does not exist\n", pluginOrigin.c_str(),
-                 plugin.string().c_str());
+    std::fprintf(stderr, "velmor-sim: %s: %s %s\n", pluginOrigin.c_str(), plugin.string().c_str(),
+                 fs::exists(plugin, ec) ? notOpened(plugin.string()).c_str() : "does not exist");
     return kExitBadInput;
   }
   if (scenario->plugin && args.plugin.empty()) {

@@ -114,9 +114,30 @@
     var j = Math.min(i + 1, u.t.length - 1);
     var span = u.t[j] - u.t[i];
     var f = span > 0 ? Math.min(1, Math.max(0, (t - u.t[i]) / span)) : 0;
-    return { latitude: u.lat[i] + f * (u.lat[j] - u.lat[i]), longitude: u.lon[i] + f * (u.lon[j] - u.lon[i]),
+    // The short way round, across 180 degrees too.
+    var lon = u.lon[i] + f * angleBetween(u.lon[i], u.lon[j]);
+    if (lon > 180) lon -= 360;
+    if (lon < -180) lon += 360;
+    return { latitude: u.lat[i] + f * (u.lat[j] - u.lat[i]), longitude: lon,
       altitudeFeet: u.alt[i] + f * (u.alt[j] - u.alt[i]) };
   }
+
+  // Longitudes are drawn within half a turn of the user's first position (or
+  // the region's), so that what lies across 180 degrees is drawn beside it,
+  // not at the far side of the map; the data keeps its own longitudes.
+  var TILE_COLUMNS = Math.round(360 / data.tile[0]);
+  var centreLongitude = 0;
+  if (data.user && data.user.t.length) {
+    centreLongitude = data.user.lon[0];
+  } else if (data.region.length) {
+    centreLongitude = -180 + (data.region[0][0] + 0.5) * data.tile[0];
+  }
+  function near(lon) { return lon + 360 * Math.round((centreLongitude - lon) / 360); }
+  function nearColumn(column) {
+    var middle = -180 + (column + 0.5) * data.tile[0];
+    return column + TILE_COLUMNS * Math.round((centreLongitude - middle) / 360);
+  }
+  function ownColumn(column) { return ((column % TILE_COLUMNS) + TILE_COLUMNS) % TILE_COLUMNS; }
 
   function tileOf(lat, lon) {
     return [Math.floor((lon + 180) / data.tile[0]), Math.floor((90 - lat) / data.tile[1])];
@@ -132,10 +153,20 @@
   var map = L.map('map', { zoomSnap: 0.25, attributionControl: true });
   map.attributionControl.setPrefix('Leaflet');
 
+  // The region's tiles where they are drawn, each once: a run across 180
+  // degrees lists tiles of both ends of the grid.
+  var regionTiles = [];
+  var regionKeys = {};
+  data.region.forEach(function (tile) {
+    var column = nearColumn(tile[0]);
+    if (regionKeys[column + ',' + tile[1]]) return;
+    regionKeys[column + ',' + tile[1]] = true;
+    regionTiles.push([column, tile[1]]);
+  });
   var regionBounds = L.latLngBounds([]);
-  data.region.forEach(function (tile) { regionBounds.extend(tileBounds(tile[0], tile[1])); });
+  regionTiles.forEach(function (tile) { regionBounds.extend(tileBounds(tile[0], tile[1])); });
   // Without the user's route (an empty run), the world's airports.
-  if (!regionBounds.isValid()) data.airports.forEach(function (a) { regionBounds.extend([a[1], a[2]]); });
+  if (!regionBounds.isValid()) data.airports.forEach(function (a) { regionBounds.extend([a[1], near(a[2])]); });
   if (!regionBounds.isValid()) regionBounds = L.latLngBounds([[-1, -1], [1, 1]]);
   map.fitBounds(regionBounds.pad(0.03));
 
@@ -154,10 +185,10 @@
       lines.push([[lat, area.getWest()], [lat, area.getEast()]]);
     }
     L.polyline(lines, { color: '#b8b8c8', weight: 1, interactive: false }).addTo(map);
-    data.region.forEach(function (tile) {
+    regionTiles.forEach(function (tile) {
       var b = tileBounds(tile[0], tile[1]);
       L.tooltip({ permanent: true, direction: 'right', className: 'tile-label', offset: [0, 8] })
-        .setLatLng([b[1][0], b[0][1]]).setContent('tile ' + tile[0] + ',' + tile[1]).addTo(map);
+        .setLatLng([b[1][0], b[0][1]]).setContent('tile ' + ownColumn(tile[0]) + ',' + tile[1]).addTo(map);
     });
   })();
   var userRegion = L.rectangle([[0, 0], [0, 0]], { color: '#c9a800', weight: 1, fillColor: '#fff3a8',
@@ -167,12 +198,14 @@
   // Only what lies around the region: a world may hold thousands of airports.
   var drawnArea = regionBounds.pad(0.5);
   data.taxiPaths.forEach(function (path) {
-    if (path.points.length < 2 || !drawnArea.contains(path.points[0])) return;
-    L.polyline(path.points, { color: '#8c8c8c', weight: 3, opacity: 0.6 })
+    var points = path.points.map(function (p) { return [p[0], near(p[1])]; });
+    if (points.length < 2 || !drawnArea.contains(points[0])) return;
+    L.polyline(points, { color: '#8c8c8c', weight: 3, opacity: 0.6 })
       .bindTooltip(escapeText(path.icao + ' ' + path.name), { sticky: true }).addTo(map);
   });
   var drawnAirports = [];  // their labels are room no aircraft label takes
-  data.airports.forEach(function (a) {
+  data.airports.forEach(function (airport) {
+    var a = [airport[0], airport[1], near(airport[2])];
     if (!drawnArea.contains([a[1], a[2]])) return;
     drawnAirports.push(a);
     L.circleMarker([a[1], a[2]], { radius: 4, color: '#18186e', fillColor: '#18186e', fillOpacity: 1, weight: 1 })
@@ -182,7 +215,7 @@
 
   var userMarker = null;
   if (data.user && data.user.t.length) {
-    var userLine = data.user.lat.map(function (lat, i) { return [lat, data.user.lon[i]]; });
+    var userLine = data.user.lat.map(function (lat, i) { return [lat, near(data.user.lon[i])]; });
     L.polyline(userLine, { color: '#000', weight: 2, dashArray: '8 5', interactive: false }).addTo(map);
     userMarker = L.marker(userLine[0], {
       icon: L.divIcon({ className: 'user-icon', iconSize: [18, 18], iconAnchor: [9, 9],
@@ -229,7 +262,7 @@
 
   function drawAircraft(index, sample) {
     var m = markerFor(index);
-    m.marker.setLatLng([sample.latitude, sample.longitude]);
+    m.marker.setLatLng([sample.latitude, near(sample.longitude)]);
     m.svg.style.transform = 'rotate(' + sample.headingDegrees.toFixed(1) + 'deg)';
     if (m.phase !== sample.phase) {
       m.phase = sample.phase;
@@ -270,7 +303,7 @@
     var icons = [];
     layout = {};
     order.forEach(function (s) {
-      var p = map.latLngToContainerPoint([s.sample.latitude, s.sample.longitude]);
+      var p = map.latLngToContainerPoint([s.sample.latitude, near(s.sample.longitude)]);
       var under = null;
       if (rank(s) === 2) {
         for (var k = 0; k < icons.length && !under; ++k) {
@@ -310,11 +343,16 @@
   }
 
   // The whole track of a flight, coloured by phase, over a white casing.
+  var trackDrawn = null;  // the west and east ends of the highlighted track, as drawn
   function highlightTrack(index) {
     highlight.clearLayers();
+    trackDrawn = null;
     if (index === null) return;
     data.flights[index].segments.forEach(function (segment) {
-      var points = segment.lat.map(function (lat, i) { return [lat, segment.lon[i]]; });
+      var points = segment.lat.map(function (lat, i) { return [lat, near(segment.lon[i])]; });
+      points.forEach(function (p) {
+        trackDrawn = trackDrawn ? [Math.min(trackDrawn[0], p[1]), Math.max(trackDrawn[1], p[1])] : [p[1], p[1]];
+      });
       L.polyline(points, { color: '#fff', weight: 7, opacity: 0.8, interactive: false }).addTo(highlight);
       var start = 0;
       for (var i = 1; i <= points.length; ++i) {
@@ -712,10 +750,12 @@
     }
     var user = userAt(time);
     if (user) {
-      userMarker.setLatLng([user.latitude, user.longitude]);
-      var tile = tileOf(user.latitude, user.longitude);
+      userMarker.setLatLng([user.latitude, near(user.longitude)]);
+      var drawnTile = tileOf(user.latitude, near(user.longitude));
+      var tile = [ownColumn(drawnTile[0]), drawnTile[1]];
       if (!userTile || tile[0] !== userTile[0] || tile[1] !== userTile[1]) {
         userTile = tile;
+        tile = drawnTile;
         var a = tileBounds(tile[0] - 1, tile[1] + 1);
         var b = tileBounds(tile[0] + 1, tile[1] - 1);
         userRegion.setBounds([a[0], b[1]]);
@@ -756,6 +796,12 @@
       playing: playing,
       selected: selected === null ? null : data.flights[selected].registration,
       userTile: userTile,
+      view: [map.getBounds().getSouth(), map.getBounds().getWest(), map.getBounds().getNorth(),
+        map.getBounds().getEast()],
+      mapSize: [map.getSize().x, map.getSize().y],
+      userScreen: user ? (function (p) { return [p.x, p.y]; })(
+        map.latLngToContainerPoint([user.latitude, near(user.longitude)])) : null,
+      track: trackDrawn,
       timelineRows: timelineRows,
       user: user,
       zoom: map.getZoom(),

@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "input/input_file.h"
 #include "input/nearest_name.h"
 #include "input/strict_json.h"
 #include "input/time_text.h"
@@ -384,14 +384,13 @@ std::optional<Scenario> parseScenario(const std::string& text, const std::filesy
 }
 
 std::optional<Scenario> loadScenario(const std::filesystem::path& file, std::string* error) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) {
-    if (error) *error = file.string() + ": cannot be opened";
+  std::string problem;
+  const std::optional<std::string> text = input::readInputFile(file.string(), &problem);
+  if (!text) {
+    if (error) *error = file.string() + ": " + problem;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return parseScenario(text.str(), file, error);
+  return parseScenario(*text, file, error);
 }
 
 }  // namespace velmor::sim

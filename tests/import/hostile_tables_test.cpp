@@ -6,9 +6,9 @@
 
 #include <tuple>
 
+#include "airport/runway_configuration.h"
 #include "import/csv_table.h"
 #include "import/flightgear_schedule.h"
-#include "import/taxi_path_generator.h"
 #include "import/timetable_csv.h"
 #include "import_fixture.h"
 #include "output/safe_text.h"
@@ -187,9 +187,16 @@ TEST(HostileTables, AirportAndRunwayRowsOutOfPlaceAreLeftOutByLine) {
   // The runway in use is the one runway in place, not the longest.
   ASSERT_NE(table.find("LSZH"), nullptr);
   EXPECT_EQ(table.runwayCount(), 1u);
-  const std::optional<RunwayInUse> runway = runwayInUse(*table.find("LSZH"));
-  ASSERT_TRUE(runway.has_value());
-  EXPECT_EQ(runway->name, "16/34");
+  std::vector<airport::RunwaySurface> surfaces;
+  for (const Runway& r : table.find("LSZH")->runways) {
+    surfaces.push_back(
+        {{r.low.ident, r.low.latitudeDegrees, r.low.longitudeDegrees, r.low.displacedThresholdFeet},
+         {r.high.ident, r.high.latitudeDegrees, r.high.longitudeDegrees, r.high.displacedThresholdFeet}});
+  }
+  const std::optional<airport::RunwayConfiguration> inUse = airport::configureRunways(surfaces, std::nullopt);
+  ASSERT_TRUE(inUse.has_value());
+  ASSERT_EQ(inUse->runways.size(), 1u);
+  EXPECT_EQ(inUse->runways.front().direction.name, "16/34");
 }
 
 // Past 65,535 title and speed pairs the traffic file has no aircraft id

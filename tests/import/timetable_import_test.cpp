@@ -49,8 +49,11 @@ std::string route(const world::FlightPlanDef& plan) {
 TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine) {
   std::vector<world::Diagnostic> diagnostics;
   ImportSummary summary;
+  // The airports not planned: the times as the timetable gives them.
+  ImportOptions asGiven;
+  asGiven.taxiPaths = false;
   const world::WorldSource world =
-      test::importTimetableText(fixtureText("timetable.csv"), &diagnostics, {}, &summary);
+      test::importTimetableText(fixtureText("timetable.csv"), &diagnostics, asGiven, &summary);
 
   const struct {
     const char* registration;
@@ -79,7 +82,8 @@ TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine)
   } reported[] = {
       // Before HB-JVA is free at LSZR again; line 4 takes the aircraft.
       {"timetable.csv: line 3", "no aircraft of \"HB-JVA\" can fly it and come back"},
-      {"timetable.csv: line 9", "no aircraft of \"HB-JVB\" can fly it and come back: none is left free at LSZR"},
+      {"timetable.csv: line 9",
+       "no aircraft of \"HB-JVB\" can fly it and come back: none is left free at LSZR"},
       {"timetable.csv: line 15", "airport \"LSZX\" is not in the airport table"},
       {"timetable.csv: line 16", "departure \"25:00\" is not a time"},
   };
@@ -256,7 +260,9 @@ TEST(TimetableImport, ArrivalsAreLeftToTheCompilerUnlessGivenAndAnEarlyOneIsRepo
       "HB-DDD,X1,200,LSZH,LSZR,07:00,\n"
       "HB-DDD,X1,210,LSZR,LSZH,09:00,\n";
   std::vector<world::Diagnostic> diagnostics;
-  const world::WorldSource world = test::importTimetableText(csv, &diagnostics);
+  ImportOptions asGiven;  // the times as given, the airports not planned
+  asGiven.taxiPaths = false;
+  const world::WorldSource world = test::importTimetableText(csv, &diagnostics, asGiven);
   const world::FlightPlanDef* aaa = planOf(world, "HB-AAA");
   ASSERT_NE(aaa, nullptr) << test::describe(diagnostics);
   EXPECT_TRUE(aaa->legs[0].arrivalAuto);
@@ -382,7 +388,11 @@ TEST(DailyLoops, EveryFlightIsInOneLoopOrLeftOutAndEveryLoopKeepsTheRules) {
   std::map<std::string, world::ResolvedAirport> resolved;
   for (int i = 0; i < kAirports; ++i) {
     const std::string code = "QA" + std::to_string(i);
-    resolved.emplace(code, world::resolveAirport({code, 46.0 + (i % 4) * 0.8, 7.0 + (i / 4) * 1.2, 400}));
+    world::AirportDef airport;
+    airport.icao = code;
+    airport.latitudeDegrees = 46.0 + (i % 4) * 0.8;
+    airport.longitudeDegrees = 7.0 + (i / 4) * 1.2;
+    resolved.emplace(code, world::resolveAirport(airport));
   }
   const AirportResolver resolver = [&](const std::string& code, std::string*) { return &resolved.at(code); };
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {

@@ -395,6 +395,93 @@ TEST_F(ReplayPage, LabelsAndIconsStayLegibleAtABusyHub) {
 
 // The checks above would pass on a browser that reports nothing: a page that
 // asks for a map tile and throws must be caught by them.
+// Two airports on either side of 180 degrees and a flight from one to the
+// other, with the user flying across the line: the page fits the region
+// around the user, not the whole world, and draws every aircraft, the user
+// and the selected track where they lie beside each other.
+constexpr const char* kDateLineWorld = R"({
+  "airports": [
+    {"icao": "NZFW", "latitude": -16.6, "longitude": 179.1, "elevation": 20},
+    {"icao": "NZFE", "latitude": -16.4, "longitude": -179.2, "elevation": 20}
+  ],
+  "aircraft": [{"id": 1, "title": "Light Twin", "cruiseKnots": 180}],
+  "flightPlans": [
+    {"id": 1, "registration": "ZK-AAA", "aircraft": 1, "periodHours": 24,
+     "legs": [{"departure": "07:00", "arrival": "auto", "destination": "NZFE", "altitude": 6000},
+              {"departure": "10:00", "arrival": "auto", "destination": "NZFW", "altitude": 6000}]},
+    {"id": 2, "registration": "ZK-AAB", "aircraft": 1, "periodHours": 24,
+     "legs": [{"departure": "07:02", "arrival": "auto", "destination": "NZFW", "altitude": 5000},
+              {"departure": "10:00", "arrival": "auto", "destination": "NZFE", "altitude": 5000}]}
+  ]
+})";
+
+TEST(ReplayPageDateLine, TracksAndAircraftAcross180DegreesAreDrawnBesideTheRegion) {
+  const std::string chromium = findChromium();
+  ASSERT_FALSE(chromium.empty()) << "chromium not found on the PATH (scripts/setup installs it)";
+  TempDirectory dir;
+  writeText(dir.path() / "world.json", kDateLineWorld);
+  writeText(dir.path() / "across.json", R"({"world": "world.json", "start": "07:00", "duration": "00:45",
+    "timeRate": 10, "frameRate": 10,
+    "route": {"type": "waypoints", "knots": 250, "loop": false,
+              "waypoints": [{"latitude": -16.5, "longitude": 179.6, "altitudeFeet": 8000},
+                            {"latitude": -16.5, "longitude": -179.6, "altitudeFeet": 8000}]}})");
+  const CommandResult run =
+      runProgram(VELMOR_SIM_PATH, {"run", dir.file("across.json"), "-o", dir.file("out"), "-q"}, dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  std::set<std::string> sides;  // of 180 degrees, where the trace has the user and the flights
+  for (const CsvRow& row : readCsv(dir.path() / "out" / "trace.csv")) {
+    sides.insert(row.at("registration") + (std::stod(row.at("lon_deg")) < 0 ? " west" : " east"));
+  }
+  for (const char* side : {"ZK-AAA east", "ZK-AAA west", "ZK-AAB east", "ZK-AAB west"}) {
+    EXPECT_EQ(sides.count(side), 1u) << side << " of 180 degrees in the trace";
+  }
+
+  // A longitude as the map draws it: the turn nearest the middle of the view.
+  const auto nearTo = [](double longitude, double middle) {
+    return longitude + 360.0 * std::round((middle - longitude) / 360.0);
+  };
+  for (const char* second : {"07:04:00", "07:12:00", "07:30:00", "07:40:00"}) {
+    SCOPED_TRACE(second);
+    const PageLoad load = openInBrowser(
+        chromium, fileUrl(dir.path() / "out" / "replay.html") + "#t=" + second + "&flight=ZK-AAA",
+        dir.path());
+    ASSERT_EQ(load.status, 0) << load.log;
+    const Json state = pageState(load.dom);
+    ASSERT_TRUE(state.is_object()) << "no state element in the page";
+    EXPECT_TRUE(state.at("errors").empty()) << state.at("errors").dump();
+    EXPECT_TRUE(load.consoleLines.empty()) << load.consoleLines.front();
+    // The view is the region around the user's route, a few tiles wide.
+    const Json& view = state.at("view");
+    const double west = view[1].get<double>();
+    const double east = view[3].get<double>();
+    EXPECT_LT(east - west, 12.0) << view.dump();
+    const double middle = (west + east) / 2;
+    const Json& user = state.at("user");
+    ASSERT_TRUE(user.is_object());
+    const double userLongitude = nearTo(user.at("longitude").get<double>(), middle);
+    EXPECT_GT(userLongitude, west);
+    EXPECT_LT(userLongitude, east);
+    // Mercator: across the map, x goes with the longitude.
+    const double pixelsPerDegree = state.at("mapSize")[0].get<double>() / (east - west);
+    const double userX = state.at("userScreen")[0].get<double>();
+    ASSERT_FALSE(state.at("aircraft").empty());
+    for (const Json& aircraft : state.at("aircraft")) {
+      SCOPED_TRACE(aircraft.at("registration").get<std::string>());
+      const double longitude = aircraft.at("longitude").get<double>();
+      EXPECT_LE(std::fabs(longitude), 180.0) << "the page shows the position as it is";
+      const double expectedX = userX + (nearTo(longitude, middle) - userLongitude) * pixelsPerDegree;
+      EXPECT_NEAR(aircraft.at("screen")[0].get<double>(), expectedX, 3.0);
+    }
+    // The selected flight's whole track, from 179.1 E to its pattern at 179.2 W, beside them.
+    const Json& track = state.at("track");
+    ASSERT_TRUE(track.is_array());
+    EXPECT_GT(track[1].get<double>() - track[0].get<double>(), 1.5) << track.dump();
+    EXPECT_LT(track[1].get<double>() - track[0].get<double>(), 2.5) << track.dump();
+    EXPECT_GT(track[0].get<double>(), west - 1.0);
+    EXPECT_LT(track[1].get<double>(), east + 1.0);
+  }
+}
+
 TEST_F(ReplayPage, TheChecksSeeARequestAndAScriptError) {
   writeText(dir_->path() / "probe.html",
             "<!DOCTYPE html><html><body><img src=\"http://tiles.example.invalid/1/2/3.png\">"

@@ -301,6 +301,63 @@ TEST(SimCommandLine, ABadScenarioEndsWithStatus2NamingTheField) {
   }
 }
 
+// A scenario, a world source or a plug-in that is not a regular file is refused at
+// once, by name, with the status of a bad scenario: a FIFO no one writes to
+// would hold the run for good (it is stopped after a while, so a regression
+// fails, not hangs).
+TEST(SimCommandLine, AScenarioWorldSourceOrPluginThatIsNotARegularFileIsRefusedAtOnce) {
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+    const char* message;  // after the file's name
+  } kinds[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "is a FIFO, not a regular file"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a device, not a regular file"},
+      // Told by the command line's own check or as not a file, in their words.
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, ""},
+  };
+  const struct {
+    std::vector<std::string> args;  // files named relative to the test's folder
+    const char* bad;
+    const char* between;  // the file's name and the message
+  } cases[] = {
+      {{"run", "bad.json", "-o", "out"}, "bad.json", ": "},
+      {{"check", "bad.json"}, "bad.json", ": "},
+      {{"run", "source.json", "-o", "out"}, "world.json", " "},
+      {{"check", "source.json"}, "world.json", " "},
+      {{"check", "parked.json", "--world", "world.json"}, "world.json", " "},
+      {{"run", "parked.json", "-o", "out", "--plugin", "plugin.so"}, "plugin.so", " "},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kind.what) + " as " + c.bad + ": " + c.args[0] + " " + c.args[1]);
+      TempDirectory dir;
+      writeSmallWorld(dir.path() / "world");
+      writeText(dir.path() / "parked.json", kParkedAtHubScenario);
+      writeText(dir.path() / "source.json", R"({"world": "world.json", "start": "00:00", "duration": 30,
+        "route": {"type": "parked", "airport": "EDFE"}})");
+      kind.make(dir.path() / c.bad);
+      std::vector<std::string> args = {"--kill-after=5", "30", VELMOR_SIM_PATH};
+      for (const std::string& arg : c.args) {
+        const bool command = arg == "run" || arg == "check";
+        args.push_back(command || arg[0] == '-' ? arg : dir.file(arg));
+      }
+      const Result result = runProgram("timeout", args, dir);
+      EXPECT_NE(result.status, 124) << "stopped after 30 s: " << result.err;
+      EXPECT_EQ(result.status, 2) << result.out << result.err;
+      EXPECT_NE(result.err.find(dir.file(c.bad)), std::string::npos) << result.err;
+      if (*kind.message != '\0') {
+        EXPECT_NE(result.err.find(dir.file(c.bad) + c.between + kind.message), std::string::npos)
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      }
+      EXPECT_FALSE(fs::exists(dir.path() / "out" / "summary.json"));
+    }
+  }
+}
+
 TEST(SimCommandLine, AnOutputFolderOfOtherFilesIsRefusedAndAPreviousRunReplacedWhole) {
   TempDirectory dir;
   writeSmallWorld(dir.path() / "world");

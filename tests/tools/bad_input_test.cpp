@@ -258,11 +258,87 @@ TEST(BglBadInput, DataFilesThatAreNotRegularFilesAreRefusedAtOnce) {
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         const std::string output = contentsOf(dir.path() / "out.txt");
-        EXPECT_NE(status, 0) << output;
         EXPECT_NE(status, 124) << "stopped after 30 s: " << output;
+        // An error, as every command's help gives it, not a warning.
+        EXPECT_EQ(status, 2) << output;
         EXPECT_NE(output.find(std::string(file) + ": " + kind.message), std::string::npos) << output;
         EXPECT_FALSE(fs::exists(dir.path() / "back.json"));
       }
+    }
+  }
+}
+
+// Every input file a user names (a world source, a timetable, a table, a
+// schedule) that is not a regular file is refused at once, by name; the run
+// is stopped after a while, so a regression fails, not hangs.
+TEST(BglBadInput, InputFilesThatAreNotRegularFilesAreRefusedAtOnce) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* word;  // in the message, after the file's name
+  } kinds[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+      {"a link to a FIFO",
+       [](const fs::path& p) {
+         ASSERT_EQ(mkfifo((p.string() + ".fifo").c_str(), 0600), 0);
+         fs::create_symlink(p.filename().string() + ".fifo", p);
+       },
+       "a FIFO"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "a device"},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "directory"},
+  };
+  const std::string data = VELMOR_IMPORT_DATA;
+  const std::vector<std::string> timetable = {"import", "timetable", "t.csv", "--airports",
+                                              "a.csv",  "--runways", "r.csv", "--types",
+                                              "y.csv",  "-o",        "x.json"};
+  struct Case {
+    std::vector<std::string> args;
+    const char* bad;  // the file made into something else
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"compile", "w.json", "-o", "world"}, "w.json", 2},
+      {{"board", "w.json", "EDFE"}, "w.json", 2},
+      {timetable, "t.csv", 2},
+      {timetable, "a.csv", 2},
+      {timetable, "r.csv", 2},
+      {timetable, "y.csv", 2},
+      // One schedule among good ones: left out, the rest imported.
+      {{"import", "flightgear", "fg", "--airports", "a.csv", "-o", "x.json"}, "fg/L/ZZZ.xml", 1},
+  };
+  for (const auto& kind : kinds) {
+    for (const Case& c : cases) {
+      // A folder among the schedules is walked into, not read.
+      if (std::string(kind.what) == "a directory" && c.status == 1) continue;
+      SCOPED_TRACE(std::string(kind.what) + " as " + c.bad + ": " + c.args[0] + " " + c.args[1]);
+      test::TempDirectory dir;
+      writeText(dir.path() / "w.json", kSmallWorld);
+      fs::copy_file(data + "/shuttles.csv", dir.path() / "t.csv");
+      fs::copy_file(data + "/airports.csv", dir.path() / "a.csv");
+      fs::copy_file(data + "/runways.csv", dir.path() / "r.csv");
+      fs::copy_file(data + "/types.csv", dir.path() / "y.csv");
+      fs::create_directories(dir.path() / "fg" / "L");
+      fs::copy_file(data + "/flightgear/L/LSZ.xml", dir.path() / "fg" / "L" / "LSZ.xml");
+      const fs::path bad = dir.path() / c.bad;
+      fs::remove(bad);
+      kind.make(bad);
+      std::vector<std::string> limited = {"--kill-after=5", "30", VELMOR_BGL};
+      limited.insert(limited.end(), c.args.begin(), c.args.end());
+      std::string command = "cd '" + dir.path().string() + "' && timeout";
+      for (const std::string& arg : limited) command += " '" + arg + "'";
+      command += " >out.txt 2>&1";
+      const int raw = std::system(command.c_str());
+      const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      const std::string output = contentsOf(dir.path() / "out.txt");
+      EXPECT_NE(status, 124) << "stopped after 30 s: " << output;
+      EXPECT_EQ(status, c.status) << output;
+      // A folder given for a file is refused by the command line's own check, in its words.
+      const std::string message =
+          std::string(kind.word) == "directory" ? c.bad : std::string(c.bad) + ": is " + kind.word;
+      EXPECT_NE(output.find(message), std::string::npos) << output;
+      EXPECT_NE(output.find(kind.word), std::string::npos) << output;
+      EXPECT_FALSE(fs::exists(dir.path() / "world"));
+      EXPECT_EQ(fs::exists(dir.path() / "x.json"), c.status == 1);
     }
   }
 }

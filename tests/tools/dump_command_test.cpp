@@ -216,7 +216,7 @@ TEST_F(DumpCommand, UnreadablePathsGiveOneLineNamingThem) {
     for (const std::string& path : paths) {
       SCOPED_TRACE(std::string(kind) + " " + path);
       const ToolRun run = dump(kind, path);
-      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.exitCode, 2);
       EXPECT_TRUE(run.out.empty());
       EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

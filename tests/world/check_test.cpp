@@ -3,12 +3,15 @@
 // writer's sources, written, and read back with the plug-in's readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "bgl_writer.h"
 #include "data/traffic_file.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"
+#include "world/airport_board.h"
+#include "world/airport_check.h"
 #include "world/schedule_time.h"
 #include "world_fixture.h"
 
@@ -22,13 +25,16 @@ WorldSource goodWorld() {
   WorldSource s;
   s.airports = {test::airport("AAAA", 50.0, 8.5), test::airport("BBBB", 51.3, 6.8),
                 test::airport("CCCC", 48.7, 9.2)};
+  // A stand of its own for each plan at each airport.
   for (const AirportDef& a : s.airports) {
     for (TaxiPathDef& p : test::runwayPaths(a, 250.0, 3000.0)) s.taxiPaths.push_back(p);
+    for (TaxiPathDef& p : test::runwayPaths(a, 250.0, 3000.0, 2, 0.42)) s.taxiPaths.push_back(p);
   }
   s.aircraft = {test::aircraft(1, 450, "Liner")};
   s.flightPlans = {test::loopPlan(s, 1, "D-AONE", 1, 450, 24, "AAAA",
                                   {"BBBB", "AAAA", "BBBB", "AAAA", "BBBB"}, "06:00", 60),
                    test::loopPlan(s, 2, "D-ATRI", 1, 450, 12, "AAAA", {"BBBB", "CCCC"}, "10:10", 20)};
+  for (LegDef& leg : s.flightPlans[1].legs) leg.taxiPathNumber = 2;
   return s;
 }
 
@@ -353,6 +359,34 @@ TEST(WorldCheck, AnAircraftStandingInOneTileMostOfTheDayIsNoFinding) {
   test::TempDirectory directory;
   const std::vector<Diagnostic> findings = test::compileAndCheck(s, directory.path().string());
   EXPECT_TRUE(findings.empty()) << test::describe(findings);
+}
+
+// The airport rules on a hand-written world: both plans given one stand at
+// each airport, so that one aircraft reaches it while the other stands there;
+// check names the leg, and board marks its line.
+TEST(WorldCheck, AStandHeldByTwoIsFoundAndMarkedOnTheBoard) {
+  WorldSource source = goodWorld();
+  for (LegDef& leg : source.flightPlans[1].legs) leg.taxiPathNumber = 1;
+  CompiledWorld compiled;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(test::compile(source, &compiled, &diagnostics)) << test::describe(diagnostics);
+  const std::vector<AirportFinding> findings = findAirportConflicts(compiled.resolved);
+  const auto shared = std::find_if(findings.begin(), findings.end(), [](const AirportFinding& f) {
+    return f.kind == AirportFindingKind::StandShared && f.icao == "AAAA";
+  });
+  ASSERT_NE(shared, findings.end());
+  EXPECT_NE(shared->message.find("stands there"), std::string::npos) << shared->message;
+  const Diagnostic d = diagnosticOf(*shared);
+  EXPECT_NE(d.where.find("(" + shared->registration + ") leg " + std::to_string(shared->leg)),
+            std::string::npos)
+      << d.where;
+  const AirportBoard board = airportBoard(compiled.resolved, {}, "AAAA", 0.0, 86399.0);
+  bool marked = false;
+  for (const BoardArrival& a : board.arrivals) {
+    for (const std::string& mark : a.marks)
+      marked = marked || (a.registration == shared->registration && mark == shared->message);
+  }
+  EXPECT_TRUE(marked) << "the board marks " << shared->registration << "'s arrival";
 }
 
 }  // namespace

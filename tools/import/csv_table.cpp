@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "input/input_file.h"
 #include "output/safe_text.h"
 
 namespace velmor::import {
@@ -28,24 +29,13 @@ bool blank(const std::vector<std::string>& fields) {
 }  // namespace
 
 bool CsvTable::read(const std::string& path, std::string* error, const RecordSink& each) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be opened";
+  std::string problem;
+  const std::optional<std::string> bytes = input::readInputFile(path, &problem);
+  if (!bytes) {
+    *error = path + ": " + problem;
     return false;
   }
-  // Read straight into one string: a copy through a string stream would
-  // hold the file twice.
-  std::string text;
-  char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.eof()) break;
-  }
-  if (in.bad()) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  return parse(text, path, error, each);
+  return parse(*bytes, path, error, each);
 }
 
 bool CsvTable::parse(const std::string& bytes, const std::string& name, std::string* error,

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "input/input_file.h"
 #include "output/safe_text.h"
 
 namespace velmor::import {
@@ -114,14 +115,13 @@ class FileReader {
   // False when the file is left out.
   bool read(const fs::path& path) {
     const std::string name = path.string();
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-      warning(name, "cannot be read; left out");
+    std::string problem;
+    const std::optional<std::string> bytes = input::readInputFile(name, &problem);
+    if (!bytes) {
+      warning(name, (problem == "cannot be opened" ? std::string("cannot be read") : problem) + "; left out");
       return false;
     }
-    return readText(name, text.str());
+    return readText(name, *bytes);
   }
 
   bool readText(const std::string& name, const std::string& bytes) {
@@ -283,7 +283,10 @@ bool readFlightGearSchedules(const std::string& directory, const AircraftTypeTab
   for (fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied, failure),
        end;
        !failure && it != end; it.increment(failure)) {
-    if (it->is_regular_file(failure) && lowered(it->path().extension().string()) == ".xml") {
+    // A schedule that is not a regular file (a FIFO, a device) is taken
+    // too, to be refused by name rather than passed over in silence.
+    std::error_code kind;
+    if (!it->is_directory(kind) && lowered(it->path().extension().string()) == ".xml") {
       files.push_back(it->path());
     }
   }

@@ -158,7 +158,8 @@ int runBoard(const BoardOptions& options) {
                           {"atStand", dayTimeJson(a.atStand)},
                           {"standUntil", dayTime(a.standUntil)},
                           {"taxiPath", a.taxiPath.empty() ? Json() : Json(a.taxiPath)},
-                          {"outOfSight", a.outOfSight.empty() ? Json() : Json(a.outOfSight)}});
+                          {"outOfSight", a.outOfSight.empty() ? Json() : Json(a.outOfSight)},
+                          {"marks", a.marks}});
     }
     Json departures = Json::array();
     for (const world::BoardDeparture& d : board.departures) {
@@ -170,7 +171,8 @@ int runBoard(const BoardOptions& options) {
                             {"takeOff", dayTimeJson(d.takeOff)},
                             {"enRoute", dayTime(d.enRoute)},
                             {"taxiPath", d.taxiPath.empty() ? Json() : Json(d.taxiPath)},
-                            {"outOfSight", d.outOfSight.empty() ? Json() : Json(d.outOfSight)}});
+                            {"outOfSight", d.outOfSight.empty() ? Json() : Json(d.outOfSight)},
+                            {"marks", d.marks}});
     }
     report["arrivals"] = arrivals;
     report["departures"] = departures;
@@ -191,6 +193,7 @@ int runBoard(const BoardOptions& options) {
     std::printf("  %-8s  %-9s  %-8s  %-11s  %-12s  %-*s  %-4s  %s\n", dayTime(a.patternStart).c_str(),
                 dayTime(a.touchdown).c_str(), dayTime(a.atStand).c_str(), dayTime(a.standUntil).c_str(),
                 a.registration.c_str(), w, a.type.c_str(), a.from.c_str(), path.c_str());
+    for (const std::string& mark : a.marks) std::printf("    ! %s\n", mark.c_str());
   }
   std::printf("\nDepartures from %s, %s to %s: %zu\n", board.icao.c_str(), dayTime(from).c_str(),
               dayTime(to).c_str(), board.departures.size());
@@ -201,6 +204,7 @@ int runBoard(const BoardOptions& options) {
     std::printf("  %-11s  %-8s  %-8s  %-8s  %-12s  %-*s  %-4s  %s\n", dayTime(d.standSince).c_str(),
                 dayTime(d.taxiOut).c_str(), dayTime(d.takeOff).c_str(), dayTime(d.enRoute).c_str(),
                 d.registration.c_str(), w, d.type.c_str(), d.to.c_str(), path.c_str());
+    for (const std::string& mark : d.marks) std::printf("    ! %s\n", mark.c_str());
   }
   return kExitClean;
 }

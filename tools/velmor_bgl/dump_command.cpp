@@ -139,7 +139,7 @@ void printJson(const json& document) {
 int dumpTraffic(const std::string& path) {
   if (auto reason = unreadable(path)) {
     std::cerr << *reason << '\n';
-    return 1;
+    return kExitUsage;
   }
   if (auto reason = wrongKind(path, world::DataFileKind::Traffic, "traffic")) {
     std::cerr << *reason << '\n';
@@ -182,7 +182,7 @@ int dumpTraffic(const std::string& path) {
 int dumpTaxiPaths(const std::string& path) {
   if (auto reason = unreadable(path)) {
     std::cerr << *reason << '\n';
-    return 1;
+    return kExitUsage;
   }
   if (auto reason = wrongKind(path, world::DataFileKind::TaxiPaths, "taxipaths")) {
     std::cerr << *reason << '\n';
@@ -229,8 +229,8 @@ void registerDumpCommands(CLI::App& app, int& exitCode) {
   CLI::App* dump = app.add_subcommand("dump", "Print what the plug-in reads from a data file, as JSON");
   dump->require_subcommand(1);
   dump->footer(
-      "Exit status: 0 read whole; 1 the file cannot be read or ends inside a record (the records before it "
-      "are printed); 2 the file is of the other kind, or a bad command line.");
+      "Exit status: 0 read whole; 1 the file ends inside a record (the records before it are printed); 2 "
+      "the file cannot be read or is of the other kind, or a bad command line.");
 
   auto trafficPath = std::make_shared<std::string>();
   CLI::App* traffic =

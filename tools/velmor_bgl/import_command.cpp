@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "import/timetable_csv.h"
 #include "output/output_file.h"
 #include "output/safe_text.h"
+#include "plan_report.h"
 #include "world/finding_summary.h"
 #include "world/world_json.h"
 
@@ -37,6 +39,7 @@ struct ImportCommandOptions {
   std::string day;
   std::string output;
   bool noTaxiPaths = false;
+  std::optional<double> wind;  // degrees, where the wind comes from
   bool verbose = false;
 };
 
@@ -68,6 +71,7 @@ int importWorld(Source source, const ImportCommandOptions& options) {
   };
   import::ImportOptions importOptions;
   importOptions.taxiPaths = !options.noTaxiPaths;
+  importOptions.airports.windDegrees = options.wind;
   if (!options.day.empty()) {
     importOptions.day = import::dayOfName(options.day);
     if (!importOptions.day)
@@ -135,6 +139,7 @@ int importWorld(Source source, const ImportCommandOptions& options) {
         "with the world's titleMap (docs/world-format.md), or give titles with --types\n",
         summary.typeCodeTitles.size(), some.c_str(), summary.typeCodeTitles.size() > 5 ? ", ..." : "");
   }
+  if (importOptions.taxiPaths) printSlotMoves(summary.planned, options.verbose);
   if (importOptions.taxiPaths && options.runways.empty()) {
     std::printf("no runway table (--runways), so no taxi paths: check reports every leg\n");
   } else if (importOptions.taxiPaths && !summary.airportsWithoutRunway.empty()) {
@@ -173,9 +178,15 @@ void addCommonOptions(CLI::App* command, ImportCommandOptions& options) {
   command->add_option("--day", options.day,
                       "The day whose flights make the daily plans: Mon ... Sun (default: the busiest)");
   command->add_flag("--no-taxi-paths", options.noTaxiPaths, "Make no taxi paths (legs get number 0)");
+  command
+      ->add_option("--wind", options.wind,
+                   "Where the wind comes from, degrees true: every airport lands into it on the runways "
+                   "within 30 degrees (default: as its longest runway lands toward the west)")
+      ->check(CLI::Range(0.0, 360.0));
   command->add_option("-o,--output", options.output, "World source to write (JSON)")->required();
   command->add_flag("-v,--verbose", options.verbose,
-                    "Every flight left out and every other finding, one line each");
+                    "Every flight left out, every departure moved to keep a slot or a turnaround and every "
+                    "other finding, one line each");
 }
 
 }  // namespace
@@ -187,8 +198,10 @@ void registerImportCommands(CLI::App& app, int& exitCode) {
   import->footer(
       "Chains each aircraft's flights of one day into a daily loop, takes the airports from the airport "
       "table, "
-      "leaves arrivals to the compiler (\"auto\") unless the timetable gives them, and generates taxi paths "
-      "from each airport's longest runway with stands beside it. A flight that cannot be chained is reported "
+      "leaves arrivals to the compiler (\"auto\") unless the timetable gives them, plans each airport's "
+      "runways in use, moves departures that break a runway slot or a turnaround (and says so), and "
+      "generates "
+      "taxi paths to stands the compiler gives out (\"auto\"). A flight that cannot be chained is reported "
       "with its record and left out; each kind of finding is printed once, with its count and its first "
       "cases, and --verbose prints every one. Every time read is UTC and written as it stands: the world's "
       "times are the plug-in's clock, the simulator's time of day as the host gives it, so fly with the "

@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "airport_check.h"
 #include "coverage_check.h"
 #include "data/angles.h"
 #include "data/traffic_file.h"
@@ -147,6 +148,7 @@ class Checker {
     tiles();
     acrossTiles();
     coverage();
+    for (const AirportFinding& f : findAirportConflicts(world_)) findings_.push_back(diagnosticOf(f));
     return std::move(findings_);
   }
 

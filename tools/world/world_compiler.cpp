@@ -17,6 +17,7 @@
 #include "output/output_file.h"
 #include "output/safe_text.h"
 #include "schedule_time.h"
+#include "stand_assignment.h"
 #include "world_check.h"
 
 namespace velmor::world {
@@ -222,15 +223,16 @@ class Compiler {
   void flownAutoArrivals() {
     for (const FlownAuto& a : flownAuto_) {
       const FlightPlanDef& p = source_.flightPlans[a.plan];
-      const LegDef& before = p.legs[a.leg == 0 ? p.legs.size() - 1 : a.leg - 1];
+      const std::size_t beforeIndex = a.leg == 0 ? p.legs.size() - 1 : a.leg - 1;
+      const LegDef& before = p.legs[beforeIndex];
       const LegDef& l = p.legs[a.leg];
       const ResolvedAirport* from = out_->resolved.findAirport(before.destination);
       const ResolvedAirport* to = out_->resolved.findAirport(l.destination);
       const auto knots = out_->resolved.cruiseKnotsByType.find(std::uint32_t{p.aircraftId} + 1);
       if (from == nullptr || to == nullptr || knots == out_->resolved.cruiseKnotsByType.end()) continue;
       const FlownRoute leg =
-          flownRouteOf(*from, *to, out_->resolved.findPath(from->icao, before.taxiPathNumber, false),
-                       out_->resolved.findPath(to->icao, l.taxiPathNumber, true), l.altitudeHundreds,
+          flownRouteOf(*from, *to, out_->resolved.findPath(from->icao, numberOf(a.plan, beforeIndex), false),
+                       out_->resolved.findPath(to->icao, numberOf(a.plan, a.leg), true), l.altitudeHundreds,
                        knotsToFeetPerSecond(knots->second), a.departure, a.departure);
       const std::optional<LegArrival> arrival = earliestFlownArrival(a.departure, leg, a.code);
       if (!arrival) {
@@ -242,6 +244,11 @@ class Compiler {
       out_->traffic.flightPlans[a.plan].legs[a.leg].packedArrival = arrival->packed;
       out_->resolved.plans[a.plan].legs[a.leg].arrival = decodePackedTime(arrival->packed);
     }
+  }
+
+  // The number a leg has as compiled, "auto" stands given.
+  std::uint16_t numberOf(std::size_t plan, std::size_t leg) const {
+    return out_->resolved.plans[plan].legs[leg].number;
   }
 
   // The earliest arrival leg `j` of `plan` allows, from the airport the
@@ -357,6 +364,24 @@ ResolvedAirport resolveAirport(const AirportDef& airport) {
           airport.elevationMetres};
 }
 
+ResolvedPath resolvePath(const TaxiPathDef& t) {
+  ResolvedPath resolved{t.airport.substr(0, 4),
+                        t.letter,
+                        t.number,
+                        toArcseconds(t.origin.latitudeDegrees),
+                        longitudeToArcseconds(t.origin.longitudeDegrees),
+                        {}};
+  TaxiPointDef from = t.origin;
+  for (const TaxiSegmentDef& s : t.segments) {
+    const SegmentGeometry geometry = segmentGeometry(from, s.to);
+    resolved.nodes.push_back({s.kind, s.headingRadians.value_or(geometry.heading),
+                              s.lengthFeet.value_or(geometry.lengthFeet), toArcseconds(s.to.latitudeDegrees),
+                              longitudeToArcseconds(s.to.longitudeDegrees)});
+    from = s.to;
+  }
+  return resolved;
+}
+
 double toArcseconds(double degrees) { return degrees * 3600.0; }
 
 double longitudeToArcseconds(double degrees) {
@@ -405,8 +430,13 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
   compiler.aircraft();
   compiler.flightPlans();
   compiler.taxiPaths();
+  // "auto" stands first, so that the flown arrivals take their paths (any
+  // stand of a lane gives the same route), then again on those arrivals.
+  std::vector<Diagnostic> provisional;
+  assignAutoStands(source, compiled, &provisional);
   compiler.flownAutoArrivals();
   if (hasErrors(*diagnostics)) return false;
+  assignAutoStands(source, compiled, diagnostics);
 
   compiled->resolved.buildLookups();
   // The built-in check takes each plan's runs from the index rather than
