@@ -3,6 +3,7 @@
 // the host carries it on from there.
 #include "behaviour/flight_route.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "behaviour/ground_path.h"
@@ -138,6 +139,7 @@ void planFlownLeg(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uin
   flight.flown = planFlownRoute(leg, &offsetGround);
   flight.flownDeparture = departure;
   flight.flownNextChange = 0;
+  flight.flownJoining = 0;
 }
 
 namespace {
@@ -154,11 +156,32 @@ void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
   const std::int64_t t = clockOnLeg(secondsInPeriod, flight.flownDeparture, period);
   if (t < flight.flownNextChange) return;
-  const FlownPoint at = flownPointAt(flight.flown, t, &offsetGround);
+  FlownPoint at = flownPointAt(flight.flown, t, &offsetGround);
   flight.flownNextChange = at.nextChange;
   flight.orientation = at.orientation;
   flight.flownSpeed = at.speed;
   if (flight.hostRef == nullptr) return;
+  if (at.piece == FlownPiece::kJoin) {
+    const FlownRoute& route = flight.flown;
+    if (flight.flownJoining == 0) {
+      HostPosition here{0.0, 0.0, 0.0};
+      HostGetPosition(flight.hostRef, &here);
+      double east = here.longitude - at.position.longitude;
+      east -= kArcsecondsFullCircle * std::round(east / kArcsecondsFullCircle);
+      flight.flownDrift[0] = here.latitude - at.position.latitude;
+      flight.flownDrift[1] = east;
+      flight.flownDrift[2] = here.altitude - at.position.altitude;
+      flight.flownJoining = 1;
+    }
+    // Down to nothing where the arc ends, at the pattern's start.
+    const double arc = route.atEnd - route.onCircleSeconds;
+    const double left =
+        arc > 0.0 ? 1.0 - (static_cast<double>(t - route.leg.startTime) - route.onCircleSeconds) / arc : 0.0;
+    const double weight = left > 0.0 ? (left < 1.0 ? left : 1.0) : 0.0;
+    at.position.latitude += flight.flownDrift[0] * weight;
+    at.position.longitude += flight.flownDrift[1] * weight;
+    at.position.altitude += flight.flownDrift[2] * weight;
+  }
   if (at.piece == FlownPiece::kHold || at.piece == FlownPiece::kJoin) {
     flight.position = at.position;
     HostSetPosition(flight.hostRef, &flight.position);
@@ -177,6 +200,7 @@ void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths
     flight.orientation = at.orientation;
     flight.flownSpeed = at.speed;
     flight.flownNextChange = at.nextChange;
+    flight.flownJoining = 0;
     flight.standing = 0;
     return;
   }

@@ -1,5 +1,6 @@
 #include "flight_model/flown_route.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -183,7 +184,7 @@ FlownRoute planFlownRoute(const FlownLeg& leg, GroundOffset offset) {
   if (hold >= kShortestHoldSeconds && flownSpeed > 0.0) {
     // Whole circles through the pattern's start, at most standard rate, so
     // that the hold ends where and as it began.
-    const double circles = std::ceil(hold * kStandardTurnRate / kTwoPi);
+    const double circles = std::max(1.0, std::floor(hold * kStandardTurnRate / kTwoPi));
     route.holdTurnRate = circles * kTwoPi / hold;
   }
   planVertical(route);

@@ -66,6 +66,11 @@ struct ActiveFlight {
   std::uint32_t flownDeparture;
   std::int64_t flownNextChange;  // seconds on that leg's line: when the host is told next
   float flownSpeed;              // feet per second; its address is handed to HostSetSpeed
+  // On the join's arc the host's drift from the great circle is taken out
+  // bit by bit: where the host had it against the profile when the arc
+  // began (arcseconds, arcseconds, feet).
+  std::uint8_t flownJoining;
+  double flownDrift[3];
 };
 
 }  // namespace velmor
