@@ -106,9 +106,46 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
   return routeBetween(flight, cache.find(flight.departureIcao, index), cache.find(flight.arrivalIcao, index));
 }
 
+namespace {
+
+// The flown route from the taxi paths and the route fields.
+void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
+                       std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
+                       std::uint16_t arrivalNumber);
+
+}  // namespace
+
 void planFlownLeg(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
                   std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
-                  std::uint16_t arrivalNumber) {
+                  std::uint16_t arrivalNumber, const ActiveFlight* shown) {
+  flight.flownJoining = 0;
+  flight.flownNextChange = 0;
+  if (shown != nullptr && shown->flownPlanned != 0 && shown->flownDeparture == departure &&
+      shown->flownArrival == arrival && shown->flownAltitude == altitudeHundreds &&
+      shown->flownDepartureNumber == departureNumber && shown->flownArrivalNumber == arrivalNumber &&
+      shown->cruiseSpeed == flight.cruiseSpeed &&
+      std::strncmp(shown->flownFrom, flight.departureIcao, 5) == 0 &&
+      std::strncmp(shown->flownTo, flight.arrivalIcao, 5) == 0) {
+    flight.flown = shown->flown;
+  } else {
+    workOutFlownRoute(flight, taxiPaths, departure, arrival, altitudeHundreds, departureNumber,
+                      arrivalNumber);
+  }
+  flight.flownPlanned = 1;
+  flight.flownDeparture = departure;
+  flight.flownArrival = arrival;
+  flight.flownAltitude = altitudeHundreds;
+  flight.flownDepartureNumber = departureNumber;
+  flight.flownArrivalNumber = arrivalNumber;
+  std::memcpy(flight.flownFrom, flight.departureIcao, sizeof flight.flownFrom);
+  std::memcpy(flight.flownTo, flight.arrivalIcao, sizeof flight.flownTo);
+}
+
+namespace {
+
+void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
+                       std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
+                       std::uint16_t arrivalNumber) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
   const LegOnLine onLine = layLegOnLine(departure, arrival, 0, period);
   const double cruiseAltitude = static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100);
@@ -136,13 +173,8 @@ void planFlownLeg(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uin
   }
   const FlownLeg leg = flownLegBetween(start, end, altitudeHundreds, flight.cruiseSpeed, onLine.departure,
                                        onLine.arrival, endHeading);
-  flight.flown = planFlownRoute(leg, &offsetGround);
-  flight.flownDeparture = departure;
-  flight.flownNextChange = 0;
-  flight.flownJoining = 0;
+  flight.flown = velmor::planFlownRoute(leg, &offsetGround);
 }
-
-namespace {
 
 FlownPoint flownPointNow(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
@@ -190,10 +222,10 @@ void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   HostSetSpeed(flight.hostRef, &flight.flownSpeed);
 }
 
-void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths) {
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, const ActiveFlight* shown) {
   if (flight.profile == FlightProfile::kFlown) {
     planFlownLeg(flight, taxiPaths, flight.legDeparture, flight.legArrival, flight.legAltitude,
-                 flight.previousLegNumber, flight.legNumber);
+                 flight.previousLegNumber, flight.legNumber, shown);
     const FlownPoint at = flownPointNow(flight, timeInPeriod(flight));
     flight.position = at.position;
     flight.currentPoint = geoPointOf(at.position);
