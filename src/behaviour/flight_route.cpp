@@ -152,13 +152,16 @@ void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std
   const GeoPoint arrivalPoint =
       pointAlongCourse(flight.departurePoint, flight.routeDistance, flight.routeCourse);
   HostPosition start = flownStartWithoutPath(flight.departurePoint, flight.departureElevation);
+  double climbHeading = 0.0;
+  const double* startHeading = nullptr;
   const TaxiPath* leaving =
       taxiPaths != nullptr ? taxiPaths->find(flight.departureIcao, departureNumber, 'D', 'd') : nullptr;
   if (leaving != nullptr && leaving->nodes != nullptr) {
     const HostPosition stand{leaving->originLatitude, leaving->originLongitude, 0.0};
     start = departurePhaseEnd(stand, LinkedNodes(leaving->nodes), leaving->letter,
                               static_cast<float>(flight.departureElevation), cruiseAltitude, arrivalPoint,
-                              &offsetGround);
+                              &offsetGround, &climbHeading);
+    startHeading = &climbHeading;
   }
   HostPosition end = flownEndWithoutPath(arrivalPoint, flight.arrivalElevation);
   double downwind = 0.0;
@@ -172,8 +175,22 @@ void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std
     endHeading = &downwind;
   }
   const FlownLeg leg = flownLegBetween(start, end, altitudeHundreds, flight.cruiseSpeed, onLine.departure,
-                                       onLine.arrival, endHeading);
+                                       onLine.arrival, endHeading, startHeading);
   flight.flown = velmor::planFlownRoute(leg, &offsetGround);
+}
+
+// The host's drift from the profile, at the frame `t`: all of it where the
+// settling began, none where the pattern starts.
+void takeOutDrift(const ActiveFlight& flight, std::int64_t t, HostPosition& position) {
+  if (flight.flownJoining == 0) return;
+  const FlownRoute& route = flight.flown;
+  const double from = flight.flownJoining == 1 ? 0.0 : route.settleSeconds;
+  const double span = (flight.flownJoining == 1 ? route.handOverSeconds : route.atEnd) - from;
+  const double done = span > 0.0 ? (static_cast<double>(t - route.leg.startTime) - from) / span : 1.0;
+  const double weight = done < 0.0 ? 1.0 : (done < 1.0 ? 1.0 - done : 0.0);
+  position.latitude += flight.flownDrift[0] * weight;
+  position.longitude += flight.flownDrift[1] * weight;
+  position.altitude += flight.flownDrift[2] * weight;
 }
 
 FlownPoint flownPointNow(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {
@@ -193,9 +210,10 @@ void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   flight.orientation = at.orientation;
   flight.flownSpeed = at.speed;
   if (flight.hostRef == nullptr) return;
-  if (at.piece == FlownPiece::kJoin) {
-    const FlownRoute& route = flight.flown;
-    if (flight.flownJoining == 0) {
+  if (at.piece == FlownPiece::kJoin || at.piece == FlownPiece::kDepart) {
+    // Measured once in each window: 1 at the hand-over, 2 at the pattern.
+    const std::uint8_t window = at.piece == FlownPiece::kDepart ? 1 : 2;
+    if (flight.flownJoining != window) {
       HostPosition here{0.0, 0.0, 0.0};
       HostGetPosition(flight.hostRef, &here);
       double east = here.longitude - at.position.longitude;
@@ -203,18 +221,11 @@ void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
       flight.flownDrift[0] = here.latitude - at.position.latitude;
       flight.flownDrift[1] = east;
       flight.flownDrift[2] = here.altitude - at.position.altitude;
-      flight.flownJoining = 1;
+      flight.flownJoining = window;
     }
-    // Down to nothing where the arc ends, at the pattern's start.
-    const double arc = route.atEnd - route.onCircleSeconds;
-    const double left =
-        arc > 0.0 ? 1.0 - (static_cast<double>(t - route.leg.startTime) - route.onCircleSeconds) / arc : 0.0;
-    const double weight = left > 0.0 ? (left < 1.0 ? left : 1.0) : 0.0;
-    at.position.latitude += flight.flownDrift[0] * weight;
-    at.position.longitude += flight.flownDrift[1] * weight;
-    at.position.altitude += flight.flownDrift[2] * weight;
+    takeOutDrift(flight, t, at.position);
   }
-  if (at.piece == FlownPiece::kHold || at.piece == FlownPiece::kJoin) {
+  if (at.piece == FlownPiece::kHold || at.piece == FlownPiece::kJoin || at.piece == FlownPiece::kDepart) {
     flight.position = at.position;
     HostSetPosition(flight.hostRef, &flight.position);
   }
@@ -226,13 +237,22 @@ void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths
   if (flight.profile == FlightProfile::kFlown) {
     planFlownLeg(flight, taxiPaths, flight.legDeparture, flight.legArrival, flight.legAltitude,
                  flight.previousLegNumber, flight.legNumber, shown);
-    const FlownPoint at = flownPointNow(flight, timeInPeriod(flight));
+    FlownPoint at = flownPointNow(flight, timeInPeriod(flight));
+    // Settling onto the pattern's start: the drift the shown record was
+    // taking out goes on being taken out.
+    if ((at.piece == FlownPiece::kJoin || at.piece == FlownPiece::kDepart) && shown != nullptr &&
+        shown->flownJoining == (at.piece == FlownPiece::kDepart ? 1 : 2) &&
+        shown->flownDeparture == flight.flownDeparture && shown->flownPlanned != 0) {
+      flight.flownJoining = 1;
+      for (int i = 0; i < 3; ++i) flight.flownDrift[i] = shown->flownDrift[i];
+      const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+      takeOutDrift(flight, clockOnLeg(timeInPeriod(flight), flight.flownDeparture, period), at.position);
+    }
     flight.position = at.position;
     flight.currentPoint = geoPointOf(at.position);
     flight.orientation = at.orientation;
     flight.flownSpeed = at.speed;
     flight.flownNextChange = at.nextChange;
-    flight.flownJoining = 0;
     flight.standing = 0;
     return;
   }

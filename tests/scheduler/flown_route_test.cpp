@@ -57,6 +57,8 @@ TEST(FlownRoute, SpeedClimbDescentAndHoldFollowTheSchedule) {
                        1000,
                        1000 + static_cast<std::int64_t>(c.available),
                        false,
+                       0.0,
+                       false,
                        0.0};
     const FlownRoute route = planFlownRoute(leg, &flatOffset);
     EXPECT_NEAR(route.speed / cruise, c.speedRatio, 1e-3);
@@ -88,7 +90,8 @@ TEST(FlownRoute, AShortLegLevelsOffLower) {
   const float cruise = static_cast<float>(250.0 * 6077.0 / 3600.0);
   const GeoPoint start{0.0, 0.0};
   const GeoPoint end = pointAlongCourse(start, 40.0, 0.0);
-  const FlownLeg leg{start, 2000.0, end, 7000.0, 30000.0, cruise, 0, 40 * 6077 * 10 / 4220 + 1, false, 0.0};
+  const FlownLeg leg{start, 2000.0, end,   7000.0, 30000.0, cruise, 0, 40 * 6077 * 10 / 4220 + 1,
+                     false, 0.0,    false, 0.0};
   const FlownRoute route = planFlownRoute(leg, &flatOffset);
   // Climb at 1500 ft a minute and descent on 3 degrees meet below cruise.
   EXPECT_LT(route.levelAltitude, 30000.0);
@@ -103,10 +106,14 @@ TEST(FlownRoute, TheJoinEndsOnTheDownwindAtItsStart) {
   const float cruise = static_cast<float>(250.0 * 6077.0 / 3600.0);
   const GeoPoint start{0.0, 0.0};
   const GeoPoint end = pointAlongCourse(start, 60.0, kHalfPi);  // east of the start
-  // Downwind heading north: a 90 degree turn at the end.
-  const FlownLeg leg{start, 2000.0, end, 7000.0, 12000.0, cruise, 0, 3000, true, 0.0};
+  // Handed over heading south, downwind heading north: a 90 degree turn at
+  // either end.
+  const FlownLeg leg{start, 2000.0, end, 7000.0, 12000.0, cruise, 0, 3000, true, 0.0, true, kPi};
   const FlownRoute route = planFlownRoute(leg, &flatOffset);
   ASSERT_TRUE(route.joins);
+  ASSERT_TRUE(route.departs);
+  EXPECT_NEAR(route.departSweep, kHalfPi, 0.05);
+  EXPECT_NEAR(flownPointAt(route, 0, &flatOffset).orientation.heading, kPi, 1e-9);
   EXPECT_NEAR(route.joinSweep, kHalfPi, 0.05);  // and the little more a tangent from 60 nm needs
   EXPECT_NEAR(route.joinRadius, cruise / kStandardTurnRate, 1e-6);
   // Heading turns at standard rate at most, and ends north at the end point.
