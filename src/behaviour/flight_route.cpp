@@ -108,6 +108,13 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
 
 namespace {
 
+// Two times of the flight's schedule that are one time of its period (a
+// placement may hold one a period on).
+bool sameInPeriod(std::uint32_t a, std::uint32_t b, const ActiveFlight& flight) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  return period == 0 ? a == b : a % period == b % period;
+}
+
 // The flown route from the taxi paths and the route fields.
 void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
                        std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
@@ -118,15 +125,20 @@ void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std
 void planFlownLeg(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
                   std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
                   std::uint16_t arrivalNumber, const ActiveFlight* shown) {
+  // The route's times stand on the line of `departure`; the clock is put on it.
   flight.flownJoining = 0;
   flight.flownNextChange = 0;
-  if (shown != nullptr && shown->flownPlanned != 0 && shown->flownDeparture == departure &&
-      shown->flownArrival == arrival && shown->flownAltitude == altitudeHundreds &&
+  if (shown != nullptr && shown->flownPlanned != 0 &&
+      sameInPeriod(shown->flownDeparture, departure, flight) &&
+      sameInPeriod(shown->flownArrival, arrival, flight) && shown->flownAltitude == altitudeHundreds &&
       shown->flownDepartureNumber == departureNumber && shown->flownArrivalNumber == arrivalNumber &&
       shown->cruiseSpeed == flight.cruiseSpeed &&
       std::strncmp(shown->flownFrom, flight.departureIcao, 5) == 0 &&
       std::strncmp(shown->flownTo, flight.arrivalIcao, 5) == 0) {
+    // On the shown record's own time line, which may lie a period off this one's.
     flight.flown = shown->flown;
+    departure = shown->flownDeparture;
+    arrival = shown->flownArrival;
   } else {
     workOutFlownRoute(flight, taxiPaths, departure, arrival, altitudeHundreds, departureNumber,
                       arrivalNumber);
@@ -242,8 +254,8 @@ void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths
     // taking out goes on being taken out.
     if ((at.piece == FlownPiece::kJoin || at.piece == FlownPiece::kDepart) && shown != nullptr &&
         shown->flownJoining == (at.piece == FlownPiece::kDepart ? 1 : 2) &&
-        shown->flownDeparture == flight.flownDeparture && shown->flownPlanned != 0) {
-      flight.flownJoining = 1;
+        sameInPeriod(shown->flownDeparture, flight.flownDeparture, flight) && shown->flownPlanned != 0) {
+      flight.flownJoining = shown->flownJoining;
       for (int i = 0; i < 3; ++i) flight.flownDrift[i] = shown->flownDrift[i];
       const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
       takeOutDrift(flight, clockOnLeg(timeInPeriod(flight), flight.flownDeparture, period), at.position);

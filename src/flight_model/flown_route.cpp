@@ -23,6 +23,18 @@ HostPosition hostPositionOf(GeoPoint point, double altitude) {
                       kArcsecondsFullCircle + point.longitude * kArcsecondsPerRadian, altitude};
 }
 
+// The course of the great circle `distance` nautical miles along from
+// `from` on initial course `course`: from the circle itself, not from the
+// point toward the circle's end, whose course is ill-conditioned close to it.
+double courseAlong(GeoPoint from, double course, double distance) {
+  const double d = distance * kPi / 10800.0;
+  const double phi = from.latitude;
+  const double heading =
+      std::atan2(std::sin(course) * std::cos(phi),
+                 std::cos(d) * std::cos(phi) * std::cos(course) - std::sin(phi) * std::sin(d));
+  return heading < 0.0 ? heading + kTwoPi : heading;
+}
+
 // The first whole second at or after `seconds` past the start.
 std::int64_t secondAtOrAfter(const FlownRoute& route, double seconds) {
   return route.leg.startTime + static_cast<std::int64_t>(std::ceil(seconds));
@@ -291,7 +303,6 @@ FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset of
     case FlownPiece::kJoin:
     case FlownPiece::kLate: {
       if (tau >= route.atEnd) break;
-      const GeoPoint circleEnd = route.joins ? route.joinStart : leg.end;
       const bool onArc = route.joins && tau >= route.onCircleSeconds;
       GeoPoint point = leg.start;
       double heading = route.course;
@@ -316,7 +327,7 @@ FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset of
         const double distance = (tau - route.departSeconds) * speed / kFeetPerNauticalMile;
         if (distance > 0.0) {
           point = pointAlongCourse(route.circleStart, distance, route.course);
-          heading = computeDistanceAndCourse(point, circleEnd).course;
+          heading = courseAlong(route.circleStart, route.course, distance);
         }
       }
       double altitude;
