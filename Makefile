@@ -7,11 +7,11 @@ setup:
 	@scripts/setup
 
 build-release: setup
-	@cmake --preset release -G Ninja >/dev/null
+	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
 build-dev: setup
-	@cmake --preset dev -G Ninja >/dev/null
+	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev -j $(JOBS)
 
 # The main job on the bundled default world.
@@ -27,7 +27,7 @@ test: build-dev
 # The benchmarks on the default, medium and large worlds (generated and
 # compiled once, cached in build/bench), and the plot of rebuild time.
 bench: setup
-	@cmake --preset bench -G Ninja >/dev/null
+	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS) --target velmor-bench velmor_bench_worlds
 	@build/bench/bench/velmor-bench --plot=build/bench/rebuild-time.png
 
@@ -39,7 +39,7 @@ fuzz: setup
 
 # Seven simulated days on the medium benchmark world.
 soak: setup
-	@cmake --preset bench -G Ninja >/dev/null
+	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS) --target velmor-soak velmor_bench_world_medium
 	@build/bench/tests/reliability/velmor-soak --world build/bench/bench/worlds/medium --days 7
 

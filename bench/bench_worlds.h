@@ -68,5 +68,6 @@ int printResidentOfLoad(const char* trafficPath, const char* taxiPathPath);
 constexpr int kRebuildRepetitions = 5;
 void registerRebuildBenchmarks();
 void registerUpdateBenchmarks();
+void registerTaxiPathBenchmarks();
 void registerCompileBenchmarks();
 }  // namespace velmor::bench

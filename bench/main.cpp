@@ -158,6 +158,32 @@ void printSummary() {
         speedup, verdict(speedup >= 100.0));
   }
 
+  // Taxi paths of other airports cost a rebuild's sequence starts nothing.
+  const double ownPaths = figure("taxi_rebuild/own_paths_only"),
+               otherPaths = figure("taxi_rebuild/60000_other_paths");
+  if (ownPaths > 0 && otherPaths > 0) {
+    std::printf(
+        "  rebuild restarting %.0f sequences at one airport, with 60,000 taxi paths of other airports: %.2f "
+        "ms "
+        "against %.2f ms without them, %.2f times (goal <= 2): %s\n",
+        figure("taxi_rebuild/60000_other_paths:sequences_running"), otherPaths / 1e6, ownPaths / 1e6,
+        otherPaths / ownPaths, verdict(otherPaths / ownPaths <= 2.0));
+    const double walked = figure("taxi_rebuild_walk/60000_other_paths");
+    if (walked > 0)
+      std::printf("    the same with the walk of every taxi path at each start: %.2f ms\n", walked / 1e6);
+  }
+  const double pathsLoad = figure("taxi_paths_load/60000_other_paths"),
+               lookupBuild = figure("taxi_lookup_build/60000_other_paths");
+  const double lookupBytes = figure("taxi_lookup_build/60000_other_paths:bytes"),
+               pathFileBytes = figure("taxi_lookup_build/60000_other_paths:file_bytes");
+  if (pathsLoad > 0 && lookupBuild > 0 && pathFileBytes > 0) {
+    std::printf(
+        "  taxi path lookup over 60,004 paths: built in %.2f ms after a read of %.1f ms (%.1f%% more), "
+        "%.2f MB for a file of %.1f MB (%.1f%%)\n",
+        lookupBuild / 1e6, pathsLoad / 1e6, 100.0 * lookupBuild / pathsLoad, lookupBytes / 1e6,
+        pathFileBytes / 1e6, 100.0 * lookupBytes / pathFileBytes);
+  }
+
   // The per-frame update: its own work beyond the host calls stays small.
   if (perCall > 0) {
     std::printf("  per-frame update (one host call through the wrappers costs %.1f ns):\n", perCall);
@@ -201,6 +227,7 @@ int main(int argc, char** argv) {
   velmor::bench::registerLoadBenchmarks();
   velmor::bench::registerRebuildBenchmarks();
   velmor::bench::registerUpdateBenchmarks();
+  velmor::bench::registerTaxiPathBenchmarks();
   velmor::bench::registerCompileBenchmarks();
   velmor::bench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

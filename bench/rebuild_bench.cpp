@@ -12,6 +12,7 @@
 
 #include "behaviour/flight_route.h"
 #include "bench_worlds.h"
+#include "flight_model/tile_key.h"
 #include "noop_host.h"
 #include "scheduler/traffic_manager.h"
 #include "support/list_walks.h"
@@ -61,18 +62,19 @@ RebuildSetup& setupFor(const BenchWorld& world) {
   std::uint64_t best = 0;
   for (const auto& [key, count] : entriesByKey) {
     (void)count;
-    const int column = static_cast<int>(key >> 16), row = static_cast<int>(key & 0xFFFF);
+    const TileKey centre{static_cast<std::uint16_t>(key >> 16), static_cast<std::uint16_t>(key & 0xFFFF)};
     std::uint64_t sum = 0;
-    for (int c = column - 1; c <= column + 1; ++c) {
-      for (int r = row - 1; r <= row + 1; ++r) {
-        const auto found = entriesByKey.find(static_cast<std::uint32_t>(c & 0xFFFF) << 16 |
-                                             static_cast<std::uint32_t>(r & 0xFFFF));
+    for (int dc = -1; dc <= 1; ++dc) {
+      for (int dr = -1; dr <= 1; ++dr) {
+        TileKey beside;
+        if (!tileBeside(centre, dc, dr, &beside)) continue;
+        const auto found = entriesByKey.find(packedKey(beside));
         if (found != entriesByKey.end()) sum += found->second;
       }
     }
     if (sum > best) {
       best = sum;
-      setup.centre = TileKey{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row)};
+      setup.centre = centre;
     }
   }
   setNoopUserPosition(tileCentre(setup.centre.column, setup.centre.row));
@@ -97,9 +99,10 @@ RebuildSetup& setupFor(const BenchWorld& world) {
 // aircraft type twice (model title and cruise speed).
 std::uint64_t linearWalks(const TrafficManager& manager, TileKey centre, bool check) {
   std::uint64_t found = 0;
-  for (int c = centre.column - 1; c <= centre.column + 1; ++c) {
-    for (int r = centre.row - 1; r <= centre.row + 1; ++r) {
-      const TileKey key{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(r)};
+  for (int dc = -1; dc <= 1; ++dc) {
+    for (int dr = -1; dr <= 1; ++dr) {
+      TileKey key;
+      if (!tileBeside(centre, dc, dr, &key)) continue;
       const TileSchedule* tile = manager.database.tileSchedules;
       while (tile != nullptr && !(tile->key.column == key.column && tile->key.row == key.row))
         tile = tile->next;

@@ -141,6 +141,15 @@ bool writeHostileFiles(const std::filesystem::path& root) {
   counts.airportCountOverride = counts.aircraftCountOverride = counts.flightPlanCountOverride =
       counts.tileCountOverride = 0xFFFFFFFFu;
   ok &= write(root / "traffic_file" / "hostile_counts_of_4_gi.bgl", writer::encodeTrafficFile(counts));
+  // Texts of any bytes: a Latin-1 letter and control characters in a
+  // title and a registration.
+  writer::TrafficFileSource texts = small;
+  texts.aircraft.front().title =
+      "Cessna D\xFC"
+      "bendorf \x1B[2J\x07";
+  texts.flightPlans.front().registration = "S\xE9\r\n\x1B<&\x7F";
+  ok &=
+      write(root / "traffic_file" / "hostile_latin1_and_control_texts.bgl", writer::encodeTrafficFile(texts));
   // Many entries of one long plan: each entry asks for the plan, whose legs
   // are walked once (a hundredth of the entries and a tenth of the legs
   // that buried a rebuild).
@@ -155,6 +164,26 @@ bool writeHostileFiles(const std::filesystem::path& root) {
   entries.tiles.front().entries.assign(1000, {1, writer::packTime(0, 6), writer::packTime(86000, 6)});
   ok &= write(root / "traffic_file" / "hostile_entries_of_one_long_plan.bgl",
               writer::encodeTrafficFile(entries));
+  // One plan of legs sharing a few times: the legs' index it needs holds a
+  // segment per time, not per leg (a ten-thousandth of the legs that cost a
+  // plug-in 1 GB).
+  writer::TrafficFileSource overlapping = small;
+  writer::FlightPlanSource& crowded = overlapping.flightPlans.front();
+  crowded.legs.clear();
+  for (int i = 0; i < 280; ++i) {
+    crowded.legs.push_back({writer::packTime(static_cast<std::uint32_t>(600 * (i % 7)), 6),
+                            writer::packTime(static_cast<std::uint32_t>(600 * (i % 7) + 5000), 6),
+                            i % 2 ? "KSEA" : "KPDX", 50, 1, 0});
+  }
+  ok &= write(root / "traffic_file" / "hostile_one_plan_of_overlapping_legs.bgl",
+              writer::encodeTrafficFile(overlapping));
+  // Airports on either side of 180 degrees, their tiles in columns 383 and 0.
+  writer::TrafficFileSource dateLine = small;
+  dateLine.airports = {{"KSEA", writer::packLatitude(-16.5), writer::packLongitude(179.995), 10},
+                       {"KPDX", writer::packLatitude(-16.5), writer::packLongitude(-179.99), 10}};
+  dateLine.tiles = {{383, 151, {{1, writer::packTime(25000, 6), writer::packTime(30000, 6)}}, std::nullopt},
+                    {0, 151, {{1, writer::packTime(30000, 6), writer::packTime(40000, 6)}}, std::nullopt}};
+  ok &= write(root / "traffic_file" / "date_line.bgl", writer::encodeTrafficFile(dateLine));
 
   const double lat = 47.45 * 3600, lon = -122.31 * 3600;
   const writer::TaxiNodeSource node{1, 0, 3.1, 3000.0, lat - 30, lon};
@@ -180,6 +209,22 @@ bool writeHostileFiles(const std::filesystem::path& root) {
   still.endLatitude = lat;
   still.endLongitude = lon;
   ok &= taxiFile("zero_length_nodes", onePath(lat, lon, std::vector<writer::TaxiNodeSource>(250, still)));
+  // Paths of many other airports before the one's own: found by airport, not
+  // by a walk of them all.
+  writer::TaxiPathFileSource others;
+  for (int i = 0; i < 56; ++i) {
+    writer::TaxiPathSource path = onePath(lat, lon, {node});
+    path.icao = "X" + std::to_string(100 + i);
+    path.letter = i % 2 ? 'D' : 'A';
+    others.paths.push_back(path);
+  }
+  others.paths.push_back(onePath(lat, lon, {node}));
+  ok &= write(root / "taxi_path_file" / "hostile_paths_of_other_airports.bgl",
+              writer::encodeTaxiPathFile(others));
+  // A path of its airport's longitude with the wrong sign, far from it.
+  writer::TaxiNodeSource east = node;
+  east.endLongitude = -lon;
+  ok &= taxiFile("path_far_from_its_airport", onePath(lat, -lon, {east}));
   writer::TaxiPathFileSource count;
   count.paths = {onePath(lat, lon, {node})};
   count.countOverride = 0xFFFFFFFFu;

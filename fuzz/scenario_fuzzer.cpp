@@ -90,12 +90,14 @@ ScenarioWorld makeWorld(FuzzInput& in) {
     }
     world.traffic.flightPlans.push_back(plan);
   }
-  // Tiles around the base point, and a few anywhere.
+  // Tiles around the base point, the columns round 180 degrees, and a few
+  // anywhere.
   const double column = (world.baseLongitude + 180.0) / 0.9375, row = (90.0 - world.baseLatitude) / 0.703125;
   const int tileCount = static_cast<int>(in.below(10));
   for (int t = 0; t < tileCount; ++t) {
     writer::TileSource tile{
-        static_cast<std::uint16_t>(static_cast<int>(column) + static_cast<int>(in.below(5)) - 2),
+        static_cast<std::uint16_t>((static_cast<int>(column) + static_cast<int>(in.below(5)) - 2 + 384) %
+                                   384),
         static_cast<std::uint16_t>(static_cast<int>(row) + static_cast<int>(in.below(5)) - 2),
         {},
         std::nullopt};

@@ -12,6 +12,7 @@
 #include "import/flightgear_schedule.h"
 #include "import/imported_world.h"
 #include "import/timetable_csv.h"
+#include "output/safe_text.h"
 #include "world/world_compiler.h"
 #include "world/world_json.h"
 
@@ -88,8 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velmor::import::ImportSummary summary;
   const velmor::world::WorldSource world =
       velmor::import::buildImportedWorld(timetable, tables, {}, &summary, &diagnostics);
-  volatile std::size_t written = velmor::world::worldToJson(world).size();
-  (void)written;
+  // Whatever bytes the tables held, the source written is UTF-8 (the
+  // compiler's reader takes nothing else).
+  if (!velmor::output::isUtf8(velmor::world::worldToJson(world)))
+    velmor::fuzz::fail("the source is not UTF-8");
   if (world.flightPlans.size() > kMostPlansCompiled) return 0;
   velmor::world::CompiledWorld compiled;
   const bool ok = velmor::world::compileWorld(world, &compiled, &diagnostics);

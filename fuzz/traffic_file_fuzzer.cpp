@@ -36,7 +36,7 @@ std::uint64_t askLookups(const velmor::TrafficDatabase& database) {
       velmor::fuzz::fail("a plan read is not found by its identifier");
     }
     found += database.lookup.firstAircraftType(plan->aircraftTypeId) != nullptr;
-    for (const velmor::FlightLeg* leg = plan->legs; leg != nullptr; leg = leg->next) {
+    for (const velmor::FlightLeg* leg = plan->legs; leg != plan->legs + plan->legCount; ++leg) {
       const velmor::AirportLookup airport = velmor::findAirport(
           leg->destinationIcao, database.airportIndex.records, database.airportIndex.count);
       found += airport.status == velmor::kAirportFound;

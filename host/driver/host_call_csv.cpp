@@ -28,18 +28,24 @@ void appendExact(double value, std::string* out) {
   out->append(text, static_cast<std::size_t>(end - text));
 }
 
+// A title or name from a data file may hold a line break, which would end
+// the row: line breaks and the backslash are written as \n, \r and \\.
 void appendQuoted(const std::string& text, std::string* out) {
   out->push_back('"');
   for (char c : text) {
     if (c == '"') out->push_back('"');
+    if (c == '\\' || c == '\n' || c == '\r') {
+      out->push_back('\\');
+      c = c == '\n' ? 'n' : c == '\r' ? 'r' : c;
+    }
     out->push_back(c);
   }
   out->push_back('"');
 }
 
 // Splits one line into fields. An unquoted field is a view into the line; a
-// quoted one (which may hold commas and doubled quotes, but no line break:
-// the plug-in's texts have none) is unquoted into `unquoted`.
+// quoted one (which may hold commas, doubled quotes and the escapes above)
+// is unquoted into `unquoted`.
 bool splitLine(std::string_view line, std::vector<std::string_view>* fields, std::string* unquoted) {
   fields->clear();
   unquoted->clear();
@@ -54,7 +60,12 @@ bool splitLine(std::string_view line, std::vector<std::string_view>* fields, std
       std::size_t i = at + 1;
       for (;; ++i) {
         if (i >= line.size()) return false;
-        if (line[i] != '"') {
+        if (line[i] == '\\') {
+          if (i + 1 >= line.size()) return false;
+          const char escaped = line[++i];
+          if (escaped != '\\' && escaped != 'n' && escaped != 'r') return false;
+          unquoted->push_back(escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : '\\');
+        } else if (line[i] != '"') {
           unquoted->push_back(line[i]);
         } else if (i + 1 < line.size() && line[i + 1] == '"') {
           unquoted->push_back('"');
@@ -136,7 +147,8 @@ bool HostCallCsvReader::next(HostCall* call) {
     error_ = "line " + std::to_string(line_) + ": " + what;
     return false;
   };
-  if (!splitLine(text_, &fields_, &unquoted_)) return fail("unterminated or misplaced quoted text");
+  if (!splitLine(text_, &fields_, &unquoted_))
+    return fail("unterminated or misplaced quoted text, or an unknown escape in it");
   if (fields_.size() != kFieldCount) {
     return fail(std::to_string(fields_.size()) + " fields, expected " + std::to_string(kFieldCount));
   }

@@ -6,8 +6,9 @@
 //
 // Columns: frame, clock, index, name, object, integer, text, then the three
 // values, the three second-argument values and the three result values.
-// Text fields are always quoted; a quote inside is doubled. A line may end
-// in CR LF (a Windows program writing in text mode).
+// Text fields are always quoted; a quote inside is doubled, a line break or
+// a backslash escaped (\n, \r, \\). A line may end in CR LF (a Windows
+// program writing in text mode).
 #include <iosfwd>
 #include <string>
 #include <string_view>

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +20,12 @@
 #include <vector>
 
 #include "data/file_header.h"
+#include "input/input_file.h"
 #include "input/strict_json.h"
 #include "interruption.h"
+#include "os/data_file.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
 #include "outputs.h"
 #include "plugin_output.h"
 #include "replay_page.h"
@@ -123,12 +128,26 @@ WorldPlace worldPlace(Scenario& scenario, const std::string& worldArgument, cons
           worldArgument.empty() ? scenarioFile + ": world" : "--world"};
 }
 
+// Why a data file the readers could not open was not: what it is when it is
+// not a regular file (a FIFO is refused, never waited on).
+std::string notOpened(const std::string& path) {
+  const velmor::OpenedDataFile opened = velmor::openDataFile(path.c_str());
+  if (opened.file != nullptr) std::fclose(opened.file);
+  if (opened.refusal == velmor::DataFileRefusal::kNotRegular)
+    return std::string("is ") + opened.what + ", not a regular file";
+  return "cannot be opened";
+}
+
 std::optional<std::string> missingWorld(const WorldPlace& place) {
   std::error_code ec;
   const std::string name = place.path.string();
   if (!fs::exists(place.path, ec)) return place.origin + ": " + name + " does not exist";
-  if (place.isSource && !fs::is_regular_file(place.path, ec)) {
+  if (place.isSource && fs::is_directory(place.path, ec)) {
     return place.origin + ": " + name + " is not a file (a world source ends in .json)";
+  }
+  if (place.isSource && !fs::is_regular_file(place.path, ec)) {
+    // Never read: a FIFO would wait for a writer.
+    return place.origin + ": " + name + " " + notOpened(name);
   }
   if (!place.isSource && !fs::is_directory(place.path, ec)) {
     return place.origin + ": " + name + " is not a folder holding database/ (a world source ends in .json)";
@@ -141,7 +160,7 @@ std::optional<std::string> missingWorld(const WorldPlace& place) {
 std::optional<std::string> unreadableWorld(const WorldInfo& world, const fs::path& worldDir,
                                            const std::string& origin) {
   const std::string traffic = (worldDir / "database" / "traffic.bgl").string();
-  if (world.trafficStatus == kReadNotOpened) return origin + ": " + traffic + " cannot be opened";
+  if (world.trafficStatus == kReadNotOpened) return origin + ": " + traffic + " " + notOpened(traffic);
   if (world.trafficStatus != kReadOk) {
     return origin + ": " + traffic +
            " ends inside a record: the world is damaged (velmor-bgl check tells more)";
@@ -151,21 +170,59 @@ std::optional<std::string> unreadableWorld(const WorldInfo& world, const fs::pat
 
 void warnAboutTaxiPaths(const WorldInfo& world, const fs::path& worldDir) {
   if (world.taxiPathStatus == kReadOk) return;
+  const std::string taxi = (worldDir / "database" / "taxipark.bgl").string();
   std::fprintf(stderr,
                "velmor-sim: warning: %s %s: flights are kept out of sight on the ground where paths are "
                "missing\n",
-               (worldDir / "database" / "taxipark.bgl").string().c_str(),
-               world.taxiPathStatus == kReadNotOpened ? "cannot be opened" : "ends inside a record");
+               taxi.c_str(),
+               world.taxiPathStatus == kReadNotOpened ? notOpened(taxi).c_str() : "ends inside a record");
+}
+
+// What the world compiler printed, as a reader of velmor-sim's report is to
+// see it: the folder it wrote into named by the place it is put in at the
+// end (the staged name is gone after the run); only its errors when
+// `errorsOnly`.
+std::string compilerReport(std::string text, const std::string& staged, const std::string& shown,
+                           bool errorsOnly) {
+  for (std::size_t at = text.find(staged); !staged.empty() && at != std::string::npos;
+       at = text.find(staged, at + shown.size())) {
+    text.replace(at, staged.size(), shown);
+  }
+  if (!errorsOnly) return text;
+  std::string kept;
+  bool keeping = false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const bool continued = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+    if (!continued) {
+      keeping = line.rfind("error", 0) == 0 || line.find("not compiled") != std::string::npos;
+    }
+    if (keeping) kept += line + "\n";
+  }
+  return kept;
+}
+
+// Runs `command` with its standard output and error caught. False when it
+// could not be run or did not end with status 0.
+bool runCaught(const std::string& command, std::string* caught) {
+  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return false;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) caught->append(buffer, got);
+  return ::pclose(pipe) == 0;
 }
 
 // The airport codes of a world source, for checking a scenario without
 // compiling its world.
 std::optional<std::vector<std::string>> sourceAirports(const fs::path& source, std::string* error) {
-  std::ifstream in(source, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string unread;
+  const std::optional<std::string> text = input::readInputFile(source.string(), &unread);
+  if (!text) {
+    *error = source.string() + ": " + unread;
+    return std::nullopt;
+  }
   input::JsonProblem problem;
-  const auto document = input::parseStrictJson(text.str(), &problem);
+  const auto document = input::parseStrictJson(*text, &problem);
   if (!document || !document->is_object() || !document->contains("airports") ||
       !(*document)["airports"].is_array()) {
     *error = source.string() + ": not a world source (velmor-bgl compile tells why)";
@@ -181,6 +238,14 @@ std::optional<std::vector<std::string>> sourceAirports(const fs::path& source, s
 }
 
 int interruptedStatus() { return 128 + stopSignal(); }
+
+// The files a run writes, in the order they are written; the summary last,
+// as the one a reader looks at first.
+const std::vector<std::string> kOutputFiles = {"trace.csv",   "events.csv",  "traffic.geojson",
+                                               "traffic.kml", "map.png",     "timeline.png",
+                                               "plugin.log",  "replay.html", "summary.json"};
+// The folder a world source is compiled into.
+constexpr const char* kCompiledWorldFolder = "world";
 
 int runCommand(const RunArguments& args, const fs::path& programDir) {
   std::string error;
@@ -201,7 +266,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   // The plug-in: the command line, the scenario, or the one built with us.
   fs::path plugin = programDir / VELMOR_SIM_DEFAULT_PLUGIN;
   std::string pluginOrigin = "the plug-in built with velmor-sim";
-  if (scenario->plugin) {
+  if (scenario->plugin && args.plugin.empty()) {
     plugin = *scenario->plugin;
     pluginOrigin = args.scenario + ": plugin";
   }
@@ -210,9 +275,26 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     pluginOrigin = "--plugin";
   }
   if (!fs::is_regular_file(plugin, ec)) {
-    std::fprintf(stderr, "velmor-sim: %s: %s does not exist\n", pluginOrigin.c_str(),
-                 plugin.string().c_str());
+    std::fprintf(stderr, "velmor-sim: %s: %s %s\n", pluginOrigin.c_str(), plugin.string().c_str(),
+                 fs::exists(plugin, ec) ? notOpened(plugin.string()).c_str() : "does not exist");
     return kExitBadInput;
+  }
+  if (scenario->plugin && args.plugin.empty()) {
+    // Loading a library runs its code: a scenario file, which may have come
+    // from anyone, names only one of this build; another one the user asks
+    // for on the command line.
+    std::error_code buildError;
+    std::error_code namedError;
+    const fs::path build = fs::weakly_canonical(programDir / VELMOR_SIM_BUILD_ROOT, buildError);
+    const fs::path named = fs::weakly_canonical(plugin, namedError);
+    const auto [end, ignored] = std::mismatch(build.begin(), build.end(), named.begin(), named.end());
+    if (buildError || namedError || build.empty() || end != build.end()) {
+      std::fprintf(stderr,
+                   "velmor-sim: %s: %s is not a plug-in of this build (%s), so it is not loaded: give it "
+                   "with --plugin to load it\n",
+                   pluginOrigin.c_str(), plugin.string().c_str(), build.string().c_str());
+      return kExitBadInput;
+    }
   }
 
   // The world: a compiled folder, or a source compiled here first.
@@ -221,7 +303,19 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
     std::fprintf(stderr, "velmor-sim: %s\n", missing->c_str());
     return kExitBadInput;
   }
+  // What the run reads stays, wherever it lies; every place the run writes
+  // must be free or an earlier run's output, known before the run.
+  folder->keepInput(args.scenario);
+  folder->keepInput(plugin);
+  folder->keepInput(place.path);
+  std::vector<std::string> places = kOutputFiles;
+  if (place.isSource) places.push_back(kCompiledWorldFolder);
+  if (!folder->checkPlaces(places, &error)) {
+    std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+    return kExitBadInput;
+  }
   fs::path worldDir = place.path;
+  fs::path shownWorldDir = place.path;  // where messages say the world is
   if (place.isSource) {
     const fs::path compiler =
         args.compiler.empty() ? programDir / VELMOR_SIM_DEFAULT_COMPILER : fs::path(args.compiler);
@@ -231,14 +325,25 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       return kExitBadInput;
     }
     // Compiled beside the outputs and put in place with them.
-    worldDir = folder->stageFolder("world");
-    // Its report goes to standard error, to keep ours clean.
-    const std::string command = shellQuoted(compiler.string()) + " compile " +
-                                shellQuoted(place.path.string()) + " -o " + shellQuoted(worldDir.string()) +
-                                " 1>&2";
+    const auto staged = folder->stageFolder(kCompiledWorldFolder, &error);
+    if (!staged) {
+      std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
+      return kExitBadInput;
+    }
+    worldDir = *staged;
+    shownWorldDir = out / kCompiledWorldFolder;
+    const std::string command = shellQuoted(compiler.string()) + " compile -q " +
+                                shellQuoted(place.path.string()) + " -o " + shellQuoted(worldDir.string());
     if (!args.quiet) std::fprintf(stderr, "velmor-sim: compiling %s\n", place.path.string().c_str());
-    const int status = std::system(command.c_str());
-    if (status != 0) {
+    std::string report;
+    const bool compiled = runCaught(command, &report);
+    // Its report goes to standard error, to keep ours clean; with -q only
+    // its errors, or all of it when it failed in words not told apart.
+    std::string shown = compilerReport(report, worldDir.string(), shownWorldDir.string(), args.quiet);
+    if (!compiled && shown.empty())
+      shown = compilerReport(report, worldDir.string(), shownWorldDir.string(), false);
+    std::fprintf(stderr, "%s", shown.c_str());
+    if (!compiled) {
       std::fprintf(stderr, "velmor-sim: %s: %s did not compile\n", place.origin.c_str(),
                    place.path.string().c_str());
       return kExitBadInput;
@@ -247,11 +352,11 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   worldDir = fs::absolute(worldDir, ec);
 
   const WorldInfo world = readWorldInfo(worldDir);
-  if (auto unreadable = unreadableWorld(world, worldDir, place.origin)) {
+  if (auto unreadable = unreadableWorld(world, shownWorldDir, place.origin)) {
     std::fprintf(stderr, "velmor-sim: %s\n", unreadable->c_str());
     return kExitBadInput;
   }
-  warnAboutTaxiPaths(world, worldDir);
+  warnAboutTaxiPaths(world, shownWorldDir);
   const auto user = planUserRoute(*scenario, world, &error);
   if (!user) {
     std::fprintf(stderr, "velmor-sim: %s\n", error.c_str());
@@ -263,7 +368,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   options.worldDir = worldDir;
   options.stopRequested = stopRequested;
   if (!args.quiet) {
-    std::fprintf(stderr, "velmor-sim: %s, %lld frames\n", scenario->name.c_str(),
+    std::fprintf(stderr, "velmor-sim: %s, %lld frames\n", output::printableText(scenario->name).c_str(),
                  static_cast<long long>(scenario->frameCount()));
     // A bar redrawn in place is for a person watching, not for a log.
     if (::isatty(::fileno(stderr)) != 0) options.progress = progressBar;
@@ -284,8 +389,7 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
   }
   analyseRun(record, world);
 
-  // The outputs the run leaves, in the order they are written; the summary
-  // last, as the one a reader looks at first.
+  // The outputs the run leaves, as kOutputFiles lists them.
   const Summary summary = summarise(*scenario, record);
   const PictureContext pictures{*scenario, record, world, *user};
   const std::vector<std::pair<std::string, RunFolder::Writer>> outputs = {
@@ -297,29 +401,64 @@ int runCommand(const RunArguments& args, const fs::path& programDir) {
       {"traffic.kml", [&](const fs::path& p, std::string* e) { return writeKml(p, record, *scenario, e); }},
       {"map.png", [&](const fs::path& p, std::string* e) { return drawMap(p, pictures, e); }},
       {"timeline.png", [&](const fs::path& p, std::string* e) { return drawTimeline(p, pictures, e); }},
+      {"profile.png", [&](const fs::path& p, std::string* e) { return drawProfile(p, pictures, e); }},
       {"plugin.log",
        [&](const fs::path& p, std::string* e) { return output::writeWholeFile(p, pluginOutput, e); }},
       {"replay.html", [&](const fs::path& p, std::string* e) { return writeReplayPage(p, pictures, e); }},
       {"summary.json", [&](const fs::path& p, std::string* e) { return writeSummaryJson(p, summary, e); }},
   };
+  // A stop asked for once the frames are flown (the first one, or the
+  // frames would have stopped) ends the run here: what was written so far
+  // is dropped, nothing is put in place, and the status says it stopped.
+  const auto stoppedWhileWriting = [&]() { return stopRequested() && !record.interrupted; };
   bool written = true;
   for (const auto& [name, writer] : outputs) {
+    if (stoppedWhileWriting()) break;
     if (!folder->write(name, writer, &error)) {
       written = false;
       break;
     }
   }
+  if (stoppedWhileWriting()) {
+    releaseDrawingCaches();
+    std::fprintf(
+        stderr,
+        "\nvelmor-sim: stopped by %s while writing the outputs: nothing of this run was put in place\n",
+        stopSignal() == SIGTERM ? "SIGTERM" : "Ctrl-C");
+    return interruptedStatus();
+  }
   written = written && folder->commit(&error);
+  // One that came while they were put in place: they are whole, and the
+  // status still says the run was stopped.
+  const bool stoppedAtCommit = written && stoppedWhileWriting();
   releaseDrawingCaches();
-  printSummary(stdout, summary);
+  if (args.quiet) {
+    printSummaryLine(stdout, summary, written ? out.string() : std::string());
+    // What the table would have said went wrong.
+    for (const std::string& message : summary.messages) {
+      std::fprintf(stderr, "velmor-sim: message shown: %s\n", message.c_str());
+    }
+    for (const std::string& violation : summary.violations) {
+      std::fprintf(stderr, "velmor-sim: HOST RULE BROKEN: %s\n", violation.c_str());
+    }
+    for (const int trap : summary.trapsHit) {
+      std::fprintf(stderr,
+                   "velmor-sim: HOST RULE BROKEN: table entry %d called, which the host does not serve\n",
+                   trap);
+    }
+  } else {
+    printSummary(stdout, summary);
+  }
   if (!written) {
-    std::fprintf(stderr, "velmor-sim: %s (nothing of this run was put in place)\n", error.c_str());
+    std::fprintf(stderr, "velmor-sim: %s (%s)\n", error.c_str(),
+                 folder->partlyPlaced() ? "some of this run's outputs are in place, beside the previous ones"
+                                        : "nothing of this run was put in place");
     return kExitRuleBroken;
   }
   std::string names;
   for (const std::string& name : folder->names()) names += " " + name;
-  std::printf("outputs in %s:%s\n", out.string().c_str(), names.c_str());
-  if (record.interrupted) return interruptedStatus();
+  if (!args.quiet) std::printf("outputs in %s:%s\n", out.string().c_str(), names.c_str());
+  if (record.interrupted || stoppedAtCommit) return interruptedStatus();
   const bool rulesKept = summary.violations.empty() && summary.trapsHit.empty();
   return rulesKept ? 0 : kExitRuleBroken;
 }
@@ -365,9 +504,9 @@ int checkCommand(const std::string& file, const std::string& worldArgument) {
       return kExitBadInput;
     }
   }
-  std::printf("%s: %s, %lld frames of %.3g s from %s\n", file.c_str(), scenario->name.c_str(),
-              static_cast<long long>(scenario->frameCount()), scenario->frameSeconds(),
-              formatClock(scenario->startSeconds).c_str());
+  std::printf("%s: %s, %lld frames of %.3g s from %s\n", file.c_str(),
+              output::printableText(scenario->name).c_str(), static_cast<long long>(scenario->frameCount()),
+              scenario->frameSeconds(), formatClock(scenario->startSeconds).c_str());
   return 0;
 }
 
@@ -396,16 +535,23 @@ int main(int argc, char** argv) {
       "Writes into OUT: summary.json (the figures of the summary), trace.csv (every object on\n"
       "every frame), events.csv (objects created and destroyed, the phase changes seen, clock\n"
       "jumps), traffic.geojson and traffic.kml (tracks by phase), map.png, timeline.png,\n"
+      "profile.png (every flight's altitude over the run),\n"
       "replay.html (the run replayed on a map in a web browser, working offline) and\n"
       "plugin.log (what the plug-in printed). Each is written under a temporary name and put\n"
       "in place when all are whole; OUT must be new, empty or a previous run's (replaced as a\n"
-      "whole). Prints a summary table; shows a progress bar when standard error is a terminal.\n"
+      "whole). Prints a summary table (with -q one line, and errors only); shows a progress\n"
+      "bar when standard error is a terminal.\n"
       "Ctrl-C or SIGTERM stops the run after the current frame and writes every output for\n"
       "the part flown, marked \"interrupted\" in summary.json; a second one ends it at once.\n"
-      "Without frameRate in the scenario, one frame per simulated second.\n"
+      "One that comes while the outputs are written ends the run there, nothing put in place.\n"
+      "A scenario's plugin field names only a plug-in of this build; any other is given with\n"
+      "--plugin.\n"
+      "Without frameRate in the scenario, one frame per simulated second. The scenario's times\n"
+      "are the host's clock, which the plug-in reads as its own.\n"
       "Exit status: 0 done and the plug-in kept the host's rules; 1 the plug-in could not be\n"
       "loaded, broke a host rule, or an output could not be written; 2 a bad command line,\n"
-      "scenario or world, or an output folder that holds other files; 130 (143) stopped by\n"
+      "scenario or world, or an output folder that holds other files, is in use by another\n"
+      "run or has a place taken by what is not an earlier run's output; 130 (143) stopped by\n"
       "Ctrl-C (SIGTERM).");
   runApp->add_option("scenario", run.scenario, "scenario file (JSON)")->required()->check(CLI::ExistingFile);
   runApp->add_option("-o,--output", run.output, "output folder (created when missing)")->required();
@@ -418,7 +564,8 @@ int main(int argc, char** argv) {
   runApp->add_option("--world", run.world,
                      "world folder (holding database/) or world source (.json) to fly in, instead "
                      "of the scenario's");
-  runApp->add_flag("-q,--quiet", run.quiet, "no progress bar");
+  runApp->add_flag("-q,--quiet", run.quiet,
+                   "print only errors and the summary in one line (no progress, no compiler report)");
   runApp->add_flag("--force", run.force, "write into an output folder even when it holds other files");
 
   std::string checkFile;

@@ -4,6 +4,7 @@
 
 #include "outputs.h"
 #include "picture_canvas.h"
+#include "position_jumps.h"
 
 namespace velmor::sim {
 
@@ -40,7 +41,9 @@ void drawTiles(cairo_t* cr, const View& view, const std::set<std::pair<int, int>
       const double x = view.px(-180.0 + c * kTileWidthDegrees) + 4;
       const double y = view.py(90.0 - r * kTileHeightDegrees) + labelSize + 3;
       if (x < view.x() || y < view.y()) continue;  // tile cut by the frame
-      text(cr, x, y, "tile " + std::to_string(c) + "," + std::to_string(r), labelSize);
+      // Beyond 180 degrees the columns begin again.
+      const int column = (c % kTileColumns + kTileColumns) % kTileColumns;
+      text(cr, x, y, "tile " + std::to_string(column) + "," + std::to_string(r), labelSize);
     }
   }
 }
@@ -163,20 +166,9 @@ void drawUser(cairo_t* cr, const View& view, const RunRecord& record) {
 
 void drawJumpMarkers(cairo_t* cr, const View& view, const RunRecord& record) {
   for (const PositionJump& jump : record.positionJumps) {
-    switch (jump.cause) {
-      case JumpCause::LegAdvance:
-      case JumpCause::PatternStart:
-      case JumpCause::ArrivalStop:
-        cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 0.8);
-        break;
-      case JumpCause::EnRouteReplacement:
-        cairo_set_source_rgba(cr, 1.0, 0.5, 0.0, 0.9);
-        break;
-      case JumpCause::NewObject:
-      case JumpCause::Other:
-        cairo_set_source_rgba(cr, 0.85, 0.0, 0.0, 0.9);
-        break;
-    }
+    if (jump.cause == JumpCause::EnRouteReplacement && jump.horizontalFeet < kReplacementDrawnFromFeet)
+      continue;
+    setColour(cr, jumpColour(jump.cause), 0.9);
     const double x0 = view.px(jump.fromLongitude);
     const double y0 = view.py(jump.fromLatitude);
     const double x1 = view.px(jump.toLongitude);
@@ -189,6 +181,20 @@ void drawJumpMarkers(cairo_t* cr, const View& view, const RunRecord& record) {
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     strokeCross(cr, x1, y1, 4);
+  }
+}
+
+void drawJumpLegend(cairo_t* cr, double x, double y, int columns, double columnWidth) {
+  for (int i = 0; i < kJumpCauseCount; ++i) {
+    const auto cause = static_cast<JumpCause>(i);
+    const double cx = x + (i % columns) * columnWidth;
+    const double cy = y + (i / columns) * 20;
+    setColour(cr, jumpColour(cause));
+    strokeCross(cr, cx + 11, cy - 5, 4);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    std::string label = jumpLabel(cause);
+    if (cause == JumpCause::EnRouteReplacement) label += " (0.5 nm or more)";
+    text(cr, cx + 28, cy, label, 12);
   }
 }
 

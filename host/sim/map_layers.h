@@ -42,10 +42,11 @@ void drawTracks(cairo_t* cr, const View& view, const RunRecord& record, double l
                 bool groundOnly);
 void drawUser(cairo_t* cr, const View& view, const RunRecord& record);
 // Every jump as a dotted line from where the flight was to a cross where it
-// was put: red for a new object or anything unexpected, orange for an
-// en-route re-placement, grey for the two joins the flight model makes by
-// design (leg advance, pattern start).
+// was put, in its cause's colour; en-route re-placements shorter than
+// kReplacementDrawnFromFeet are left out.
 void drawJumpMarkers(cairo_t* cr, const View& view, const RunRecord& record);
+// A cross in its colour and the name of each cause, `columns` to a row.
+void drawJumpLegend(cairo_t* cr, double x, double y, int columns, double columnWidth);
 void drawFlightLabels(cairo_t* cr, const View& view, const RunRecord& record, LabelPlacer& labels,
                       bool groundOnly);
 void drawScaleBar(cairo_t* cr, const View& view, double nm);

@@ -35,7 +35,9 @@ struct Bounds {
 };
 
 // Equirectangular at the middle latitude, fitted into a rectangle of the
-// picture with equal scale both ways.
+// picture with equal scale both ways. A longitude is drawn where it lies
+// nearest the middle: across 180 degrees from a view around 179.9 E, -179.9
+// is drawn as 180.1.
 class View {
  public:
   View(const Bounds& bounds, double x, double y, double width, double height)
@@ -47,7 +49,9 @@ class View {
     const double spanY = std::max(bounds.north - bounds.south, 1e-9);
     scale_ = std::min(width / spanX, height / spanY);
   }
-  double px(double lon) const { return x_ + width_ / 2.0 + (lon - centreLon_) * cosLat_ * scale_; }
+  double px(double lon) const {
+    return x_ + width_ / 2.0 + std::remainder(lon - centreLon_, 360.0) * cosLat_ * scale_;
+  }
   double py(double lat) const { return y_ + height_ / 2.0 - (lat - centreLat_) * scale_; }
   double lonAt(double px) const { return centreLon_ + (px - x_ - width_ / 2.0) / cosLat_ / scale_; }
   double latAt(double py) const { return centreLat_ - (py - y_ - height_ / 2.0) / scale_; }

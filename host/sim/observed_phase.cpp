@@ -150,9 +150,9 @@ PhaseColour phaseColour(ObservedPhase phase) {
     case ObservedPhase::OutOfSight:
       return {0.86, 0.84, 0.92};
     case ObservedPhase::Stopped:
-      return {0.70, 0.70, 0.70};
+      return {0.58, 0.58, 0.58};
     case ObservedPhase::Standing:
-      return {0.55, 0.62, 0.72};
+      return {0.98, 0.62, 0.80};
   }
   return {0.0, 0.0, 0.0};
 }
@@ -232,8 +232,11 @@ std::vector<ObservedPhase> classifyTrack(const std::vector<PhaseInput>& samples)
         break;
       }
       case Raw::Still: {
-        if (!previous || *previous == ObservedPhase::Parked || isArrivalGround(*previous) ||
-            *previous == ObservedPhase::OutOfSight) {
+        if (!previous && samples[i].overAirport) {
+          // Created standing in the air over its arrival airport.
+          phase = ObservedPhase::Standing;
+        } else if (!previous || *previous == ObservedPhase::Parked || isArrivalGround(*previous) ||
+                   *previous == ObservedPhase::OutOfSight) {
           phase = ObservedPhase::Parked;
         } else if (isDepartureGround(*previous)) {
           // The one-step stop at the end of the taxi-out, before the climb.

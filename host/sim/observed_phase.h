@@ -10,7 +10,8 @@
 //   climb-out    168.80556 ft/s, pitch negative (nose up)
 //   out of sight 50050 ft and speed 0 (no taxi path)
 //   standing     speed 0 in the air right over an airport: a flight that has
-//                flown its route before its pattern starts
+//                flown its route before its pattern starts (or is created
+//                there, when a rebuild finds it so)
 //   stopped      speed 0 in the air elsewhere: the flight's window is over
 // Anything else that moves is en route at the aircraft's cruise speed.
 #include <cstdint>
@@ -55,7 +56,7 @@ struct PhaseInput {
   double pitchRadians;  // positive nose-down
   float speedFeetPerSecond;
   bool newObject = false;    // the first frame of an object made at a rebuild
-  bool overAirport = false;  // within a few feet of an airport's point, horizontally
+  bool overAirport = false;  // in the air, within a few feet of an airport's point horizontally
 };
 
 // The phase of every sample of one flight's track, in time order. Context

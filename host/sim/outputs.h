@@ -44,10 +44,15 @@ struct Summary {
   // had flown since it was last placed.
   double worstReplacementPercent = 0.0;
   double worstReplacementFeet = 0.0;
+  std::int64_t replacementsLeftOffMap = 0;  // shorter than kReplacementDrawnFromFeet
   // The arrival stop furthest from where the host had the flight, against
-  // what one frame of its flight carried it.
+  // what one frame of its flight carried it and the distance it flew since
+  // it was placed: the host flies its heading, not the great circle, so on
+  // top of the frame's flight it has drifted as far as a re-placement would
+  // have moved it.
   double worstArrivalStopFeet = 0.0;
   double worstArrivalStopFrameFlightFeet = 0.0;
+  double worstArrivalStopFlownSincePlacedFeet = 0.0;
   std::vector<JumpRecord> jumps;
   std::vector<std::string> pendingJumps;
   std::vector<std::string> messages;
@@ -59,6 +64,9 @@ Summary summarise(const Scenario& scenario, const RunRecord& record);
 // Objects created per flight seen (each side of a clock jump apart).
 double objectsPerFlight(const Summary& summary);
 void printSummary(std::FILE* out, const Summary& summary);
+// The summary in one line, for -q: the run, what was seen, what went wrong,
+// and where the outputs are (`outputs` empty when none were put in place).
+void printSummaryLine(std::FILE* out, const Summary& summary, const std::string& outputs);
 
 // Each writes one file and returns false with `error` naming it on failure.
 bool writeSummaryJson(const std::filesystem::path& path, const Summary& summary, std::string* error);
@@ -78,6 +86,8 @@ struct PictureContext {
 };
 bool drawMap(const std::filesystem::path& path, const PictureContext& context, std::string* error);
 bool drawTimeline(const std::filesystem::path& path, const PictureContext& context, std::string* error);
+// profile.png: every flight's altitude over the run, coloured by phase.
+bool drawProfile(const std::filesystem::path& path, const PictureContext& context, std::string* error);
 // Gives back what the font and drawing libraries keep for the process, so a
 // leak checker sees only our own memory. No drawing after this.
 void releaseDrawingCaches();
@@ -95,7 +105,8 @@ bool isStationary(ObservedPhase phase);
 // Indices of the samples of `run` worth drawing: its ends, every turn, and
 // otherwise one every `everySeconds`.
 std::vector<std::size_t> thinRun(const FlightTrack& flight, const TrackRun& run, double everySeconds);
-// Text with &, <, > and " escaped, for XML and HTML.
+// Text with &, <, > and " escaped and control characters shown as escapes,
+// for XML and HTML.
 std::string markupEscaped(const std::string& text);
 // A phase's colour as "#rrggbb".
 std::string hexColour(ObservedPhase phase);

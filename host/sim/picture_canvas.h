@@ -4,6 +4,7 @@
 // legend of the phases.
 #include <cairo.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -11,9 +12,22 @@
 
 namespace velmor::sim {
 
+// Cairo draws no picture wider or higher than this many pixels.
+constexpr int kLongestPictureSide = 32767;
+
+// How many of `rows` rows of `rowHeight` pixels a picture holds beside
+// `otherHeight` pixels of heading and key: all of them, or as many as keep
+// it within kLongestPictureSide (at least one). A picture of one row per
+// flight draws these and says how many it left out (rowsLeftOutNote).
+std::size_t rowsThatFit(std::size_t rows, double rowHeight, double otherHeight);
+// "the first 4,071 of 6,466 flights: a picture is at most 32,767 pixels high"
+std::string rowsLeftOutNote(std::size_t shown, std::size_t rows, const std::string& what);
+
 struct Surface {
   cairo_surface_t* surface;
   cairo_t* cr;
+  // Each side is kept within 1 to kLongestPictureSide pixels, so a picture
+  // never fails for its size.
   Surface(int width, int height);
   ~Surface();
   Surface(const Surface&) = delete;

@@ -15,12 +15,13 @@
 #include "map_view.h"
 #include "outputs.h"
 #include "picture_canvas.h"
+#include "position_jumps.h"
 
 namespace velmor::sim {
 namespace {
 
 constexpr int kMapWidth = 1900;
-constexpr int kMapHeight = 1150;
+constexpr int kMapHeight = 1240;
 
 // The airport with the most ground activity, or the one nearest the user.
 const WorldAirport* busiestAirport(const PictureContext& context) {
@@ -180,11 +181,22 @@ void drawGroundPanel(cairo_t* cr, const PictureContext& context, const WorldAirp
   frameBox(cr, ground, "Ground at " + focus.icao + ": landings, taxiing, take-offs (grey: taxi paths)");
 }
 
-void drawMapKey(cairo_t* cr) {
+void drawMapKey(cairo_t* cr, const RunRecord& record) {
+  long long leftOut = 0;
+  for (const PositionJump& jump : record.positionJumps) {
+    if (jump.cause == JumpCause::EnRouteReplacement && jump.horizontalFeet < kReplacementDrawnFromFeet)
+      ++leftOut;
+  }
   drawLegend(cr, 1190, 1052, 4, 170);
-  text(cr, 1190, 1132,
-       "ring: touchdown   cross: parked out of sight (no taxi path)   "
-       "dashed: the user   dotted line to a cross: a jump",
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  text(cr, 1190, 1134, "Jumps, by cause: a dotted line from where the flight was to a cross where it was put",
+       12, true);
+  drawJumpLegend(cr, 1190, 1156, 2, 340);
+  char shorter[160];
+  std::snprintf(shorter, sizeof shorter,
+                "%lld en-route re-placements under 0.5 nm left out (the summary counts them)", leftOut);
+  text(cr, 1190, 1218, shorter, 12);
+  text(cr, 30, 1150, "ring: touchdown   black cross: parked out of sight (no taxi path)   dashed: the user",
        12);
 }
 
@@ -199,7 +211,7 @@ bool drawMap(const std::filesystem::path& path, const PictureContext& context, s
     drawPatternPanel(cr, context, *focus);
     drawGroundPanel(cr, context, *focus);
   }
-  drawMapKey(cr);
+  drawMapKey(cr, context.record);
   return picture.save(path, error);
 }
 

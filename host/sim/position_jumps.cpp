@@ -60,6 +60,42 @@ const char* jumpCauseName(JumpCause cause) {
   return "other";
 }
 
+const char* jumpLabel(JumpCause cause) {
+  switch (cause) {
+    case JumpCause::NewObject:
+      return "new object, flight shown";
+    case JumpCause::EnRouteReplacement:
+      return "en-route re-placement";
+    case JumpCause::LegAdvance:
+      return "leg advance";
+    case JumpCause::PatternStart:
+      return "pattern start";
+    case JumpCause::ArrivalStop:
+      return "arrival stop";
+    case JumpCause::Other:
+      break;
+  }
+  return "anything else";
+}
+
+PhaseColour jumpColour(JumpCause cause) {
+  switch (cause) {
+    case JumpCause::NewObject:
+      return {0.45, 0.00, 0.00};
+    case JumpCause::EnRouteReplacement:
+      return {0.55, 0.30, 0.05};
+    case JumpCause::LegAdvance:
+      return {0.00, 0.50, 0.50};
+    case JumpCause::PatternStart:
+      return {0.50, 0.50, 0.00};
+    case JumpCause::ArrivalStop:
+      return {0.15, 0.15, 0.55};
+    case JumpCause::Other:
+      break;
+  }
+  return {1.00, 0.00, 1.00};
+}
+
 std::vector<PositionJump> findPositionJumps(const RunRecord& record) {
   std::set<std::int64_t> clockJumpFrames;
   for (const JumpRecord& jump : record.jumps) clockJumpFrames.insert(jump.frame);

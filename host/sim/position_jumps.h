@@ -6,6 +6,7 @@
 // bounds below.
 #include <vector>
 
+#include "observed_phase.h"
 #include "run_record.h"
 
 namespace velmor::sim {
@@ -19,6 +20,17 @@ namespace velmor::sim {
 // or a new object somewhere else do not.
 constexpr double kJumpHorizontalFeet = 100.0;
 constexpr double kJumpVerticalFeet = 20.0;
+
+// En-route re-placements shorter than this are left off map.png (the summary
+// counts them): the host's drift off the great circle since the last
+// placement, a few hundred feet on most rebuilds, which at the region's scale
+// would only cover the routes in marks. Half a nautical mile.
+constexpr double kReplacementDrawnFromFeet = 3038.5;
+
+// The summary's name of a cause ("leg advance") and the colour of its marks
+// in the pictures, one that no phase uses.
+const char* jumpLabel(JumpCause cause);
+PhaseColour jumpColour(JumpCause cause);
 
 // Every jump of every flight, in track order. Samples across a scenario's
 // clock jump, or with frames missing between them, are not compared: the

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "data/angles.h"
+#include "output/json_text.h"
 #include "tile_grid.h"
 
 namespace velmor::sim {
@@ -266,12 +267,25 @@ Json pageData(const PictureContext& context) {
   return data;
 }
 
-// JSON inside a script element: "</" would end the element early.
-std::string scriptSafe(std::string json) {
-  for (std::size_t at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3)) {
-    json.replace(at, 2, "<\\/");
+// JSON inside a script element: "</script" would end it early, and "<!--"
+// before "<script" would make the parser skip the element's end, so no "<"
+// (nor ">" or "&") is left as it is. They can only stand inside strings,
+// where the escape reads back as the same character.
+std::string scriptSafe(const std::string& json) {
+  std::string safe;
+  safe.reserve(json.size());
+  for (const char c : json) {
+    if (c == '<') {
+      safe += "\\u003c";
+    } else if (c == '>') {
+      safe += "\\u003e";
+    } else if (c == '&') {
+      safe += "\\u0026";
+    } else {
+      safe += c;
+    }
   }
-  return json;
+  return safe;
 }
 
 // Before anything else runs: every script error and every request the page's
@@ -294,7 +308,7 @@ std::vector<std::size_t> replaySamples(const std::vector<TrackSample>& samples, 
 }
 
 bool writeReplayPage(const std::filesystem::path& path, const PictureContext& context, std::string* error) {
-  const std::string data = scriptSafe(pageData(context).dump(-1, ' ', false, Json::error_handler_t::replace));
+  const std::string data = scriptSafe(output::jsonText(pageData(context)));
   std::ofstream file(path, std::ios::binary);
   // Nothing may leave the page: no network, no tiles; images only inline.
   file << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

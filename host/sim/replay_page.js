@@ -114,9 +114,30 @@
     var j = Math.min(i + 1, u.t.length - 1);
     var span = u.t[j] - u.t[i];
     var f = span > 0 ? Math.min(1, Math.max(0, (t - u.t[i]) / span)) : 0;
-    return { latitude: u.lat[i] + f * (u.lat[j] - u.lat[i]), longitude: u.lon[i] + f * (u.lon[j] - u.lon[i]),
+    // The short way round, across 180 degrees too.
+    var lon = u.lon[i] + f * angleBetween(u.lon[i], u.lon[j]);
+    if (lon > 180) lon -= 360;
+    if (lon < -180) lon += 360;
+    return { latitude: u.lat[i] + f * (u.lat[j] - u.lat[i]), longitude: lon,
       altitudeFeet: u.alt[i] + f * (u.alt[j] - u.alt[i]) };
   }
+
+  // Longitudes are drawn within half a turn of the user's first position (or
+  // the region's), so that what lies across 180 degrees is drawn beside it,
+  // not at the far side of the map; the data keeps its own longitudes.
+  var TILE_COLUMNS = Math.round(360 / data.tile[0]);
+  var centreLongitude = 0;
+  if (data.user && data.user.t.length) {
+    centreLongitude = data.user.lon[0];
+  } else if (data.region.length) {
+    centreLongitude = -180 + (data.region[0][0] + 0.5) * data.tile[0];
+  }
+  function near(lon) { return lon + 360 * Math.round((centreLongitude - lon) / 360); }
+  function nearColumn(column) {
+    var middle = -180 + (column + 0.5) * data.tile[0];
+    return column + TILE_COLUMNS * Math.round((centreLongitude - middle) / 360);
+  }
+  function ownColumn(column) { return ((column % TILE_COLUMNS) + TILE_COLUMNS) % TILE_COLUMNS; }
 
   function tileOf(lat, lon) {
     return [Math.floor((lon + 180) / data.tile[0]), Math.floor((90 - lat) / data.tile[1])];
@@ -132,10 +153,20 @@
   var map = L.map('map', { zoomSnap: 0.25, attributionControl: true });
   map.attributionControl.setPrefix('Leaflet');
 
+  // The region's tiles where they are drawn, each once: a run across 180
+  // degrees lists tiles of both ends of the grid.
+  var regionTiles = [];
+  var regionKeys = {};
+  data.region.forEach(function (tile) {
+    var column = nearColumn(tile[0]);
+    if (regionKeys[column + ',' + tile[1]]) return;
+    regionKeys[column + ',' + tile[1]] = true;
+    regionTiles.push([column, tile[1]]);
+  });
   var regionBounds = L.latLngBounds([]);
-  data.region.forEach(function (tile) { regionBounds.extend(tileBounds(tile[0], tile[1])); });
+  regionTiles.forEach(function (tile) { regionBounds.extend(tileBounds(tile[0], tile[1])); });
   // Without the user's route (an empty run), the world's airports.
-  if (!regionBounds.isValid()) data.airports.forEach(function (a) { regionBounds.extend([a[1], a[2]]); });
+  if (!regionBounds.isValid()) data.airports.forEach(function (a) { regionBounds.extend([a[1], near(a[2])]); });
   if (!regionBounds.isValid()) regionBounds = L.latLngBounds([[-1, -1], [1, 1]]);
   map.fitBounds(regionBounds.pad(0.03));
 
@@ -154,10 +185,10 @@
       lines.push([[lat, area.getWest()], [lat, area.getEast()]]);
     }
     L.polyline(lines, { color: '#b8b8c8', weight: 1, interactive: false }).addTo(map);
-    data.region.forEach(function (tile) {
+    regionTiles.forEach(function (tile) {
       var b = tileBounds(tile[0], tile[1]);
       L.tooltip({ permanent: true, direction: 'right', className: 'tile-label', offset: [0, 8] })
-        .setLatLng([b[1][0], b[0][1]]).setContent('tile ' + tile[0] + ',' + tile[1]).addTo(map);
+        .setLatLng([b[1][0], b[0][1]]).setContent('tile ' + ownColumn(tile[0]) + ',' + tile[1]).addTo(map);
     });
   })();
   var userRegion = L.rectangle([[0, 0], [0, 0]], { color: '#c9a800', weight: 1, fillColor: '#fff3a8',
@@ -167,20 +198,24 @@
   // Only what lies around the region: a world may hold thousands of airports.
   var drawnArea = regionBounds.pad(0.5);
   data.taxiPaths.forEach(function (path) {
-    if (path.points.length < 2 || !drawnArea.contains(path.points[0])) return;
-    L.polyline(path.points, { color: '#8c8c8c', weight: 3, opacity: 0.6 })
-      .bindTooltip(path.icao + ' ' + path.name, { sticky: true }).addTo(map);
+    var points = path.points.map(function (p) { return [p[0], near(p[1])]; });
+    if (points.length < 2 || !drawnArea.contains(points[0])) return;
+    L.polyline(points, { color: '#8c8c8c', weight: 3, opacity: 0.6 })
+      .bindTooltip(escapeText(path.icao + ' ' + path.name), { sticky: true }).addTo(map);
   });
-  data.airports.forEach(function (a) {
+  var drawnAirports = [];  // their labels are room no aircraft label takes
+  data.airports.forEach(function (airport) {
+    var a = [airport[0], airport[1], near(airport[2])];
     if (!drawnArea.contains([a[1], a[2]])) return;
+    drawnAirports.push(a);
     L.circleMarker([a[1], a[2]], { radius: 4, color: '#18186e', fillColor: '#18186e', fillOpacity: 1, weight: 1 })
-      .bindTooltip(a[0], { permanent: true, direction: 'right', className: 'airport-label', offset: [4, 0] })
+      .bindTooltip(escapeText(a[0]), { permanent: true, direction: 'right', className: 'airport-label', offset: [4, 0] })
       .addTo(map);
   });
 
   var userMarker = null;
   if (data.user && data.user.t.length) {
-    var userLine = data.user.lat.map(function (lat, i) { return [lat, data.user.lon[i]]; });
+    var userLine = data.user.lat.map(function (lat, i) { return [lat, near(data.user.lon[i])]; });
     L.polyline(userLine, { color: '#000', weight: 2, dashArray: '8 5', interactive: false }).addTo(map);
     userMarker = L.marker(userLine[0], {
       icon: L.divIcon({ className: 'user-icon', iconSize: [18, 18], iconAnchor: [9, 9],
@@ -221,13 +256,13 @@
     marker.addTo(map);
     var element = marker.getElement();
     markers[index] = { marker: marker, element: element, svg: element.querySelector('svg'),
-      path: element.querySelector('path'), phase: -1 };
+      path: element.querySelector('path'), reg: element.querySelector('.reg'), phase: -1 };
     return markers[index];
   }
 
   function drawAircraft(index, sample) {
     var m = markerFor(index);
-    m.marker.setLatLng([sample.latitude, sample.longitude]);
+    m.marker.setLatLng([sample.latitude, near(sample.longitude)]);
     m.svg.style.transform = 'rotate(' + sample.headingDegrees.toFixed(1) + 'deg)';
     if (m.phase !== sample.phase) {
       m.phase = sample.phase;
@@ -245,12 +280,79 @@
     delete markers[index];
   }
 
+  // ---- legible at a busy airport --------------------------------------
+  // An aircraft standing where another's icon already is is drawn as a dot
+  // under it, and that icon's label counts it ("D-ABC +3"); a label that
+  // would overlap one already placed is left out. The selected flight comes
+  // first, then the moving ones, then those standing, each in the order of
+  // the flights, so that the choice holds from frame to frame. Zooming in
+  // makes room, and more of them come back.
+  var ICON_ROOM = 16;  // px between the centres of two full icons
+  var LABEL_LEFT = 4, LABEL_TOP = -14, LABEL_HEIGHT = 15;  // the label's box from the icon's centre, px
+  var measure = document.createElement('canvas').getContext('2d');
+  measure.font = '11px sans-serif';
+  var layout = {};  // flight index -> {x, y, dot, text, label: [left, top, right, bottom] or null}
+  function overlaps(a, b) { return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]; }
+  function declutter(shown) {
+    var far = map.getZoom() < 11;
+    var rank = function (s) {
+      if (s.index === selected) return 0;
+      return STATIONARY.indexOf(s.sample.phase) >= 0 ? 2 : 1;
+    };
+    var order = shown.slice().sort(function (a, b) { return rank(a) - rank(b) || a.index - b.index; });
+    var icons = [];
+    layout = {};
+    order.forEach(function (s) {
+      var p = map.latLngToContainerPoint([s.sample.latitude, near(s.sample.longitude)]);
+      var under = null;
+      if (rank(s) === 2) {
+        for (var k = 0; k < icons.length && !under; ++k) {
+          if (Math.abs(icons[k].x - p.x) < ICON_ROOM && Math.abs(icons[k].y - p.y) < ICON_ROOM) under = icons[k];
+        }
+      }
+      var drawn = { index: s.index, x: p.x, y: p.y, dot: under !== null, extra: 0, still: rank(s) === 2,
+        text: data.flights[s.index].registration, label: null };
+      if (under) ++layout[under.index].extra; else icons.push(drawn);
+      layout[s.index] = drawn;
+    });
+    var labels = [];
+    measure.font = 'bold 13px sans-serif';
+    var size = map.getSize();
+    drawnAirports.forEach(function (a) {
+      var p = map.latLngToContainerPoint([a[1], a[2]]);
+      if (p.x < -100 || p.y < -20 || p.x > size.x + 20 || p.y > size.y + 20) return;
+      labels.push([p.x + 6, p.y - 10, p.x + 14 + measure.measureText(a[0]).width, p.y + 10]);
+    });
+    measure.font = '11px sans-serif';
+    order.forEach(function (s) {
+      var drawn = layout[s.index];
+      if (drawn.extra > 0) drawn.text += ' +' + drawn.extra;
+      var width = Math.ceil(measure.measureText(drawn.text).width) + 2;
+      var box = [drawn.x + LABEL_LEFT, drawn.y + LABEL_TOP, drawn.x + LABEL_LEFT + width, drawn.y + LABEL_TOP + LABEL_HEIGHT];
+      var labelled = s.index === selected ||
+        !drawn.dot && !(far && drawn.still) && !labels.some(function (b) { return overlaps(b, box); });
+      if (labelled) {
+        labels.push(box);
+        drawn.label = box;
+      }
+      var m = markers[s.index];
+      if (m.reg.textContent !== drawn.text) m.reg.textContent = drawn.text;
+      m.element.classList.toggle('dot', drawn.dot);
+      m.element.classList.toggle('unlabelled', !labelled);
+    });
+  }
+
   // The whole track of a flight, coloured by phase, over a white casing.
+  var trackDrawn = null;  // the west and east ends of the highlighted track, as drawn
   function highlightTrack(index) {
     highlight.clearLayers();
+    trackDrawn = null;
     if (index === null) return;
     data.flights[index].segments.forEach(function (segment) {
-      var points = segment.lat.map(function (lat, i) { return [lat, segment.lon[i]]; });
+      var points = segment.lat.map(function (lat, i) { return [lat, near(segment.lon[i])]; });
+      points.forEach(function (p) {
+        trackDrawn = trackDrawn ? [Math.min(trackDrawn[0], p[1]), Math.max(trackDrawn[1], p[1])] : [p[1], p[1]];
+      });
       L.polyline(points, { color: '#fff', weight: 7, opacity: 0.8, interactive: false }).addTo(highlight);
       var start = 0;
       for (var i = 1; i <= points.length; ++i) {
@@ -301,11 +403,70 @@
       var phase = data.phases[s.sample.phase];
       rows.push('<tr data-flight="' + s.index + '"' + (s.index === selected ? ' class="selected"' : '') + '><td>' +
         escapeText(data.flights[s.index].registration) + '</td><td><span class="swatch" style="background:' +
-        phase.colour + '"></span>' + phase.name + '</td><td>' + s.sample.altitudeFeet.toFixed(0) + '</td><td>' +
+        phase.colour + '"></span>' + escapeText(phase.name) + '</td><td>' + s.sample.altitudeFeet.toFixed(0) + '</td><td>' +
         knots(s.sample.speed) + '</td></tr>');
     });
     listBody.innerHTML = rows.join('');
     document.getElementById('count').textContent = '(' + count + (count !== shown.length ? ' of ' + shown.length : '') + ')';
+  }
+
+  // The selected flight's altitude over the whole run, coloured by phase,
+  // with the time shown marked; out of sight (parked high above the world)
+  // is left out of the scale and the line.
+  var profileCanvas = document.getElementById('profile');
+  var profileDrawn = { flight: null, maxFeet: 0, points: 0 };
+  function niceCeiling(feet) {
+    var step = feet > 20000 ? 10000 : feet > 5000 ? 2000 : 1000;
+    return Math.max(step, Math.ceil(feet / step) * step);
+  }
+  function drawProfile(index) {
+    var g = profileCanvas.getContext('2d');
+    var w = profileCanvas.width, h = profileCanvas.height;
+    var left = 44, right = 6, top = 6, bottom = 16;
+    g.clearRect(0, 0, w, h);
+    profileDrawn = { flight: null, maxFeet: 0, points: 0 };
+    if (index === null) return;
+    var flight = data.flights[index];
+    var highest = 0;
+    flight.segments.forEach(function (segment) {
+      segment.alt.forEach(function (a, i) { if (segment.ph[i] !== OUT_OF_SIGHT) highest = Math.max(highest, a); });
+    });
+    var ceiling = niceCeiling(highest);
+    var span = Math.max(data.end - data.start, EPSILON);
+    var x = function (t) { return left + (t - data.start) / span * (w - left - right); };
+    var y = function (feet) { return top + (1 - Math.max(0, feet) / ceiling) * (h - top - bottom); };
+    g.strokeStyle = '#ccc';
+    g.lineWidth = 1;
+    g.strokeRect(left + 0.5, top + 0.5, w - left - right - 1, h - top - bottom - 1);
+    g.fillStyle = '#444';
+    g.font = '10px sans-serif';
+    g.textBaseline = 'middle';
+    g.fillText(ceiling + ' ft', 2, y(ceiling));
+    g.fillText('0', 2, y(0));
+    g.textBaseline = 'alphabetic';
+    g.fillText(formatClock(clockAt(data.start)).slice(0, 5), left, h - 3);
+    var endLabel = formatClock(clockAt(data.end)).slice(0, 5);
+    g.fillText(endLabel, w - right - g.measureText(endLabel).width, h - 3);
+    g.lineWidth = 2;
+    var points = 0;
+    flight.segments.forEach(function (segment) {
+      for (var i = 0; i + 1 < segment.t.length; ++i) {
+        if (segment.ph[i] === OUT_OF_SIGHT || segment.ph[i + 1] === OUT_OF_SIGHT) continue;
+        g.strokeStyle = data.phases[segment.ph[i]].colour;
+        g.beginPath();
+        g.moveTo(x(segment.t[i]), y(segment.alt[i]));
+        g.lineTo(x(segment.t[i + 1]), y(segment.alt[i + 1]));
+        g.stroke();
+        ++points;
+      }
+    });
+    g.strokeStyle = '#0050d0';
+    g.lineWidth = 1.5;
+    g.beginPath();
+    g.moveTo(Math.round(x(time)) + 0.5, top);
+    g.lineTo(Math.round(x(time)) + 0.5, h - bottom);
+    g.stroke();
+    profileDrawn = { flight: flight.registration, maxFeet: ceiling, points: points };
   }
 
   function legIsCurrent(leg, period, now) {
@@ -316,6 +477,7 @@
 
   function fillDetails(shownSample) {
     var box = document.getElementById('details');
+    drawProfile(selected);
     if (selected === null) { box.hidden = true; return; }
     var flight = data.flights[selected];
     box.hidden = false;
@@ -339,9 +501,9 @@
     if (!plan) { legs.innerHTML = '<tr><td colspan="6">no plan of this registration in the world</td></tr>'; return; }
     var now = plan.period >= 86400 ? clockAt(time) : clockAt(time) % plan.period;
     legs.innerHTML = plan.legs.map(function (leg, i) {
-      return '<tr' + (legIsCurrent(leg, plan.period, now) ? ' class="current"' : '') + '><td>' + (i + 1) +
+      return '<tr' + (legIsCurrent(leg, plan.period, now) ? ' class="current"' : '') + '><td>' + i +
         '</td><td>' + escapeText(leg[2]) + '</td><td>' + formatPeriodTime(leg[0], plan.period) + '</td><td>' +
-        escapeText(leg[3]) + '</td><td>' + formatPeriodTime(leg[1], plan.period) + '</td><td>' + leg[4] + '</td></tr>';
+        escapeText(leg[3]) + '</td><td>' + formatPeriodTime(leg[1], plan.period) + '</td><td>' + escapeText(leg[4]) + '</td></tr>';
     }).join('');
   }
 
@@ -372,13 +534,25 @@
   var scroll = document.getElementById('timeline-scroll');
   var ticks = document.getElementById('ticks');
   var timelineWidth = 0;
+  // A canvas is at most 32,767 pixels high: past that the first flights seen
+  // get a row, and the timeline's head says how many are left out.
+  var LONGEST_CANVAS_SIDE = 32767;
+  var timelineRows = Math.min(data.flights.length, Math.max(1, Math.floor((LONGEST_CANVAS_SIDE - TOP - 4) / ROW)));
+  if (timelineRows < data.flights.length) {
+    var leftOut = document.createElement('span');
+    leftOut.id = 'timeline-left-out';
+    leftOut.textContent = 'the first ' + timelineRows.toLocaleString('en') + ' of ' +
+      data.flights.length.toLocaleString('en') + ' flights: a picture is at most ' +
+      LONGEST_CANVAS_SIDE.toLocaleString('en') + ' pixels high';
+    document.getElementById('timeline-head').appendChild(leftOut);
+  }
   function timelineX(t) {
     var span = Math.max(data.end - data.start, EPSILON);
     return LEFT + (t - data.start) / span * (timelineWidth - LEFT - 8);
   }
   function drawTimeline() {
     timelineWidth = Math.max(scroll.clientWidth, 300);
-    var height = Math.max(TOP + data.flights.length * ROW + 4, 20);
+    var height = Math.max(TOP + timelineRows * ROW + 4, 20);
     [timeline, cursor].forEach(function (c) { c.width = timelineWidth; c.height = height; });
     var g = timeline.getContext('2d');
     g.font = '8px sans-serif';
@@ -388,6 +562,7 @@
     drawClockTicks(ticks.getContext('2d'), g, height);
     g.font = '8px sans-serif';
     data.flights.forEach(function (flight, row) {
+      if (row >= timelineRows) return;
       var y = TOP + row * ROW + 2;
       if (row % 2) { g.fillStyle = '#f3f3f6'; g.fillRect(0, y, timelineWidth, ROW); }
       g.fillStyle = '#222';
@@ -414,6 +589,7 @@
     g.lineWidth = 1.5;
     g.beginPath();
     data.outOfSight.forEach(function (o) {
+      if (o[0] >= timelineRows) return;
       var x = timelineX(o[1]);
       var y = TOP + o[0] * ROW + 2 + ROW / 2;
       g.moveTo(x - 3, y - 3); g.lineTo(x + 3, y + 3);
@@ -474,7 +650,7 @@
       var span = timelineWidth - LEFT - 8;
       setTime(data.start + (x - LEFT) / span * (data.end - data.start));
     }
-    if (e.type === 'pointerdown' && row >= 0 && row < data.flights.length) select(row);
+    if (e.type === 'pointerdown' && row >= 0 && row < timelineRows) select(row);
   }
   timeline.addEventListener('pointerdown', function (e) { scrubbing = true; timelinePointer(e); });
   window.addEventListener('pointermove', function (e) { if (scrubbing) timelinePointer(e); });
@@ -494,6 +670,7 @@
   var lastListUpdate = 0;
   var lastHashUpdate = 0;
   var lastStateUpdate = 0;
+  var lastDeclutter = 0;
   var slider = document.getElementById('slider');
   var playButton = document.getElementById('play');
   var speedSelect = document.getElementById('speed');
@@ -517,17 +694,27 @@
     if (window.location.hash !== hash) history.replaceState(null, '', hash);
   }
 
-  // #t=HH:MM:SS, optionally &flight=REGISTRATION and &map=LAT,LON,ZOOM.
+  // #t=HH:MM:SS, optionally &flight=REGISTRATION and &map=LAT,LON,ZOOM. An
+  // address is typed or sent by anyone: a field that does not decode, or a
+  // view off the map, is passed over.
   function readHash() {
     var fields = {};
     window.location.hash.replace(/^#/, '').split('&').forEach(function (field) {
       var at = field.indexOf('=');
-      if (at > 0) fields[field.slice(0, at)] = decodeURIComponent(field.slice(at + 1));
+      if (at <= 0) return;
+      try {
+        fields[field.slice(0, at)] = decodeURIComponent(field.slice(at + 1));
+      } catch (e) {
+        // a malformed escape ("%E0%A4%A"): not a field
+      }
     });
     var view = fields.map === undefined ? [] : fields.map.split(',').map(Number);
-    if (view.length === 3 && view.every(isFinite)) {
+    if (view.length === 3 && view.every(isFinite) && Math.abs(view[0]) <= 90 && Math.abs(view[1]) <= 360) {
       mapMoved = true;
-      map.setView([view[0], view[1]], view[2], { animate: false });
+      // Without tile layers the map sets no highest zoom of its own.
+      var most = isFinite(map.getMaxZoom()) ? map.getMaxZoom() : 22;
+      var zoom = Math.min(Math.max(view[2], map.getMinZoom()), most);
+      map.setView([view[0], view[1]], zoom, { animate: false });
     }
     if (fields.flight !== undefined) {
       for (var i = 0; i < data.flights.length; ++i) {
@@ -557,12 +744,18 @@
       shown.push({ index: index, sample: sample });
       if (index === selected) selectedSample = sample;
     });
+    if (!playing || now - lastDeclutter > 200) {
+      declutter(shown);
+      lastDeclutter = now;
+    }
     var user = userAt(time);
     if (user) {
-      userMarker.setLatLng([user.latitude, user.longitude]);
-      var tile = tileOf(user.latitude, user.longitude);
+      userMarker.setLatLng([user.latitude, near(user.longitude)]);
+      var drawnTile = tileOf(user.latitude, near(user.longitude));
+      var tile = [ownColumn(drawnTile[0]), drawnTile[1]];
       if (!userTile || tile[0] !== userTile[0] || tile[1] !== userTile[1]) {
         userTile = tile;
+        tile = drawnTile;
         var a = tileBounds(tile[0] - 1, tile[1] + 1);
         var b = tileBounds(tile[0] + 1, tile[1] - 1);
         userRegion.setBounds([a[0], b[1]]);
@@ -603,11 +796,23 @@
       playing: playing,
       selected: selected === null ? null : data.flights[selected].registration,
       userTile: userTile,
+      view: [map.getBounds().getSouth(), map.getBounds().getWest(), map.getBounds().getNorth(),
+        map.getBounds().getEast()],
+      mapSize: [map.getSize().x, map.getSize().y],
+      userScreen: user ? (function (p) { return [p.x, p.y]; })(
+        map.latLngToContainerPoint([user.latitude, near(user.longitude)])) : null,
+      track: trackDrawn,
+      timelineRows: timelineRows,
       user: user,
+      zoom: map.getZoom(),
+      profile: profileDrawn,
       aircraft: shown.map(function (s) {
+        var drawn = layout[s.index] || { x: null, y: null, dot: false, extra: 0, text: '', label: null };
         return { registration: data.flights[s.index].registration, phase: data.phases[s.sample.phase].name,
           latitude: s.sample.latitude, longitude: s.sample.longitude, altitudeFeet: s.sample.altitudeFeet,
-          headingDegrees: s.sample.headingDegrees, speedFeetPerSecond: s.sample.speed, object: s.sample.object };
+          headingDegrees: s.sample.headingDegrees, speedFeetPerSecond: s.sample.speed, object: s.sample.object,
+          screen: [drawn.x, drawn.y], icon: drawn.dot ? 'dot' : 'full', standingUnder: drawn.extra,
+          label: drawn.label, labelText: drawn.label ? drawn.text : null };
       }),
       errors: window.replayErrors
     });
@@ -653,4 +858,6 @@
     mapMoved = true;
     if (!playing) writeHash();
   });
+  // Another zoom or view: the labels and dots are chosen again.
+  map.on('zoomend moveend', function () { if (!playing) render(); });
 })();

@@ -13,29 +13,38 @@ namespace {
 
 // The airports by latitude, to tell a flight standing over one from one
 // stopped anywhere else. The plug-in puts a standing flight on the airport's
-// own point; 50 ft leaves room for the host's rounding.
+// own point at its leg's altitude; 50 ft leaves room for the host's rounding,
+// and a flight less than 200 ft above the field is on the ground (at a stand
+// that happens to lie on the airport's point).
 class AirportPoints {
  public:
   explicit AirportPoints(const WorldInfo& world) {
-    for (const WorldAirport& a : world.airports) points_.push_back({a.latitudeDegrees, a.longitudeDegrees});
-    std::sort(points_.begin(), points_.end());
+    for (const WorldAirport& a : world.airports) {
+      points_.push_back({a.latitudeDegrees, a.longitudeDegrees, a.elevationFeet});
+    }
+    std::sort(points_.begin(), points_.end(),
+              [](const Point& x, const Point& y) { return x.latitude < y.latitude; });
   }
 
-  bool near(double latitude, double longitude) const {
+  bool inTheAirOver(double latitude, double longitude, double altitude) const {
     constexpr double kFeetPerDegree = 364567.2;
     constexpr double kToleranceDegrees = 50.0 / kFeetPerDegree;
-    auto it = std::lower_bound(points_.begin(), points_.end(),
-                               std::pair<double, double>{latitude - kToleranceDegrees, -1000.0});
-    for (; it != points_.end() && it->first <= latitude + kToleranceDegrees; ++it) {
+    constexpr double kAboveGroundFeet = 200.0;
+    auto it = std::lower_bound(points_.begin(), points_.end(), latitude - kToleranceDegrees,
+                               [](const Point& p, double value) { return p.latitude < value; });
+    for (; it != points_.end() && it->latitude <= latitude + kToleranceDegrees; ++it) {
       const double east =
-          std::remainder(longitude - it->second, 360.0) * std::cos(latitude * kRadiansPerDegree);
-      if (std::fabs(east) <= kToleranceDegrees) return true;
+          std::remainder(longitude - it->longitude, 360.0) * std::cos(latitude * kRadiansPerDegree);
+      if (std::fabs(east) <= kToleranceDegrees && altitude > it->elevation + kAboveGroundFeet) return true;
     }
     return false;
   }
 
  private:
-  std::vector<std::pair<double, double>> points_;
+  struct Point {
+    double latitude, longitude, elevation;
+  };
+  std::vector<Point> points_;
 };
 
 }  // namespace
@@ -55,9 +64,11 @@ void analyseRun(RunRecord& record, const WorldInfo& world) {
       for (std::size_t k = visitStart; k < i; ++k) {
         const bool newObject = k == visitStart || samples[k].object != samples[k - 1].object;
         const bool still = samples[k].speedFeetPerSecond == 0.0f;
-        inputs.push_back({samples[k].altitudeFeet, samples[k].headingRadians, samples[k].pitchRadians,
-                          samples[k].speedFeetPerSecond, newObject,
-                          still && airports.near(samples[k].latitudeDegrees, samples[k].longitudeDegrees)});
+        inputs.push_back(
+            {samples[k].altitudeFeet, samples[k].headingRadians, samples[k].pitchRadians,
+             samples[k].speedFeetPerSecond, newObject,
+             still && airports.inTheAirOver(samples[k].latitudeDegrees, samples[k].longitudeDegrees,
+                                            samples[k].altitudeFeet)});
       }
       const std::vector<ObservedPhase> phases = classifyTrack(inputs);
       for (std::size_t k = visitStart; k < i; ++k) samples[k].phase = phases[k - visitStart];

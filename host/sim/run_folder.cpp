@@ -1,5 +1,10 @@
 #include "run_folder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 
 namespace velmor::sim {
@@ -22,13 +27,89 @@ std::set<std::string> readManifest(const fs::path& file) {
   return names;
 }
 
+// A path as the file system sees it, links resolved, for comparing places.
+fs::path comparable(const fs::path& path) {
+  std::error_code code;
+  const fs::path absolute = fs::absolute(path, code);
+  if (code) return path.lexically_normal();
+  const fs::path resolved = fs::weakly_canonical(absolute, code);
+  return code ? absolute.lexically_normal() : resolved;
+}
+
+// Whether `inner` is `outer` or lies inside it.
+bool within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void RunFolder::keepInput(const fs::path& input) { inputs_.push_back(comparable(input)); }
+
+bool RunFolder::holdsInput(const std::string& name) const {
+  const fs::path place = comparable(path_ / name);
+  for (const fs::path& input : inputs_) {
+    if (within(input, place)) return true;
+  }
+  return false;
+}
+
+bool RunFolder::isOurs(const std::string& name) const {
+  if (previous_.count(name) == 0) return false;
+  std::error_code code;
+  const fs::path place = path_ / name;
+  const fs::file_status status = fs::symlink_status(place, code);
+  if (fs::is_regular_file(status)) return true;
+  // A folder is ours only with our stamp in it: a user's folder of the same
+  // name (put there since, or listed by a manifest that was sent along) is not.
+  return fs::is_directory(status) && fs::is_regular_file(fs::symlink_status(place / kFolderStampName, code));
+}
+
+std::optional<std::string> RunFolder::placeTaken(const std::string& name) const {
+  std::error_code code;
+  const fs::path place = path_ / name;
+  if (!fs::exists(fs::symlink_status(place, code))) return std::nullopt;
+  if (holdsInput(name)) {
+    return place.string() + ": holds what this run reads, so it is kept; give another output folder";
+  }
+  if (!isOurs(name)) {
+    return place.string() +
+           ": is not an output of an earlier run, so it is left alone; move it away or give another output "
+           "folder";
+  }
+  return std::nullopt;
+}
+
+bool RunFolder::checkPlaces(const std::vector<std::string>& names, std::string* error) const {
+  for (const std::string& name : names) {
+    if (const auto taken = placeTaken(name)) {
+      if (error) *error = *taken;
+      return false;
+    }
+  }
+  return true;
+}
 
 std::optional<RunFolder> RunFolder::open(const fs::path& directory, bool force, std::string* error) {
   std::error_code code;
+  if (directory.empty()) {
+    if (error) *error = "the output folder is an empty path (an unset variable?): nothing written";
+    return std::nullopt;
+  }
+  // A link to a folder is followed (the link itself is never replaced); a
+  // file, a device or a link to one is no folder for the outputs.
   const auto status = fs::status(directory, code);
   if (fs::exists(status) && !fs::is_directory(status)) {
-    if (error) *error = directory.string() + ": is a file, not a folder for the outputs";
+    if (error) {
+      *error =
+          directory.string() + (fs::is_regular_file(status)
+                                    ? ": is a file, not a folder for the outputs"
+                                    : ": is a device or other special file, not a folder for the outputs");
+    }
     return std::nullopt;
   }
   fs::create_directories(directory, code);
@@ -36,8 +117,23 @@ std::optional<RunFolder> RunFolder::open(const fs::path& directory, bool force, 
     if (error) *error = directory.string() + ": cannot create the output folder";
     return std::nullopt;
   }
+  // One run at a time: a second one would mix its outputs into the first's.
+  // The lock goes with the process, however it ends.
+  const int lock = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = lock >= 0 && errno == EWOULDBLOCK;
+    if (lock >= 0) ::close(lock);
+    if (error) {
+      *error =
+          directory.string() + (held ? ": another run is writing into this folder; wait for it to end or "
+                                       "give another output folder"
+                                     : ": cannot be locked for the run");
+    }
+    return std::nullopt;
+  }
   const fs::path manifest = directory / kManifestName;
-  if (fs::is_regular_file(manifest, code)) {
+  // Only a list of our own making: a link in its place is someone else's.
+  if (fs::is_regular_file(fs::symlink_status(manifest, code))) {
     // What a run ended by force (a second Ctrl-C while writing) left under
     // temporary names goes now.
     std::vector<fs::path> leftovers;
@@ -48,7 +144,7 @@ std::optional<RunFolder> RunFolder::open(const fs::path& directory, bool force, 
       }
     }
     for (const fs::path& leftover : leftovers) fs::remove_all(leftover, code);
-    return RunFolder(directory, readManifest(manifest));
+    return RunFolder(directory, readManifest(manifest), lock);
   }
   std::vector<std::string> others;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory, code)) {
@@ -62,12 +158,14 @@ std::optional<RunFolder> RunFolder::open(const fs::path& directory, bool force, 
       *error = directory.string() + ": holds files that are not a previous run's outputs (" + listed +
                "); give an empty or new folder, or --force to write into it anyway";
     }
+    ::close(lock);
     return std::nullopt;
   }
-  return RunFolder(directory, {});
+  return RunFolder(directory, {}, lock);
 }
 
 bool RunFolder::write(const std::string& name, const Writer& writer, std::string* error) {
+  if (!checkPlaces({name}, error)) return false;
   output::OutputFile file(path_ / name);
   std::error_code code;
   fs::create_directories(path_, code);
@@ -87,9 +185,10 @@ bool RunFolder::write(const std::string& name, const Writer& writer, std::string
   return true;
 }
 
-fs::path RunFolder::stageFolder(const std::string& name) {
-  // A name beside the target, as for files; the counter keeps two apart.
-  const fs::path temporary = path_ / ("." + name + ".partial-" + std::to_string(folders_.size()));
+std::optional<fs::path> RunFolder::stageFolder(const std::string& name, std::string* error) {
+  if (!checkPlaces({name}, error)) return std::nullopt;
+  // A name beside the target, drawn as for files.
+  const fs::path temporary = output::temporaryPathFor(path_ / name);
   std::error_code ignored;
   fs::remove_all(temporary, ignored);
   folders_.push_back({name, temporary});
@@ -102,8 +201,12 @@ RunFolder::RunFolder(RunFolder&& other) noexcept
       previous_(std::move(other.previous_)),
       names_(std::move(other.names_)),
       files_(std::move(other.files_)),
-      folders_(std::move(other.folders_)) {
+      folders_(std::move(other.folders_)),
+      inputs_(std::move(other.inputs_)),
+      lock_(other.lock_),
+      partlyPlaced_(other.partlyPlaced_) {
   other.folders_.clear();
+  other.lock_ = -1;
 }
 
 RunFolder::~RunFolder() {
@@ -111,28 +214,91 @@ RunFolder::~RunFolder() {
     std::error_code ignored;
     fs::remove_all(folder.temporary, ignored);
   }
+  if (lock_ >= 0) ::close(lock_);
 }
 
 bool RunFolder::commit(std::string* error) {
-  if (!output::commitAll(files_, error)) return false;
+  std::error_code code;
+  // The folder may have changed during the run: every place is asked again.
   for (const StagedFolder& folder : folders_) {
-    // A folder cannot be renamed over another: the previous one goes first.
-    std::error_code code;
-    const fs::path target = path_ / folder.name;
-    fs::remove_all(target, code);
-    if (!code) fs::rename(folder.temporary, target, code);
-    if (code) {
-      if (error) *error = target.string() + ": cannot be put in place: " + code.message();
+    if (const auto taken = placeTaken(folder.name)) {
+      if (error) *error = *taken;
       return false;
     }
   }
-  folders_.clear();
-  std::string manifest;
-  for (const std::string& name : names_) manifest += name + "\n";
-  if (!output::writeWholeFile(path_ / kManifestName, manifest, error)) return false;
-  const std::set<std::string> kept(names_.begin(), names_.end());
+  // What the previous run left and this one does not write goes, unless the
+  // run read it; then it stays listed, to be cleaned up by a later run.
+  std::vector<std::string> listed = names_;
+  std::vector<std::string> stale;
+  const std::set<std::string> written(names_.begin(), names_.end());
   for (const std::string& name : previous_) {
-    if (kept.count(name) != 0) continue;
+    if (written.count(name) != 0) continue;
+    if (holdsInput(name)) {
+      listed.push_back(name);
+    } else if (isOurs(name)) {
+      stale.push_back(name);
+    }
+  }
+  std::string manifestText;
+  for (const std::string& name : listed) manifestText += name + "\n";
+  output::OutputFile manifest(path_ / kManifestName);
+  if (!manifest.write(manifestText, error)) return false;
+  for (const StagedFolder& folder : folders_) {
+    if (!output::writeWholeFile(folder.temporary / kFolderStampName, "written by velmor-sim\n", error)) {
+      return false;
+    }
+  }
+
+  // A folder cannot be renamed over another: the previous one is moved
+  // aside first, and back when anything after it fails.
+  struct Placed {
+    fs::path target;
+    fs::path temporary;
+    fs::path aside;  // empty: there was none
+  };
+  std::vector<Placed> placed;
+  const auto undoFolders = [&]() {
+    bool undone = true;
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+      std::error_code undo;
+      fs::rename(it->target, it->temporary, undo);
+      if (!undo && !it->aside.empty()) fs::rename(it->aside, it->target, undo);
+      undone = undone && !undo;
+    }
+    return undone;
+  };
+  for (const StagedFolder& folder : folders_) {
+    Placed p{path_ / folder.name, folder.temporary, {}};
+    code.clear();
+    std::error_code missing;
+    if (fs::exists(fs::symlink_status(p.target, missing))) {
+      p.aside = output::temporaryPathFor(p.target);
+      fs::rename(p.target, p.aside, code);
+    }
+    if (!code) fs::rename(folder.temporary, p.target, code);
+    if (code) {
+      if (!p.aside.empty()) {
+        std::error_code back;
+        fs::rename(p.aside, p.target, back);
+        if (back) partlyPlaced_ = true;
+      }
+      if (error) *error = p.target.string() + ": cannot be put in place: " + code.message();
+      partlyPlaced_ = !undoFolders() || partlyPlaced_;
+      return false;
+    }
+    placed.push_back(p);
+  }
+  // The list of outputs goes with the files, last: all of them or none.
+  files_.push_back(std::move(manifest));
+  if (!output::commitAll(files_, error)) {
+    partlyPlaced_ = !undoFolders();
+    return false;
+  }
+  folders_.clear();
+  for (const Placed& p : placed) {
+    if (!p.aside.empty()) fs::remove_all(p.aside, code);
+  }
+  for (const std::string& name : stale) {
     std::error_code ignored;
     fs::remove_all(path_ / name, ignored);
   }

@@ -5,7 +5,10 @@
 // run's outputs whole (or the previous run's, untouched). A folder that
 // holds other files is refused, so that a typo in -o does not mix a run into
 // someone's documents; a previous run's outputs are replaced as a whole,
-// its files that this run does not write again removed.
+// its files that this run does not write again removed. One run at a time
+// writes into a folder; a second is refused while the first holds it. Nothing that is not
+// an earlier run's output (a file the manifest lists, a folder carrying the
+// stamp) is ever replaced or removed, nor anything the run reads.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,6 +25,8 @@ class RunFolder {
   // The list of a run's outputs, written last: its presence makes a folder
   // a previous run's.
   static constexpr const char* kManifestName = ".velmor-sim-run";
+  // Inside every folder output: what marks it as ours to replace.
+  static constexpr const char* kFolderStampName = ".velmor-sim-output";
 
   // Takes `directory` for a run, creating it when missing. Refused, with
   // `error`, when it holds files and is not a previous run's folder, unless
@@ -31,6 +36,14 @@ class RunFolder {
 
   const std::filesystem::path& path() const { return path_; }
 
+  // A file or folder the run reads: never replaced or removed, even when an
+  // earlier run wrote it (a world compiled there, flown again).
+  void keepInput(const std::filesystem::path& input);
+  // Whether each of `names` can be written: its place is free or holds an
+  // earlier run's output that is not an input. Asked before the run, so
+  // that a refusal costs nothing.
+  bool checkPlaces(const std::vector<std::string>& names, std::string* error) const;
+
   // Writes the output `name` through `writer`, which writes the file it is
   // handed (a temporary name beside the output). Nothing visible changes
   // until commit().
@@ -38,19 +51,23 @@ class RunFolder {
   bool write(const std::string& name, const Writer& writer, std::string* error);
   // A folder output made by another program (the compiled world): the
   // program fills the returned folder, a temporary name beside `name`, and
-  // commit() puts it in place of the previous one.
-  std::filesystem::path stageFolder(const std::string& name);
+  // commit() puts it in place of the previous one. Nothing, with `error`,
+  // when its place cannot be taken (checkPlaces).
+  std::optional<std::filesystem::path> stageFolder(const std::string& name, std::string* error);
 
   // The outputs written so far, in order.
   std::vector<std::string> names() const { return names_; }
 
-  // Renames every output into place, writes the list of outputs, and
-  // removes what the previous run left that this one did not write.
+  // Renames every output and the list of outputs into place, all or none,
+  // and removes what the previous run left that this one did not write.
   bool commit(std::string* error);
+  // After a failed commit: whether some of this run's outputs are in place
+  // (putting the previous ones back failed too).
+  bool partlyPlaced() const { return partlyPlaced_; }
 
  private:
-  explicit RunFolder(std::filesystem::path path, std::set<std::string> previous)
-      : path_(std::move(path)), previous_(std::move(previous)) {}
+  RunFolder(std::filesystem::path path, std::set<std::string> previous, int lock)
+      : path_(std::move(path)), previous_(std::move(previous)), lock_(lock) {}
 
  public:
   ~RunFolder();  // removes staged folders that were not committed
@@ -60,6 +77,11 @@ class RunFolder {
   RunFolder& operator=(RunFolder&&) = delete;
 
  private:
+  // Why `name` cannot be written, or nothing when it can.
+  std::optional<std::string> placeTaken(const std::string& name) const;
+  bool holdsInput(const std::string& name) const;
+  bool isOurs(const std::string& name) const;
+
   struct StagedFolder {
     std::string name;
     std::filesystem::path temporary;
@@ -70,6 +92,9 @@ class RunFolder {
   std::vector<std::string> names_;
   std::vector<output::OutputFile> files_;
   std::vector<StagedFolder> folders_;
+  std::vector<std::filesystem::path> inputs_;
+  int lock_ = -1;  // held from open to the end, so one run writes at a time
+  bool partlyPlaced_ = false;
 };
 
 }  // namespace velmor::sim

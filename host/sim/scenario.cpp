@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "input/input_file.h"
 #include "input/nearest_name.h"
 #include "input/strict_json.h"
 #include "input/time_text.h"
@@ -81,6 +81,16 @@ class ObjectReader {
     return asClock(value_.at(key), fieldPath(key));
   }
   double clock(const std::string& key) { return asClock(required(key), fieldPath(key)); }
+  // A time of day: "HH:MM[:SS]" from 00:00 to 23:59:59, or seconds of the day.
+  double timeOfDay(const std::string& key) {
+    const Json& value = required(key);
+    if (!value.is_string() || !parseClockText(value.get<std::string>()))
+      return asClock(value, fieldPath(key));
+    std::string error;
+    const auto seconds = input::parseTimeOfDay(value.get<std::string>(), false, &error);
+    if (!seconds) fail(fieldPath(key), error);
+    return *seconds;
+  }
 
   void rejectUnknownKeys() const {
     for (const auto& item : value_.items()) {
@@ -244,7 +254,7 @@ Scenario readScenario(const Json& document, const std::filesystem::path& file) {
   scenario.worldIsSource = scenario.world.extension() == ".json";
   if (auto plugin = reader.optionalText("plugin")) scenario.plugin = base / *plugin;
 
-  scenario.startSeconds = reader.clock("start");
+  scenario.startSeconds = reader.timeOfDay("start");
   requireRange(scenario.startSeconds, 0.0, kSecondsPerDay - 1.0, "start", "seconds of the day");
   scenario.durationSeconds = reader.clock("duration");
   requirePositive(scenario.durationSeconds, "duration");
@@ -286,9 +296,9 @@ Scenario readScenario(const Json& document, const std::filesystem::path& file) {
     for (std::size_t i = 0; i < jumps.size(); ++i) {
       ObjectReader jump(jumps[i], "clockJumps[" + std::to_string(i) + "]");
       ClockJump entry;
-      entry.atSeconds = jump.clock("at");
+      entry.atSeconds = jump.timeOfDay("at");
       requireRange(entry.atSeconds, 0.0, kSecondsPerDay - 1.0, jump.fieldPath("at"), "seconds of the day");
-      entry.toSeconds = jump.clock("to");
+      entry.toSeconds = jump.timeOfDay("to");
       requireRange(entry.toSeconds, 0.0, kSecondsPerDay - 1.0, jump.fieldPath("to"), "seconds of the day");
       jump.rejectUnknownKeys();
       scenario.clockJumps.push_back(entry);
@@ -374,14 +384,13 @@ std::optional<Scenario> parseScenario(const std::string& text, const std::filesy
 }
 
 std::optional<Scenario> loadScenario(const std::filesystem::path& file, std::string* error) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) {
-    if (error) *error = file.string() + ": cannot be opened";
+  std::string problem;
+  const std::optional<std::string> text = input::readInputFile(file.string(), &problem);
+  if (!text) {
+    if (error) *error = file.string() + ": " + problem;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return parseScenario(text.str(), file, error);
+  return parseScenario(*text, file, error);
 }
 
 }  // namespace velmor::sim

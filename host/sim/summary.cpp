@@ -6,7 +6,10 @@
 #include <set>
 
 #include "input/time_text.h"
+#include "output/json_text.h"
+#include "output/safe_text.h"
 #include "outputs.h"
+#include "position_jumps.h"
 
 namespace velmor::sim {
 namespace {
@@ -47,24 +50,6 @@ const char* milestoneLabel(Milestone milestone) {
       break;
   }
   return "";
-}
-
-const char* jumpLabel(JumpCause cause) {
-  switch (cause) {
-    case JumpCause::NewObject:
-      return "new object, flight shown";
-    case JumpCause::EnRouteReplacement:
-      return "en-route re-placement";
-    case JumpCause::LegAdvance:
-      return "leg advance";
-    case JumpCause::PatternStart:
-      return "pattern start";
-    case JumpCause::ArrivalStop:
-      return "arrival stop";
-    case JumpCause::Other:
-      break;
-  }
-  return "anything else";
 }
 
 std::size_t flightsEachSideOfClockJumps(const RunRecord& record) {
@@ -149,8 +134,10 @@ Summary summarise(const Scenario& scenario, const RunRecord& record) {
     if (jump.cause == JumpCause::ArrivalStop && jump.horizontalFeet > summary.worstArrivalStopFeet) {
       summary.worstArrivalStopFeet = jump.horizontalFeet;
       summary.worstArrivalStopFrameFlightFeet = jump.frameFlightFeet;
+      summary.worstArrivalStopFlownSincePlacedFeet = jump.flownSincePlacedFeet;
     }
     if (jump.cause != JumpCause::EnRouteReplacement) continue;
+    if (jump.horizontalFeet < kReplacementDrawnFromFeet) ++summary.replacementsLeftOffMap;
     const double percent =
         jump.flownSincePlacedFeet > 0.0 ? 100.0 * jump.horizontalFeet / jump.flownSincePlacedFeet : 100.0;
     if (percent > summary.worstReplacementPercent) {
@@ -174,8 +161,8 @@ double objectsPerFlight(const Summary& s) {
 
 void printSummary(std::FILE* out, const Summary& s) {
   // The plug-in's own progress lines may leave the line open.
-  std::fprintf(out, "\n%s: %lld frames of %.3g s, %s of simulated time\n", s.scenario.c_str(),
-               static_cast<long long>(s.frames), s.frameSeconds,
+  std::fprintf(out, "\n%s: %lld frames of %.3g s, %s of simulated time\n",
+               output::printableText(s.scenario).c_str(), static_cast<long long>(s.frames), s.frameSeconds,
                input::formatDuration(s.simulatedSeconds).c_str());
   if (s.interrupted) {
     std::fprintf(out,
@@ -199,7 +186,8 @@ void printSummary(std::FILE* out, const Summary& s) {
     if (milestone == Milestone::OutOfSight) {
       for (const MilestoneEvent& event : s.outOfSight) {
         std::fprintf(out, "    %s %-8s %s\n", formatClock(event.clockSeconds).c_str(),
-                     event.registration.c_str(), event.detail.c_str());
+                     output::printableText(event.registration).c_str(),
+                     output::printableText(event.detail).c_str());
       }
     }
   }
@@ -210,7 +198,7 @@ void printSummary(std::FILE* out, const Summary& s) {
     twiceNames += (twiceNames.empty() ? "" : " ") + registration;
   }
   row("flights shown twice at once", twice);
-  if (twice > 0) std::fprintf(out, "    %s\n", twiceNames.c_str());
+  if (twice > 0) std::fprintf(out, "    %s\n", output::printableText(twiceNames).c_str());
   row("rebuilds", s.rebuilds);
   std::fprintf(out, "  climb-outs ended: %lld in a leg advance, %lld stopped, %lld otherwise\n",
                static_cast<long long>(s.climbOutsToLegAdvance), static_cast<long long>(s.climbOutsStopped),
@@ -219,12 +207,16 @@ void printSummary(std::FILE* out, const Summary& s) {
   for (const auto& [cause, count] : s.positionJumps) {
     std::fprintf(out, "    %-26s %10lld", jumpLabel(cause), static_cast<long long>(count));
     if (cause == JumpCause::EnRouteReplacement && count > 0) {
-      std::fprintf(out, "  worst %.2f %% of the distance flown since placed (%.0f ft)",
-                   s.worstReplacementPercent, s.worstReplacementFeet);
+      std::fprintf(
+          out,
+          "  worst %.2f %% of the distance flown since placed (%.0f ft); %lld under 0.5 nm, left off map.png",
+          s.worstReplacementPercent, s.worstReplacementFeet,
+          static_cast<long long>(s.replacementsLeftOffMap));
     }
     if (cause == JumpCause::ArrivalStop && count > 0) {
-      std::fprintf(out, "  worst %.0f ft, with %.0f ft flown in its frame", s.worstArrivalStopFeet,
-                   s.worstArrivalStopFrameFlightFeet);
+      std::fprintf(out, "  worst %.0f ft, with %.0f ft flown in its frame and %.0f ft since placed",
+                   s.worstArrivalStopFeet, s.worstArrivalStopFrameFlightFeet,
+                   s.worstArrivalStopFlownSincePlacedFeet);
     }
     std::fprintf(out, "\n");
   }
@@ -244,14 +236,31 @@ void printSummary(std::FILE* out, const Summary& s) {
     std::fprintf(out, "  clock jump %s: its time never came\n", jump.c_str());
   }
   for (const std::string& message : s.messages) {
-    std::fprintf(out, "  message shown: %s\n", message.c_str());
+    std::fprintf(out, "  message shown: %s\n", output::printableText(message).c_str());
   }
   for (const std::string& violation : s.violations) {
-    std::fprintf(out, "  HOST RULE BROKEN: %s\n", violation.c_str());
+    std::fprintf(out, "  HOST RULE BROKEN: %s\n", output::printableText(violation).c_str());
   }
   for (const int trap : s.trapsHit) {
     std::fprintf(out, "  HOST RULE BROKEN: table entry %d called, which the host does not serve\n", trap);
   }
+}
+
+void printSummaryLine(std::FILE* out, const Summary& s, const std::string& outputs) {
+  std::int64_t jumps = 0;
+  for (const auto& [cause, count] : s.positionJumps) jumps += count;
+  const auto milestone = [&s](Milestone m) {
+    const auto found = s.milestones.find(m);
+    return static_cast<long long>(found == s.milestones.end() ? 0 : found->second);
+  };
+  const std::size_t broken = s.violations.size() + s.trapsHit.size();
+  std::fprintf(out,
+               "%s: %lld frames%s, %zu flights, %lld objects, %lld touchdowns, %lld jumps, %zu messages, %zu "
+               "host rules broken%s%s\n",
+               output::printableText(s.scenario).c_str(), static_cast<long long>(s.frames),
+               s.interrupted ? " (interrupted)" : "", s.flightsSeen, static_cast<long long>(s.objectsCreated),
+               milestone(Milestone::Touchdown), static_cast<long long>(jumps), s.messages.size(), broken,
+               outputs.empty() ? "" : "; outputs in ", outputs.c_str());
 }
 
 bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::string* error) {
@@ -290,8 +299,10 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   for (const auto& [cause, count] : s.positionJumps) positionJumps[jumpCauseName(cause)] = count;
   json["enRouteReplacementWorst"] = {{"percentOfDistanceFlown", s.worstReplacementPercent},
                                      {"feet", s.worstReplacementFeet}};
+  json["enRouteReplacementsLeftOffMap"] = s.replacementsLeftOffMap;
   json["arrivalStopWorst"] = {{"feet", s.worstArrivalStopFeet},
-                              {"flownInItsFrameFeet", s.worstArrivalStopFrameFlightFeet}};
+                              {"flownInItsFrameFeet", s.worstArrivalStopFrameFlightFeet},
+                              {"flownSincePlacedFeet", s.worstArrivalStopFlownSincePlacedFeet}};
   json["pluginFrameMs"] = {{"median", s.frameMedianMs}, {"worst", s.frameWorstMs}};
   json["pluginRebuildMs"] = {{"median", s.rebuildMedianMs}, {"worst", s.rebuildWorstMs}};
   json["hostCalls"] = s.hostCalls;
@@ -307,7 +318,7 @@ bool writeSummaryJson(const std::filesystem::path& path, const Summary& s, std::
   json["trapsHit"] = s.trapsHit;
 
   std::ofstream file(path);
-  file << json.dump(2) << "\n";
+  file << output::jsonText(json, 2) << "\n";
   file.close();
   if (!file) {
     if (error) *error = path.string() + ": cannot be written";

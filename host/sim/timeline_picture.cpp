@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -43,18 +44,21 @@ std::vector<const FlightTrack*> timelineRows(const RunRecord& record) {
 
 // The plot: one row per flight, run time from left to right.
 struct TimelineLayout {
+  static double rowHeightFor(std::size_t rows) { return rows > 120 ? 8.0 : 16.0; }
+  static constexpr double kHeadingAndKeyHeight = 90 + 110;  // top, and below the plot
+
   TimelineLayout(const RunRecord& record, std::size_t rows)
-      : rowHeight(rows > 120 ? 8.0 : 16.0),
+      : rowHeight(rowHeightFor(rows)),
         plotHeight(std::max(1.0, static_cast<double>(rows)) * rowHeight),
         total(record.frames.empty() ? 1.0 : record.frames.back().elapsedSeconds) {}
 
   int width() const { return static_cast<int>(left + plotWidth + 40); }
-  int height() const { return static_cast<int>(top + plotHeight + 110); }
+  int height() const { return static_cast<int>(plotHeight + kHeadingAndKeyHeight); }
   double x(double elapsed) const { return left + elapsed / total * plotWidth; }
 
   const double rowHeight;
   const double left = 150;
-  const double top = 90;
+  const double top = kHeadingAndKeyHeight - 110;
   const double plotWidth = 1400;
   const double plotHeight;
   const double total;  // run seconds across the plot
@@ -201,11 +205,21 @@ void drawTimelineKey(cairo_t* cr, const TimelineLayout& plot) {
 
 bool drawTimeline(const std::filesystem::path& path, const PictureContext& context, std::string* error) {
   const RunRecord& record = context.record;
-  const std::vector<const FlightTrack*> flights = timelineRows(record);
+  std::vector<const FlightTrack*> flights = timelineRows(record);
+  // Past the picture's limit the first flights seen are drawn, and the
+  // picture says so; every other output holds them all.
+  const std::size_t seen = flights.size();
+  flights.resize(rowsThatFit(seen, TimelineLayout::rowHeightFor(seen), TimelineLayout::kHeadingAndKeyHeight));
   const TimelineLayout plot(record, flights.size());
   Surface picture(plot.width(), plot.height());
   cairo_t* cr = picture.cr;
   drawTimelineHeading(cr, context);
+  if (flights.size() < seen) {
+    const std::string note = rowsLeftOutNote(flights.size(), seen, "flights");
+    cairo_set_source_rgb(cr, 0.7, 0, 0);
+    text(cr, 20, 78, "shown: " + note + " (all are in trace.csv and replay.html)", 12, true);
+    std::fprintf(stderr, "velmor-sim: warning: timeline.png shows %s\n", note.c_str());
+  }
   drawClockTicks(cr, context, plot);
   drawFlightRows(cr, record, flights, plot);
   drawRebuilds(cr, record, plot);

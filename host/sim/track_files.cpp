@@ -11,6 +11,8 @@
 #include <tuple>
 
 #include "data/angles.h"
+#include "output/json_text.h"
+#include "output/safe_text.h"
 #include "outputs.h"
 #include "run_calendar.h"
 
@@ -47,9 +49,11 @@ std::string partList(std::uint8_t bits) {
   return list;
 }
 
-// CSV field: quoted when it holds a separator or a quote.
-std::string csv(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+// CSV field: control characters escaped (a line break would end the row),
+// quoted when it holds a separator or a quote.
+std::string csv(const std::string& raw) {
+  const std::string text = output::printableText(raw);
+  if (text.find_first_of(",\"") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -71,7 +75,9 @@ constexpr double kGisEverySeconds = 5.0;
 
 }  // namespace
 
-std::string markupEscaped(const std::string& text) {
+std::string markupEscaped(const std::string& raw) {
+  // XML holds no control characters, not even as references.
+  const std::string text = output::printableText(raw);
   std::string escaped;
   for (char c : text) {
     switch (c) {
@@ -198,11 +204,12 @@ bool writeEvents(const std::filesystem::path& path, const RunRecord& record, std
   std::vector<Row> rows;
   char line[512];
   for (const ObjectLife& life : record.objects) {
-    std::snprintf(line, sizeof line, "%lld,%.3f,%s,%lld,%s,created,,,,,,,%s\n",
+    // The escaped title may outgrow the line buffer: it is appended whole.
+    std::snprintf(line, sizeof line, "%lld,%.3f,%s,%lld,%s,created,,,,,,,",
                   static_cast<long long>(life.createdFrame), life.createdElapsed,
                   formatClock(life.createdClock).c_str(), static_cast<long long>(life.id),
-                  csv(life.registration).c_str(), csv(life.title).c_str());
-    rows.push_back({life.createdFrame, 0, line});
+                  csv(life.registration).c_str());
+    rows.push_back({life.createdFrame, 0, std::string(line) + csv(life.title) + "\n"});
     if (life.destroyedFrame >= 0) {
       std::snprintf(line, sizeof line, "%lld,%.3f,%s,%lld,%s,destroyed,,,,,,,\n",
                     static_cast<long long>(life.destroyedFrame), life.destroyedElapsed,
@@ -336,7 +343,7 @@ bool writeGeoJson(const std::filesystem::path& path, const RunRecord& record, co
   }
   Json document = {{"type", "FeatureCollection"}, {"features", features}};
   std::ofstream file(path);
-  file << document.dump() << "\n";
+  file << output::jsonText(std::move(document)) << "\n";
   if (!file) {
     if (error) *error = path.string() + ": cannot be written";
     return false;

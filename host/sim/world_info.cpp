@@ -35,7 +35,7 @@ void readTraffic(const std::filesystem::path& path, WorldInfo& world) {
     WorldPlan plan;
     plan.registration = codeText(p->registration, 8);
     plan.periodSeconds = (p->periodCode < 8 ? RepeatPeriodHours[p->periodCode] : 24) * 3600u;
-    for (const FlightLeg* leg = p->legs; leg; leg = leg->next) {
+    for (const FlightLeg* leg = p->legs; leg != p->legs + p->legCount; ++leg) {
       plan.legs.push_back(
           {leg->departureTime, leg->arrivalTime, codeText(leg->destinationIcao, 4), leg->number});
     }

@@ -116,13 +116,13 @@ bool sameInPeriod(std::uint32_t a, std::uint32_t b, const ActiveFlight& flight) 
 }
 
 // The flown route from the taxi paths and the route fields.
-void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
+void workOutFlownRoute(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
                        std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
                        std::uint16_t arrivalNumber);
 
 }  // namespace
 
-void planFlownLeg(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
+void planFlownLeg(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
                   std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
                   std::uint16_t arrivalNumber, const ActiveFlight* shown) {
   // The route's times stand on the line of `departure`; the clock is put on it.
@@ -155,7 +155,7 @@ void planFlownLeg(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uin
 
 namespace {
 
-void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
+void workOutFlownRoute(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
                        std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
                        std::uint16_t arrivalNumber) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
@@ -166,8 +166,9 @@ void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std
   HostPosition start = flownStartWithoutPath(flight.departurePoint, flight.departureElevation);
   double climbHeading = 0.0;
   const double* startHeading = nullptr;
-  const TaxiPath* leaving =
-      taxiPaths != nullptr ? taxiPaths->find(flight.departureIcao, departureNumber, 'D', 'd') : nullptr;
+  const TaxiPath* leaving = taxiPaths != nullptr ? taxiPaths->first(flight.departureIcao, departureNumber,
+                                                                    GroundPathKind::kDeparture)
+                                                 : nullptr;
   if (leaving != nullptr && leaving->nodes != nullptr) {
     const HostPosition stand{leaving->originLatitude, leaving->originLongitude, 0.0};
     start = departurePhaseEnd(stand, LinkedNodes(leaving->nodes), leaving->letter,
@@ -179,7 +180,8 @@ void workOutFlownRoute(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std
   double downwind = 0.0;
   const double* endHeading = nullptr;
   const TaxiPath* landing =
-      taxiPaths != nullptr ? taxiPaths->find(flight.arrivalIcao, arrivalNumber, 'A', 'a') : nullptr;
+      taxiPaths != nullptr ? taxiPaths->first(flight.arrivalIcao, arrivalNumber, GroundPathKind::kArrival)
+                           : nullptr;
   if (landing != nullptr && landing->nodes != nullptr) {
     const HostPosition touchdown{landing->originLatitude, landing->originLongitude, 0.0};
     end = flownEndOnPath(touchdown, landing->nodes->heading, flight.arrivalElevation, &offsetGround);
@@ -245,7 +247,8 @@ void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   HostSetSpeed(flight.hostRef, &flight.flownSpeed);
 }
 
-void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, const ActiveFlight* shown) {
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPaths,
+                            const ActiveFlight* shown) {
   if (flight.profile == FlightProfile::kFlown) {
     planFlownLeg(flight, taxiPaths, flight.legDeparture, flight.legArrival, flight.legAltitude,
                  flight.previousLegNumber, flight.legNumber, shown);

@@ -7,7 +7,7 @@
 #include "data/airport_code_cache.h"
 #include "data/airport_index.h"
 #include "data/schedule_lookup.h"
-#include "data/taxi_path_index.h"
+#include "data/taxi_path_lookup.h"
 #include "data/taxi_path_records.h"
 #include "data/traffic_records.h"
 #include "flight_model/flight_constants.h"
@@ -38,7 +38,7 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
 // (`taxiPaths`), and is placed where that has it.
 // `shown`, when given, is the record that showed the flight before the
 // rebuild: its flown route is taken over when it was worked out for the same leg.
-void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths = nullptr,
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPaths = nullptr,
                             const ActiveFlight* shown = nullptr);
 
 // The flown leg of `flight` from the departure at `departure` to the arrival
@@ -46,7 +46,7 @@ void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathIndex* taxiPaths
 // `departureIcao` by departure path `departureNumber` and landing at
 // arrivalIcao on arrival path `arrivalNumber`; the route fields must be
 // those of that leg.
-void planFlownLeg(ActiveFlight& flight, const TaxiPathIndex* taxiPaths, std::uint32_t departure,
+void planFlownLeg(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
                   std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
                   std::uint16_t arrivalNumber, const ActiveFlight* shown = nullptr);
 // The flown profile at the frame's clock (`secondsInPeriod`): where the

@@ -6,6 +6,7 @@
 #include "behaviour/departure_sequence.h"
 #include "behaviour/flight_route.h"
 #include "behaviour/ground_path.h"
+#include "data/taxi_path_lookup.h"
 #include "flight_model/flown_route.h"
 #include "flights/schedule_clock.h"
 #include "host_interface/host_services.h"
@@ -137,7 +138,7 @@ void advanceLeg(const FlightUpdateContext& context, ActiveFlight& flight) {
   if (flight.profile == FlightProfile::kFlown && routed) {
     // The climb-out hands over where the aircraft is: only its course, pitch
     // and speed change.
-    planFlownLeg(flight, &context.database.taxiPathIndex, flight.nextDeparture, flight.nextArrival,
+    planFlownLeg(flight, &context.database.taxiPathLookup, flight.nextDeparture, flight.nextArrival,
                  flight.nextAltitude, flight.legNumber,
                  static_cast<std::uint16_t>(flight.nextLegNumber & 0xFFFFu));
     followFlownLeg(flight, timeInPeriod(flight));
@@ -293,15 +294,20 @@ void startGroundSequence(const FlightUpdateContext& context, ActiveFlight& fligh
                          GroundSequenceState& state) {
   HostPosition position{0.0, 0.0, 0.0};
   HostGetPosition(flight.hostRef, &position);
-  const TaxiPath* taxiPaths = context.database.taxiPaths;
+  // The sequences take the first matching path of the list: the lookup
+  // finds it without a walk, and the list handed on starts there (or is
+  // empty), so their own walk stops at its first path.
+  const TaxiPathLookup& paths = context.database.taxiPathLookup;
   if (state.sequenceKind == kArrivalSequence) {
     const float baseAltitude = groundElevation(
         context, flight, state.secondsAtStart != 0 ? flight.departureElevation : flight.arrivalElevation);
+    const TaxiPath* taxiPaths = paths.first(flight.arrivalIcao, state.pathNumber, GroundPathKind::kArrival);
     flight.arrivalRunning =
         startArrival(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
   } else if (state.sequenceKind == kDepartureSequence) {
     // The departure leaves from the current leg's arrival airport.
     const float baseAltitude = groundElevation(context, flight, flight.departureElevation);
+    const TaxiPath* taxiPaths = paths.first(flight.arrivalIcao, state.pathNumber, GroundPathKind::kDeparture);
     flight.departureRunning =
         startDeparture(state, flight.hostRef, taxiPaths, flight.arrivalIcao, &position, baseAltitude);
   }

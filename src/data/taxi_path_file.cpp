@@ -8,6 +8,7 @@
 #include "data/file_cursor.h"
 #include "data/record_list.h"
 #include "data/value_ranges.h"
+#include "os/data_file.h"
 
 namespace velmor {
 namespace {
@@ -180,8 +181,12 @@ int readTaxiPathStream(std::FILE* file, RecordArena& storage, TaxiPath** taxiPat
 
 int readTaxiPathFile(const char* path, RecordArena& storage, TaxiPath** taxiPaths, ReadReport* report,
                      std::FILE* progress) {
-  std::FILE* file = std::fopen(path, "rb");
+  const OpenedDataFile opened = openDataFile(path);
+  std::FILE* file = opened.file;
   if (file == nullptr) {
+    // A FIFO or a device is not waited on: the load goes on without it.
+    if (opened.refusal == DataFileRefusal::kNotRegular)
+      report->addFormatted("%s: is %s, not a regular file; it is not read", path, opened.what);
     if (std::FILE* diagnostic = std::fopen(kDiagnosticFile, "w")) {
       std::fputs("ERR_UNABLE_TO_OPEN_FILE!\n", diagnostic);
       std::fclose(diagnostic);

@@ -15,12 +15,14 @@ namespace velmor {
 // Reads the whole taxi path file at `path`, appending to the list; the
 // records are taken from `storage`. Returns kReadOk, kReadShort or
 // kReadNotOpened (also in `report`); every failure adds
-// "ERR_UNABLE_TO_OPEN_FILE : TaxiPath.bgl" to the report once. A record whose
-// size is below its header, or whose doubles are not all finite and within
-// their ranges (data/value_ranges.h), ends the read as a short one; the paths
-// before it stay. Running out of memory ends it too, with a message saying so
-// and what was kept. `progress` receives the progress lines (null: standard
-// output; tools pass their error stream to keep their output clean).
+// "ERR_UNABLE_TO_OPEN_FILE : TaxiPath.bgl" to the report once (a path that is
+// not a regular file, such as a FIFO, is not opened: it is refused at once,
+// with a message saying what it is). A record whose size is below its
+// header, or whose doubles are not all finite and within their ranges
+// (data/value_ranges.h), ends the read as a short one; the paths before it
+// stay. Running out of memory ends it too, with a message saying so and what
+// was kept. `progress` receives the progress lines (null: standard output;
+// tools pass their error stream to keep their output clean).
 int readTaxiPathFile(const char* path, RecordArena& storage, TaxiPath** taxiPaths, ReadReport* report,
                      std::FILE* progress = nullptr);
 // The same from a stream open for reading at its start (the fuzz targets read

@@ -20,6 +20,7 @@ TrafficDatabase::TrafficDatabase(const char* trafficPath, const char* taxiPathPa
 TrafficDatabase::~TrafficDatabase() {
   // Nothing refers to the records once the database is gone.
   lookup.release();
+  taxiPathLookup.release();
   releaseAirportIndex(&airportIndex);
   releasePlanOrder(&planOrder_);
 }
@@ -39,7 +40,7 @@ TrafficDatabase::TrafficDatabase(std::FILE* trafficFile, std::FILE* taxiPathFile
   ReadReport taxi;
   taxiPathStatus = readTaxiPathStream(taxiPathFile, storage_, &taxiPaths, &taxi);
   showReadMessages(taxi);
-  taxiPathIndex.build(taxiPaths);
+  taxiPathLookup.build(taxiPaths);
 }
 
 void TrafficDatabase::load(const char* trafficPath, const char* taxiPathPath) {
@@ -76,7 +77,8 @@ int TrafficDatabase::loadTaxiPathFile(const char* path) {
   ReadReport report;
   taxiPathStatus = readTaxiPathFile(path, storage_, &taxiPaths, &report);
   showReadMessages(report);
-  taxiPathIndex.build(taxiPaths);
+  // Without room for the index the sequences walk the list: the same answers.
+  taxiPathLookup.build(taxiPaths);
   return 0;
 }
 

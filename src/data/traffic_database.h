@@ -9,7 +9,7 @@
 #include "data/read_report.h"
 #include "data/record_arena.h"
 #include "data/schedule_lookup.h"
-#include "data/taxi_path_index.h"
+#include "data/taxi_path_lookup.h"
 #include "data/taxi_path_records.h"
 #include "data/traffic_file.h"
 #include "data/traffic_records.h"
@@ -34,11 +34,13 @@ class TrafficDatabase {
   FlightPlanRecord* flightPlans = nullptr;
   TileSchedule* tileSchedules = nullptr;
   TaxiPath* taxiPaths = nullptr;
-  TaxiPathIndex taxiPathIndex;  // over taxiPaths, built when they are read
   AirportIndex airportIndex{nullptr, 0};
   // First record of each key in file order, so lookups cost a search, not a
   // walk of the whole list.
   ScheduleLookup lookup;
+  // The first taxi path of each airport code, number and kind, likewise;
+  // built once the taxi paths are read.
+  TaxiPathLookup taxiPathLookup;
 
   // How the file's flights fly, as its header's mark says.
   FlightProfile flightProfile = FlightProfile::kWritten;

@@ -9,6 +9,7 @@
 #include "data/file_cursor.h"
 #include "data/record_list.h"
 #include "data/value_ranges.h"
+#include "os/data_file.h"
 #include "os/heap.h"
 
 namespace velmor {
@@ -264,11 +265,10 @@ int readFlightPlanSection(SectionRead& read, FlightPlanRecord** flightPlans) {
           FlightLeg& leg = legs[first + i];
           leg.departureTime = decodePackedTime(loadU16(bytes));
           leg.arrivalTime = decodePackedTime(loadU16(bytes + 2));
-          copyText(leg.destinationIcao, bytes + 4, 4);
+          copyPadded(leg.destinationIcao, bytes + 4, sizeof leg.destinationIcao);
           const std::uint32_t word = loadU32(bytes + 8);
           leg.altitude = static_cast<std::uint16_t>(word & 0x3FFu);
           leg.number = static_cast<std::uint16_t>((word >> 10) & 0x3FFFu);
-          if (first + i > 0) legs[first + i - 1].next = &leg;
         }
       }
       plan->legs = legs;
@@ -374,8 +374,12 @@ int readTrafficStream(std::FILE* file, RecordArena& storage, TrafficLists lists,
 }
 
 int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, ReadReport* report) {
-  std::FILE* file = std::fopen(path, "rb");
+  const OpenedDataFile opened = openDataFile(path);
+  std::FILE* file = opened.file;
   if (file == nullptr) {
+    // A FIFO or a device is not waited on: the load goes on without it.
+    if (opened.refusal == DataFileRefusal::kNotRegular)
+      report->addFormatted("%s: is %s, not a regular file; it is not read", path, opened.what);
     // The same text for every failure; a file not opened is thus reported twice.
     report->status = kReadNotOpened;
     report->add(kTrafficFileMessage);

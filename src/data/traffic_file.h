@@ -28,8 +28,10 @@ struct TrafficLists {
 // records are taken from `storage`. Returns kReadOk, kReadShort or
 // kReadNotOpened (also in `report`). Every failure adds
 // "ERR_UNABLE_TO_OPEN_FILE : traffic.bgl" to the report (twice when the
-// file cannot be opened); running out of memory ends the read as a short
-// one, with a message saying so and what was kept before it. An airport
+// file cannot be opened; a path that is not a regular file, such as a FIFO,
+// is not opened: it is refused at once, with a message saying what it is);
+// running out of memory ends the read as a short one, with a message saying
+// so and what was kept before it. An airport
 // whose latitude or elevation is out of range is dropped and reported; the
 // read goes on. Whatever was read whole before a failure is kept.
 int readTrafficFile(const char* path, RecordArena& storage, TrafficLists lists, ReadReport* report);

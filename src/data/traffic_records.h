@@ -37,14 +37,17 @@ struct AircraftTypeRecord {
   char title[104];            // model title, at most 103 characters and a NUL
 };
 
+// 16 bytes: a plan may hold millions of legs, which must not cost more than
+// the file's 12 bytes each by much. The legs of a plan are one array
+// (FlightPlanRecord::legs), in file order.
 struct FlightLeg {
-  FlightLeg* next;
   std::uint32_t departureTime;  // seconds from the start of the repeat period
   std::uint32_t arrivalTime;    // seconds; below departureTime when the leg crosses the period's end
   std::uint16_t altitude;       // hundreds of feet, 0-1023
   std::uint16_t number;         // taxi path number, 0-16383
-  char destinationIcao[5];      // at most 4 characters, NUL padded
+  char destinationIcao[4];      // up to 4 characters, NUL padded; 4 characters have no terminator
 };
+static_assert(sizeof(FlightLeg) == 16, "a leg holds its 12 bytes of the file in 16");
 
 struct LegTimeSegment;  // flight_model/leg_time_index.h: built after load by the manager
 
@@ -58,7 +61,7 @@ struct FlightPlanRecord {
   std::uint8_t legsInOrder;
   std::uint32_t flightPlanId;
   char registration[8];  // up to 8 characters, NUL padded; 8 characters have no terminator
-  FlightLeg* legs;       // array of legCount legs, also linked through `next`
+  FlightLeg* legs;       // array of legCount legs, in file order
   std::uint32_t legCount;
   std::uint32_t legTimeCount;  // entries of legTimes
   // The legs in flight at each second of the plan's time line; null until

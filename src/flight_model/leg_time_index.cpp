@@ -8,10 +8,11 @@
 namespace velmor {
 namespace {
 
+// 8 bytes: a plan of millions of legs needs two per leg while it is indexed.
 struct Event {
   std::uint32_t time;
-  std::uint32_t leg;
-  bool starts;
+  std::uint32_t leg : 31;
+  std::uint32_t starts : 1;
 };
 
 // Working memory, kept from one plan to the next and grown when a plan
@@ -68,6 +69,9 @@ struct LegTimeIndexer::Scratch {
   std::size_t departsCapacity = 0;
   std::uint8_t* closed = nullptr;
   std::size_t closedCapacity = 0;
+  // The segments as they are found; the plan keeps a copy of just as many.
+  LegTimeSegment* segments = nullptr;
+  std::size_t segmentCapacity = 0;
 };
 
 LegTimeIndexer::LegTimeIndexer() : scratch_(nullptr) {}
@@ -78,6 +82,7 @@ LegTimeIndexer::~LegTimeIndexer() {
   releaseBlock(scratch_->open);
   releaseBlock(scratch_->departsFromLast);
   releaseBlock(scratch_->closed);
+  releaseBlock(scratch_->segments);
   releaseBlock(scratch_);
 }
 
@@ -129,16 +134,17 @@ bool LegTimeIndexer::build(FlightPlanRecord& plan, RecordArena& storage) {
     w.departsFromLast[i] = departsFromLast(plan, i);
     // In flight for d < q < a: from d + 1 up to (not including) a.
     if (d + 1 < a) {
-      w.events[eventCount++] = Event{d + 1, i, true};
-      w.events[eventCount++] = Event{a, i, false};
+      w.events[eventCount++] = Event{d + 1, i, 1};
+      w.events[eventCount++] = Event{a, i, 0};
     }
   }
   if (eventCount == 0) return true;
   std::sort(w.events, w.events + eventCount, [](const Event& x, const Event& y) { return x.time < y.time; });
 
-  // At most one segment per distinct event time.
-  auto* segments = storage.makeArray<LegTimeSegment>(eventCount);
-  if (segments == nullptr) return false;
+  // At most one segment per distinct event time: far fewer than the events
+  // when many legs share their times.
+  if (!reserve(w.segments, w.segmentCapacity, eventCount)) return false;
+  LegTimeSegment* segments = w.segments;
   std::size_t segmentCount = 0;
   std::size_t openCount = 0;
   std::uint32_t openDepartingFromLast = 0;
@@ -146,7 +152,7 @@ bool LegTimeIndexer::build(FlightPlanRecord& plan, RecordArena& storage) {
     const std::uint32_t time = w.events[e].time;
     for (; e < eventCount && w.events[e].time == time; ++e) {
       const Event& event = w.events[e];
-      if (event.starts) {
+      if (event.starts != 0) {
         w.open[openCount++] = event.leg;
         std::push_heap(w.open, w.open + openCount);
         w.closed[event.leg] = 0;
@@ -167,8 +173,10 @@ bool LegTimeIndexer::build(FlightPlanRecord& plan, RecordArena& storage) {
     }
     segments[segmentCount++] = segment;
   }
-  storage.shrinkLast(segments, segmentCount * sizeof(LegTimeSegment));
-  plan.legTimes = segments;
+  auto* kept = storage.makeArrayForOverwrite<LegTimeSegment>(segmentCount);
+  if (kept == nullptr) return false;
+  std::copy(segments, segments + segmentCount, kept);
+  plan.legTimes = kept;
   plan.legTimeCount = static_cast<std::uint32_t>(segmentCount);
   return true;
 }

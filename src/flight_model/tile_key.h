@@ -2,7 +2,7 @@
 // The world grid of the tile index: 384 columns of 0.9375 degrees of
 // longitude from 180 W and 256 rows of 0.703125 degrees of latitude from the
 // North Pole. Exactly 180 E gives column 384 and exactly 90 S row 256; both
-// are outside the grid and find no tile.
+// are outside the grid and find no tile, though a region around them does.
 #include <cmath>
 #include <cstdint>
 
@@ -28,6 +28,30 @@ inline std::uint16_t cutTileIndex(double value) {
 // Whether the key names a tile of the grid (a position exactly at 180 E or
 // 90 S, or far outside the earth, gives one that does not).
 inline bool onTileGrid(TileKey key) { return key.column < kTileColumns && key.row < kTileRows; }
+
+// The tile `columnOffset` columns east and `rowOffset` rows south of the
+// user's tile `centre`, for the 3 x 3 region around it. The columns go round
+// the earth: east of column 383 lies column 0 again, and a centre exactly at
+// 180 E (column 384) is column 0's meridian. The rows do not: false beyond a
+// pole, and for a centre off the grid (a position far outside the earth).
+inline bool tileBeside(TileKey centre, int columnOffset, int rowOffset, TileKey* beside) {
+  if (centre.column > kTileColumns || centre.row > kTileRows) return false;
+  const int row = centre.row + rowOffset;
+  if (row < 0 || row >= kTileRows) return false;
+  const int column = ((centre.column + columnOffset) % kTileColumns + kTileColumns) % kTileColumns;
+  *beside = TileKey{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row)};
+  return true;
+}
+
+// Whether one user's 3 x 3 region can hold both tiles of the grid: at most
+// two columns apart round the earth and two rows apart. Tiles off the grid
+// are in no region.
+inline bool inOneRegion(TileKey a, TileKey b) {
+  if (!onTileGrid(a) || !onTileGrid(b)) return false;
+  const int columns = a.column > b.column ? a.column - b.column : b.column - a.column;
+  const int rows = a.row > b.row ? a.row - b.row : b.row - a.row;
+  return (columns <= 2 || columns >= kTileColumns - 2) && rows <= 2;
+}
 
 namespace tile_detail {
 

@@ -69,7 +69,7 @@ void advanceTemporarily(ActiveFlight& flight, std::uint32_t windowStart, std::ui
 // route and en-route position. False when the flight is not placed (outside
 // its window, no leg, or an airport missing from the index).
 bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
-                      PlacementCaches& caches, const TaxiPathIndex* taxiPaths,
+                      PlacementCaches& caches, const TaxiPathLookup* taxiPaths,
                       const ActiveFlight* shown = nullptr) {
   // No leg to fly, or no period to time it in (period codes 8 to 15).
   if (!flight.hasCurrentLeg || flight.periodHours == 0) return false;
@@ -134,7 +134,7 @@ struct ShownTable {
 // first shown flight of its plan (each shown flight once).
 void placeAndMatch(ActiveFlightTable& flights, const ActiveFlightTable& shownFlights, RebuildSlot* slots,
                    RebuildBuffers& buffers, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
-                   PlacementCaches& caches, const TaxiPathIndex* taxiPaths) {
+                   PlacementCaches& caches, const TaxiPathLookup* taxiPaths) {
   for (std::int32_t i = 0; i < flights.count; ++i) {
     ActiveFlight& flight = flights[i];
     // The slots hold what the last rebuild left there.
@@ -237,7 +237,7 @@ void TrafficManager::rebuildActiveFlights() {
     placeActiveFlights();
   } else {
     placeAndMatch(activeFlights, shown.flights, slots, rebuildBuffers, database.lookup, database.airportIndex,
-                  placementCaches, &database.taxiPathIndex);
+                  placementCaches, &database.taxiPathLookup);
     // Flights no longer shown go before any is created.
     destroyNotTaken(shown.flights, rebuildBuffers);
     showPlacedFlights(activeFlights, slots, shown);
@@ -260,7 +260,7 @@ void TrafficManager::placeActiveFlights() {
   for (std::int32_t i = 0; i < activeFlights.count; ++i) {
     ActiveFlight& flight = activeFlights[i];
     if (computePlacement(flight, database.lookup, database.airportIndex, placementCaches,
-                         &database.taxiPathIndex))
+                         &database.taxiPathLookup))
       createHostObject(flight);
   }
 }

@@ -4,14 +4,21 @@
 #include <cstring>
 
 #include "flight_model/leg_time_index.h"
+#include "flight_model/tile_key.h"
 #include "flights/schedule_clock.h"
 #include "scheduler/traffic_manager.h"
 
 namespace velmor {
 namespace {
 
-constexpr std::size_t kIcaoBytes = 5;
 constexpr std::size_t kRegistrationCharacters = 8;
+
+// A leg's destination (4 characters at most, no terminator when 4) as a
+// flight's terminated code.
+void copyDestination(char (&code)[5], const FlightLeg& leg) {
+  std::memcpy(code, leg.destinationIcao, sizeof leg.destinationIcao);
+  code[4] = '\0';
+}
 
 // A new flight, written in place in the table: no host object, every
 // armed-or-push flag and gearUp set.
@@ -52,8 +59,8 @@ void TrafficManager::activateRegion(TileKey centre) {
   std::uint64_t allEntries = 0;
   for (int dc = -1; dc <= 1; ++dc) {
     for (int dr = -1; dr <= 1; ++dr) {
-      const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
-                        static_cast<std::uint16_t>(centre.row + dr)};
+      TileKey key;
+      if (!tileBeside(centre, dc, dr, &key)) continue;
       const TileSchedule* tile = database.lookup.firstTile(key);
       if (tile == nullptr) continue;
       arrays[dc + 1][dr + 1] = tileWindows.windowsOf(*tile, database.lookup);
@@ -102,12 +109,12 @@ void TrafficManager::activateRegion(TileKey centre) {
   // Room for all of them at once: the tiles then add without moving the
   // table. When the heap refuses, each tile tries its own growth.
   growActiveFlightTable(activeFlights, static_cast<std::int32_t>(kMaxFlightsShown - left));
-  // Column by column, no wrap-around: beside column 0 the key column 65535 is
-  // asked for, which no tile has, so no traffic crosses 180 degrees or a pole.
+  // Column by column, west to east; beside column 383 lies column 0, so the
+  // traffic across 180 degrees is there too. Nothing lies beyond a pole.
   for (int dc = -1; dc <= 1; ++dc) {
     for (int dr = -1; dr <= 1; ++dr) {
-      const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
-                        static_cast<std::uint16_t>(centre.row + dr)};
+      TileKey key;
+      if (!tileBeside(centre, dc, dr, &key)) continue;
       activateTile(key, clock, allowed[dc + 1][dr + 1], held[dc + 1][dr + 1]);
     }
   }
@@ -223,15 +230,15 @@ void TrafficManager::resolveLeg(ActiveFlight& flight, const FlightPlanRecord& pl
   flight.legArrival = leg.arrivalTime;
   flight.legAltitude = leg.altitude;
   flight.legNumber = leg.number;
-  std::memcpy(flight.arrivalIcao, leg.destinationIcao, kIcaoBytes);
+  copyDestination(flight.arrivalIcao, leg);
   // A plan is a closed loop: a first-leg match departs from where the last
   // leg arrives.
   const FlightLeg& before = found.departsFromLast ? plan.legs[plan.legCount - 1] : plan.legs[found.leg - 1];
-  std::memcpy(flight.departureIcao, before.destinationIcao, kIcaoBytes);
+  copyDestination(flight.departureIcao, before);
   flight.previousLegNumber = before.number;
   flight.profile = database.flightProfile;
   const FlightLeg& following = found.leg + 1 < plan.legCount ? plan.legs[found.leg + 1] : plan.legs[0];
-  std::memcpy(flight.nextArrivalIcao, following.destinationIcao, kIcaoBytes);
+  copyDestination(flight.nextArrivalIcao, following);
   flight.nextDeparture = following.departureTime;
   flight.nextArrival = following.arrivalTime;
   flight.nextAltitude = following.altitude;

@@ -35,10 +35,10 @@ struct FlownCase {
   bool holds;             // the schedule leaves more than the lowest speed fills
 };
 
-class FlownEndToEnd : public ::testing::TestWithParam<FlownCase> {
+class FlownEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const FlownCase& c = GetParam();
+  // Writes the case's world and loads the plug-in on it.
+  void start(const FlownCase& c) {
     writer::TrafficFileSource world;
     world.profile = FlightProfile::kFlown;
     world.airports = {airport("KAAA", kAirportLatitude, kAirportLongitude, kAirportElevationMetres),
@@ -62,9 +62,13 @@ class FlownEndToEnd : public ::testing::TestWithParam<FlownCase> {
     std::string error;
     ASSERT_TRUE(session.load(VELMOR_PLUGIN_PATH, directory.path().string(), host, kReferenceNumber, &error))
         << error;
+    loaded = true;
   }
 
+  void fliesWithoutJumpStopOrSnap(const FlownCase& c);
+
   void TearDown() override {
+    if (!loaded) return;
     session.unload();
     for (const host::HostViolation& violation : host.violations()) ADD_FAILURE() << violation.what;
   }
@@ -84,6 +88,7 @@ class FlownEndToEnd : public ::testing::TestWithParam<FlownCase> {
   TempDirectory directory;
   host::EmulatedHost host;
   host::PluginSession session;
+  bool loaded = false;
 };
 
 double headingChange(double a, double b) {
@@ -93,8 +98,9 @@ double headingChange(double a, double b) {
   return std::fabs(d);
 }
 
-TEST_P(FlownEndToEnd, FliesToThePatternWithoutJumpStopOrSnap) {
-  const FlownCase& c = GetParam();
+void FlownEndToEnd::fliesWithoutJumpStopOrSnap(const FlownCase& c) {
+  start(c);
+  if (!loaded) return;
   const double arrival = c.arrival;
   runUntil(arrival + 440.0);  // to just before touchdown
   const auto& snapshots = host.snapshots();
@@ -159,13 +165,13 @@ TEST_P(FlownEndToEnd, FliesToThePatternWithoutJumpStopOrSnap) {
   }
 }
 
-const FlownCase kFlownCases[] = {
-    {"climb_cruise_descend", "KFAR", 6300, false},
-    {"holds_before_its_pattern", "KNEA", 6300, true},
-};
+TEST_F(FlownEndToEnd, ClimbsCruisesAndDescendsToThePattern) {
+  fliesWithoutJumpStopOrSnap({"climb_cruise_descend", "KFAR", 6300, false});
+}
 
-INSTANTIATE_TEST_SUITE_P(Legs, FlownEndToEnd, ::testing::ValuesIn(kFlownCases),
-                         [](const ::testing::TestParamInfo<FlownCase>& info) { return info.param.name; });
+TEST_F(FlownEndToEnd, HoldsBeforeItsPatternWhenEarly) {
+  fliesWithoutJumpStopOrSnap({"holds_before_its_pattern", "KNEA", 6300, true});
+}
 
 }  // namespace
 }  // namespace velmor::test

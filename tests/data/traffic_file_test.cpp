@@ -75,17 +75,17 @@ TEST_F(TrafficFileTest, ReadsEveryRecordKindAsWritten) {
     EXPECT_EQ(plan->periodCode, (written.flags >> 8) & 0xF);
     // An 8-character registration has no terminator and is read whole.
     EXPECT_EQ(std::string(plan->registration, strnlen(plan->registration, 8)), written.registration);
+    ASSERT_EQ(plan->legCount, written.legs.size());
     const FlightLeg* leg = plan->legs;
     for (const writer::LegSource& writtenLeg : written.legs) {
-      ASSERT_NE(leg, nullptr);
       EXPECT_EQ(leg->departureTime, decodePackedTime(writtenLeg.packedDeparture));
       EXPECT_EQ(leg->arrivalTime, decodePackedTime(writtenLeg.packedArrival));
       EXPECT_EQ(leg->altitude, writtenLeg.altitudeHundreds);
       EXPECT_EQ(leg->number, writtenLeg.number);
-      EXPECT_EQ(std::string(leg->destinationIcao), writtenLeg.destinationIcao);
-      leg = leg->next;
+      EXPECT_EQ(std::string(leg->destinationIcao, strnlen(leg->destinationIcao, 4)),
+                writtenLeg.destinationIcao);
+      ++leg;
     }
-    EXPECT_EQ(leg, nullptr);
     plan = plan->next;
   }
   EXPECT_EQ(plan, nullptr);

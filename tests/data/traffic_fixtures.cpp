@@ -87,8 +87,9 @@ std::vector<std::string> describe(const TrafficLists& lists) {
   for (const FlightPlanRecord* p = lists.flightPlans; p != nullptr; p = p->next) {
     line("plan", p->flightPlanId, p->aircraftTypeId, int{p->periodCode},
          std::string(p->registration, 8).c_str());
-    for (const FlightLeg* l = p->legs; l != nullptr; l = l->next) {
-      line("leg", l->departureTime, l->arrivalTime, l->altitude, l->number, l->destinationIcao);
+    for (const FlightLeg* l = p->legs; l != p->legs + p->legCount; ++l) {
+      line("leg", l->departureTime, l->arrivalTime, l->altitude, l->number,
+           std::string(l->destinationIcao, strnlen(l->destinationIcao, 4)).c_str());
     }
   }
   for (const TileSchedule* t = lists.tileSchedules; t != nullptr; t = t->next) {

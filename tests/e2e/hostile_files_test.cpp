@@ -6,11 +6,18 @@
 // calls per flight, at most kMaxFlightsShown flights at once. Counters, not
 // clocks, tell the bounds.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulated_host.h"
@@ -166,12 +173,111 @@ INSTANTIATE_TEST_SUITE_P(
                         path.nodes.assign(250000, node);
                       }
                     }},
+        // One plan of millions of legs: each held in little more than the
+        // file's 12 bytes, and its legs' index only as large as it is.
+        HostileCase{"one_plan_of_2_million_legs_in_a_sparse_file",
+                    [](World& w) { w.traffic.flightPlans[0].sizeOverride = 22u + 12u * 2000000u; },
+                    std::uint64_t{24} << 20},
+        HostileCase{"one_plan_of_a_million_overlapping_legs",
+                    [](World& w) {
+                      std::vector<writer::LegSource> legs;
+                      for (int i = 0; i < 1000000; ++i) legs.push_back(longLeg(i));
+                      w.traffic.flightPlans[0].legs = legs;
+                    }},
         HostileCase{"200000_entries_in_the_user_tile",
                     [](World& w) {
                       w.traffic.tiles[0].entries.assign(200000, {100, at(9.5), at(23.99)});
                     },
                     0, nullptr, kMaxFlightsShown}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// A data file that is not a regular file is refused at load, at once: a FIFO
+// no one writes to would otherwise hold the host's loading thread for good.
+// Should the plug-in open one anyway, a watchdog writes it an end after a
+// while, so the test fails instead of hanging.
+struct NotRegularCase {
+  const char* name;
+  bool trafficFile;  // else the taxi path file
+  std::function<void(const std::filesystem::path&)> make;
+  const char* what;
+};
+
+class NotRegularDataFiles : public ::testing::TestWithParam<NotRegularCase> {};
+
+TEST_P(NotRegularDataFiles, AreRefusedAtOnceWithAMessageSayingWhatTheyAre) {
+  const NotRegularCase& c = GetParam();
+  World world;
+  test::TempDirectory directory;
+  const test::WorldFiles files = test::writeWorld(directory.path(), world.traffic, world.taxi.paths);
+  const std::filesystem::path path = c.trafficFile ? files.trafficPath : files.taxiPathPath;
+  std::filesystem::remove(path);
+  c.make(path);
+
+  std::atomic<bool> loading{true};
+  std::atomic<bool> unblocked{false};
+  std::thread watchdog([&] {
+    for (int tenth = 0; tenth < 300 && loading; ++tenth)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (loading) {
+      // Succeeds only while a reader waits on the FIFO; closing it gives that reader its end.
+      const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) {
+        unblocked = true;
+        close(writer);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  EmulatedHost host;
+  host.setClock(10 * 3600);
+  host.setUserPosition(Waypoint{kHubLatitude, kHubLongitude, 1500});
+  PluginSession session;
+  std::string error;
+  const bool loaded = session.load(VELMOR_PLUGIN_PATH, directory.path().string(), host, kReference, &error);
+  loading = false;
+  watchdog.join();
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_FALSE(unblocked) << "the load waited on the FIFO";
+
+  const std::string named =
+      std::string(c.trafficFile ? "traffic.bgl" : "taxipark.bgl") + ": is " + c.what + ", not a regular file";
+  const char* loadMessage =
+      c.trafficFile ? "ERR_UNABLE_TO_OPEN_FILE : traffic.bgl" : "ERR_UNABLE_TO_OPEN_FILE : TaxiPath.bgl";
+  bool saysWhat = false;
+  bool saysUsual = false;
+  for (const std::string& text : host.messages()) {
+    saysWhat |= text.find(named) != std::string::npos;
+    saysUsual |= text == loadMessage;
+  }
+  EXPECT_TRUE(saysWhat) << "no message with \"" << named << "\"";
+  EXPECT_TRUE(saysUsual) << "no \"" << loadMessage << "\"";
+  // Without the traffic file nothing is shown; without the taxi paths the
+  // flight is shown, parked out of sight.
+  session.frame();
+  EXPECT_EQ(host.liveObjects().size(), c.trafficFile ? 0u : 1u);
+  session.unload();
+  for (const HostViolation& v : host.violations()) ADD_FAILURE() << "frame " << v.frame << ": " << v.what;
+}
+
+void makeFifo(const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path; }
+void makeDirectory(const std::filesystem::path& path) { std::filesystem::create_directory(path); }
+// A device that never ends.
+void linkToZero(const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); }
+void linkToFifo(const std::filesystem::path& path) {
+  makeFifo(path.string() + ".fifo");
+  std::filesystem::create_symlink(path.filename().string() + ".fifo", path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotRegularDataFiles,
+    ::testing::Values(NotRegularCase{"traffic_fifo", true, makeFifo, "a FIFO"},
+                      NotRegularCase{"taxi_path_fifo", false, makeFifo, "a FIFO"},
+                      NotRegularCase{"traffic_link_to_a_fifo", true, linkToFifo, "a FIFO"},
+                      NotRegularCase{"traffic_directory", true, makeDirectory, "a directory"},
+                      NotRegularCase{"taxi_path_directory", false, makeDirectory, "a directory"},
+                      NotRegularCase{"traffic_link_to_dev_zero", true, linkToZero, "a device"},
+                      NotRegularCase{"taxi_path_link_to_dev_zero", false, linkToZero, "a device"}),
+    [](const ::testing::TestParamInfo<NotRegularCase>& info) { return std::string(info.param.name); });
 
 // The host loads a plug-in once per process: a second live session of the
 // same library is refused, so it cannot take the first one's host table.

@@ -51,9 +51,10 @@ TEST(FlightGearImport, ReadsTheTrafficListAndChainsTheFlightsOfTheDay) {
   std::vector<std::string> routes;
   for (const world::FlightPlanDef& plan : monday.world.flightPlans) routes.push_back(route(plan));
   // The two turboprops of one key each take the flights that leave from
-  // where they stand.
+  // where they stand. Two flights back leave later than the schedule: the
+  // turnaround after the taxi-in needs the time.
   EXPECT_EQ(routes,
-            (std::vector<std::string>{"HB-JVA: 07:05>LSZR 07:55>LSZH", "HB-FVA: 06:30>LSZR 07:30>LSME",
+            (std::vector<std::string>{"HB-JVA: 07:05>LSZR 07:58:50>LSZH", "HB-FVA: 06:30>LSZR 07:30:42>LSME",
                                       "HB-FVB: 06:40>LSME 07:40>LSZH"}));
   for (const world::FlightPlanDef& plan : monday.world.flightPlans) {
     for (const world::LegDef& leg : plan.legs) EXPECT_TRUE(leg.arrivalAuto) << plan.registration;

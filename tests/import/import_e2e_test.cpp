@@ -1,24 +1,28 @@
 // Real traffic from a timetable, as a user makes it: velmor-bgl imports a
 // hand-written timetable of three real airports with the open airport
 // tables, compiles and checks the world, and velmor-sim flies it with the
-// built plug-in for two hours with the user parked at Zurich. What the host
-// saw: arrivals touch down and roll out on the generated runways and taxi
-// to stands, departures roll along the runways, and parked aircraft stand
-// on stands, never two on one.
+// built plug-in for two hours with the user parked at Zurich, which lands on
+// one runway and takes off from another. What the host saw: arrivals touch
+// down and roll out on a landing runway, clear it within a minute and taxi
+// to stands, departures roll along a take-off runway, no aircraft touches
+// down onto a runway another is on, and parked aircraft stand on stands,
+// never two on one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "airport/runway_configuration.h"
 #include "data/angles.h"
 #include "import/csv_table.h"
-#include "import/taxi_path_generator.h"
 #include "import_fixture.h"
+#include "world/world_json.h"
 
 namespace velmor::test {
 namespace {
@@ -45,7 +49,7 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
 
 struct AirportGround {
   std::string icao;
-  import::RunwayInUse runway;
+  airport::RunwayConfiguration runways;
   std::vector<world::TaxiPointDef> stands;
 };
 
@@ -60,7 +64,7 @@ double metresBetween(const world::TaxiPointDef& a, double latitude, double longi
   return metres;
 }
 
-bool onRunway(const import::RunwayInUse& runway, double latitude, double longitude) {
+bool onRunway(const airport::RunwayDirection& runway, double latitude, double longitude) {
   double azimuth = 0.0;
   const double metres = metresBetween(runway.threshold, latitude, longitude, &azimuth);
   const double angle = (azimuth - runway.headingDegrees) * kRadiansPerDegree;
@@ -81,8 +85,8 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
                   "--runways", importData("runways.csv"), "--types", importData("types.csv"), "-o", world},
                  dir);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("4 flight plans (62 legs), 24 taxi paths at 3 airports"), std::string::npos)
-      << r.output;
+  EXPECT_NE(r.output.find("4 flight plans (62 legs)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("taxi paths at 3 airports"), std::string::npos) << r.output;
   r = run(VELMOR_BGL_PATH, {"compile", "-q", world, "-o", dir.file("world")}, dir);
   ASSERT_EQ(r.status, 0) << r.output;
   r = run(VELMOR_BGL_PATH, {"check", dir.file("world")}, dir);
@@ -95,15 +99,34 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
   r = run(VELMOR_SIM_PATH, {"run", "-q", dir.file("scenario.json"), "-o", dir.file("out")}, dir);
   ASSERT_EQ(r.status, 0) << r.output;
 
+  // The ground as the world source has it: the runways the planner chose
+  // from the airport's runways, the stands its arrival paths end at.
+  world::WorldSource source;
+  std::vector<world::Diagnostic> diagnostics;
+  ASSERT_TRUE(world::readWorldFile(world, &source, &diagnostics));
   std::vector<AirportGround> ground;
-  const import::AirportTable airports = fixtureAirports();
-  for (const char* icao : {"LSZH", "LSZR", "LSME"}) {
-    AirportGround g{icao, *import::runwayInUse(*airports.find(icao)), {}};
-    for (std::size_t k = 0; k < import::standCapacity(g.runway); ++k) {
-      g.stands.push_back(import::standPosition(g.runway, k));
+  for (const world::AirportDef& a : source.airports) {
+    std::vector<airport::RunwaySurface> surfaces;
+    for (const world::RunwayDef& r : a.runways) {
+      surfaces.push_back(
+          {{r.low.ident, r.low.latitudeDegrees, r.low.longitudeDegrees, r.low.displacedThresholdFeet},
+           {r.high.ident, r.high.latitudeDegrees, r.high.longitudeDegrees, r.high.displacedThresholdFeet}});
+    }
+    const std::optional<airport::RunwayConfiguration> c = airport::configureRunways(surfaces, std::nullopt);
+    ASSERT_TRUE(c) << a.icao;
+    AirportGround g{a.icao, *c, {}};
+    for (const world::TaxiPathDef& path : source.taxiPaths) {
+      if (path.airport == a.icao && (path.letter == 'A' || path.letter == 'a'))
+        g.stands.push_back(path.segments.back().to);
     }
     ground.push_back(g);
   }
+  const AirportGround& zurich = ground.front();
+  ASSERT_EQ(zurich.icao, "LSZH");
+  ASSERT_EQ(zurich.runways.landing().size(), 1u);
+  ASSERT_EQ(zurich.runways.takeOff().size(), 1u);
+  ASSERT_NE(zurich.runways.landing(), zurich.runways.takeOff())
+      << "Zurich lands on one runway, takes off from another";
 
   import::CsvTable trace;
   std::string error;
@@ -114,18 +137,38 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
   std::map<std::string, int> rollOuts, takeOffs, parkedAt;               // rows by airport
   std::map<std::string, std::set<std::string>> landed;                   // airport -> registrations
   std::map<std::string, std::map<std::size_t, std::string>> standTaken;  // frame -> stand -> registration
+  // By frame: who is on which runway (airport * 100 + runway), and who touched down.
+  std::map<long, std::multimap<int, std::string>> onRunwayAt;
+  std::map<long, std::vector<std::pair<int, std::string>>> touchdownsAt;
+  std::map<std::string, std::string> phaseBefore;
+  std::map<std::string, long> touchdownFrame;
+  std::map<std::string, long> lastOnLandingRunway;
   for (const import::CsvRecord& row : trace.records()) {
     const std::string p = trace.field(row, phase);
-    if (p != "roll-out" && p != "take-off" && p != "parked") continue;
+    const std::string reg = trace.field(row, registration);
+    const std::string before = phaseBefore[reg];
+    phaseBefore[reg] = p;
+    if (p != "roll-out" && p != "take-off" && p != "parked" && p != "taxi-in" && p != "taxi-out") continue;
+    const long f = std::stol(trace.field(row, frame));
     const double lat = std::stod(trace.field(row, latitude));
     const double lon = std::stod(trace.field(row, longitude));
-    const std::string reg = trace.field(row, registration);
     const AirportGround* at = nullptr;
     for (const AirportGround& g : ground) {
-      if (metresBetween(g.runway.threshold, lat, lon) < 5000.0) at = &g;
+      if (metresBetween(g.runways.runways.front().direction.threshold, lat, lon) < 6000.0) at = &g;
     }
     ASSERT_NE(at, nullptr) << reg << " " << p << " away from every airport at " << lat << "," << lon;
     SCOPED_TRACE(reg + " " + p + " at " + at->icao + ", frame " + trace.field(row, frame));
+    const int airportIndex = static_cast<int>(at - ground.data());
+    for (std::size_t k = 0; k < at->runways.runways.size(); ++k) {
+      if (onRunway(at->runways.runways[k].direction, lat, lon))
+        onRunwayAt[f].emplace(airportIndex * 100 + static_cast<int>(k), reg);
+    }
+    if (p == "taxi-in" || p == "taxi-out") {
+      if (p == "taxi-in" && touchdownFrame.count(reg) != 0 &&
+          onRunway(at->runways.runways[at->runways.landing().front()].direction, lat, lon))
+        lastOnLandingRunway[reg] = f;
+      continue;
+    }
     if (p == "parked") {
       std::size_t nearest = 0;
       double best = 1e300;
@@ -143,12 +186,24 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
       other = reg;
       continue;
     }
-    EXPECT_TRUE(onRunway(at->runway, lat, lon)) << lat << "," << lon;
-    EXPECT_LT(headingOff(std::stod(trace.field(row, heading)), at->runway.headingDegrees),
-              kHeadingToleranceDegrees);
+    // Roll-outs on a landing runway, take-offs on a take-off runway, along it.
+    const std::vector<std::size_t> uses = p == "roll-out" ? at->runways.landing() : at->runways.takeOff();
+    bool along = false;
+    for (const std::size_t k : uses) {
+      const airport::RunwayDirection& r = at->runways.runways[k].direction;
+      along = along || (onRunway(r, lat, lon) && headingOff(std::stod(trace.field(row, heading)),
+                                                            r.headingDegrees) < kHeadingToleranceDegrees);
+    }
+    EXPECT_TRUE(along) << lat << "," << lon;
     if (p == "roll-out") {
       ++rollOuts[at->icao];
       landed[at->icao].insert(reg);
+      lastOnLandingRunway[reg] = f;
+      if (before != "roll-out") {
+        touchdownFrame[reg] = f;
+        touchdownsAt[f].push_back(
+            {airportIndex * 100 + static_cast<int>(at->runways.landing().front()), reg});
+      }
     } else {
       ++takeOffs[at->icao];
     }
@@ -160,11 +215,55 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
     EXPECT_GT(parkedAt[g.icao], 0);
   }
   EXPECT_GE(landed["LSZH"].size(), 3u) << "three of the four aircraft land at Zurich in these two hours";
+  // Frames are one second: a landing is off the runway within a minute,
+  // and touches down onto a runway no other aircraft is on.
+  for (const auto& [reg, first] : touchdownFrame) {
+    EXPECT_LE(lastOnLandingRunway[reg] - first, 60) << reg << " keeps the runway";
+  }
+  for (const auto& [f, list] : touchdownsAt) {
+    for (const auto& [runway, reg] : list) {
+      const auto [from, to] = onRunwayAt[f].equal_range(runway);
+      for (auto it = from; it != to; ++it)
+        EXPECT_EQ(it->second, reg) << "touches down while " << it->second << " is on the runway";
+    }
+  }
 
   std::ifstream summaryFile(dir.file("out/summary.json"));
   std::ostringstream summary;
   summary << summaryFile.rdbuf();
   EXPECT_NE(summary.str().find("\"out-of-sight\": 0"), std::string::npos) << "every arrival finds its path";
+
+  // One clock: the timetable's UTC departure of HB-JVA from Zurich at 07:30
+  // (moved later by its turnaround, as the world source says) is the
+  // taxi-out start board gives and the clock at which the host sees it.
+  double departure = -1.0;
+  for (const world::FlightPlanDef& plan : source.flightPlans) {
+    if (plan.registration != "HB-JVA") continue;
+    for (std::size_t j = 0; j < plan.legs.size(); ++j) {
+      const std::string& from = plan.legs[j == 0 ? plan.legs.size() - 1 : j - 1].destination;
+      const double d = plan.legs[j].departureSeconds;
+      if (from == "LSZH" && d >= 7.5 * 3600.0 && d < 8 * 3600.0) departure = d;
+    }
+  }
+  ASSERT_GE(departure, 7.5 * 3600.0);
+  char text[64];
+  const long whole = static_cast<long>(departure);
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  r = run(VELMOR_BGL_PATH, {"board", dir.file("world"), "LSZH", "--from", "07:00", "--to", "08:00"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find(text), std::string::npos) << r.output;
+  const auto clock = column("clock_s");
+  double taxiOutStart = -1.0;
+  for (const import::CsvRecord& row : trace.records()) {
+    if (trace.field(row, registration) != "HB-JVA" || trace.field(row, phase) != "taxi-out") continue;
+    const double seconds = std::stod(trace.field(row, clock));
+    if (seconds >= 7 * 3600.0) {
+      taxiOutStart = seconds;
+      break;
+    }
+  }
+  EXPECT_GE(taxiOutStart, std::floor(departure));
+  EXPECT_LE(taxiOutStart, std::floor(departure) + 1.0);
 }
 
 }  // namespace

@@ -44,8 +44,11 @@ std::string route(const world::FlightPlanDef& plan) {
 TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine) {
   std::vector<world::Diagnostic> diagnostics;
   ImportSummary summary;
+  // The airports not planned: the times as the timetable gives them.
+  ImportOptions asGiven;
+  asGiven.taxiPaths = false;
   const world::WorldSource world =
-      test::importTimetableText(fixtureText("timetable.csv"), &diagnostics, {}, &summary);
+      test::importTimetableText(fixtureText("timetable.csv"), &diagnostics, asGiven, &summary);
 
   const struct {
     const char* registration;
@@ -162,7 +165,9 @@ TEST(TimetableImport, ArrivalsAreLeftToTheCompilerUnlessGivenAndAnEarlyOneIsRepo
       "HB-DDD,X1,200,LSZH,LSZR,07:00,\n"
       "HB-DDD,X1,210,LSZR,LSZH,09:00,\n";
   std::vector<world::Diagnostic> diagnostics;
-  const world::WorldSource world = test::importTimetableText(csv, &diagnostics);
+  ImportOptions asGiven;  // the times as given, the airports not planned
+  asGiven.taxiPaths = false;
+  const world::WorldSource world = test::importTimetableText(csv, &diagnostics, asGiven);
   const world::FlightPlanDef* aaa = planOf(world, "HB-AAA");
   ASSERT_NE(aaa, nullptr) << test::describe(diagnostics);
   EXPECT_TRUE(aaa->legs[0].arrivalAuto);

@@ -228,7 +228,10 @@ TEST_P(SlowFramesTest, ArrivalEndsStoppedNearTheEndOfItsPath) {
   EXPECT_LE(std::hypot(north, east), allowance) << north << " ft north, " << east << " ft east";
 }
 
-INSTANTIATE_TEST_SUITE_P(SecondsPerFrame, SlowFramesTest, ::testing::Values(1.0, 2.0, 30.0, 120.0, 400.0));
+INSTANTIATE_TEST_SUITE_P(SecondsPerFrame, SlowFramesTest, ::testing::Values(1.0, 2.0, 30.0, 120.0, 400.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return std::to_string(static_cast<int>(info.param)) + "s";
+                         });
 
 struct ClockJump {
   const char* name;

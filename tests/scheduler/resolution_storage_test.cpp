@@ -74,7 +74,7 @@ TEST(LegTimeIndex, FindsTheLegTheWalkFinds) {
         leg.departureTime = static_cast<std::uint32_t>(random() % span);
         leg.arrivalTime = static_cast<std::uint32_t>(random() % span);
       }
-      std::strcpy(leg.destinationIcao, random() % 7 == 0 ? "" : "ABCD");
+      std::memcpy(leg.destinationIcao, random() % 7 == 0 ? "\0\0\0\0" : "ABCD", 4);
     }
     FlightPlanRecord plan{};
     plan.periodCode = code;

@@ -266,12 +266,25 @@ TEST_F(ManagerTest, ActivatesTheNineTilesColumnByColumn) {
   EXPECT_TRUE(callsNamed("HostCreateObject").empty());
 }
 
-TEST_F(ManagerTest, UserInColumnZeroGetsNoTrafficAcrossTheAntimeridian) {
-  load(tileWorld({{383, 100}, {0, 100}, {1, 100}, {382, 100}}));
-  host.setUserPosition(host::Waypoint{90.0 - 100.5 * 0.703125, -179.5, 3000.0});
-  checkAt(15500);
-  EXPECT_EQ(manager->lastTileColumn, 0);
-  EXPECT_EQ(registrations(), (std::vector<std::string>{tileName(0, 100), tileName(1, 100)}));
+// The columns go round the earth: column 383 lies west of column 0, and is
+// activated first, as the column west of the user's always is.
+TEST_F(ManagerTest, TheRegionTakesTheTrafficAcrossTheAntimeridian) {
+  load(tileWorld({{383, 100}, {0, 100}, {1, 100}, {382, 100}, {2, 100}}));
+  const struct {
+    double longitude;
+    std::uint16_t column;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {-179.5, 0, {tileName(383, 100), tileName(0, 100), tileName(1, 100)}},
+      {179.5, 383, {tileName(382, 100), tileName(383, 100), tileName(0, 100)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.longitude);
+    host.setUserPosition(host::Waypoint{90.0 - 100.5 * 0.703125, c.longitude, 3000.0});
+    checkAt(15500);
+    EXPECT_EQ(manager->lastTileColumn, c.column);
+    EXPECT_EQ(registrations(), c.shown);
+  }
 }
 
 TEST_F(ManagerTest, EmptyWorldMakesOnlyTheUserAndClockReadings) {

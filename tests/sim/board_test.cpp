@@ -203,6 +203,9 @@ TEST_F(Boards, WrongInputEndsWithStatus2AndSaysWhat) {
       {{"at", dir_->file("world"), "--time", "07:10", "--near", "somewhere"},
        "--near somewhere: neither an airport"},
       {{"at", dir_->file("nowhere"), "--time", "07:10", "--near", "VHUB"}, "cannot be opened"},
+      {{"at", dir_->file("world"), "--time", "25:00", "--near", "VHUB"},
+       "--time 25:00: \"25:00\" is not a time of day: a time of day runs from 00:00 to 23:59:59"},
+      {{"board", dir_->file("world"), "VHUB", "--to", "24:30"}, "--to 24:30: \"24:30\" is not a time of day"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.message);

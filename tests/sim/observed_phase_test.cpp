@@ -105,6 +105,9 @@ const TrackCase kCases[] = {
     {"the route flown before the pattern: standing over the airport, no window ended",
      {kCruising, kStandingOverArrival, kDownwind, kBase, kFinal},
      {Milestone::ArrivalStart}},
+    {"created standing over the arrival airport at a rebuild, then the pattern",
+     {{2, 0.0f, 0.0, 1.0, 33000.0, P::Standing, true, true}, kDownwind, kBase, kFinal},
+     {Milestone::ArrivalStart}},
 };
 
 TEST(ObservedPhase, ReadsEachStretchAndTheMilestonesBetween) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace velmor::sim {
 namespace {
@@ -108,6 +112,41 @@ TEST(PositionJumps, DistancesAndTheFlightSinceThePlacementBefore) {
   // Across the scenario's clock jump nothing is compared.
   record.jumps.push_back(JumpRecord{12, 12.0, 25212.0, 30000.0});
   EXPECT_TRUE(findPositionJumps(record).empty());
+}
+
+// CIE L*a*b* of an sRGB colour, for how far apart two colours look.
+std::array<double, 3> lab(const PhaseColour& c) {
+  const auto linear = [](double u) { return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4); };
+  const double r = linear(c.red), g = linear(c.green), b = linear(c.blue);
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+  return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+// Every phase, every jump cause and the black of the out-of-sight cross
+// differ by a colour difference of 20 at least (2.3 is the least a person
+// sees side by side; 20 stays apart on thin lines and small crosses).
+TEST(PictureColours, PhasesAndJumpCausesAreFarApart) {
+  std::vector<std::pair<std::string, PhaseColour>> colours;
+  for (int i = 0; i < kPhaseCount; ++i) {
+    const auto phase = static_cast<ObservedPhase>(i);
+    colours.emplace_back(phaseName(phase), phaseColour(phase));
+  }
+  for (int i = 0; i < kJumpCauseCount; ++i) {
+    const auto cause = static_cast<JumpCause>(i);
+    colours.emplace_back(std::string("jump ") + jumpCauseName(cause), jumpColour(cause));
+  }
+  colours.emplace_back("out-of-sight cross", PhaseColour{0, 0, 0});
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    for (std::size_t j = i + 1; j < colours.size(); ++j) {
+      const auto a = lab(colours[i].second);
+      const auto b = lab(colours[j].second);
+      EXPECT_GE(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 20.0)
+          << colours[i].first << " and " << colours[j].first;
+    }
+  }
 }
 
 }  // namespace

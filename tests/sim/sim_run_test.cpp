@@ -4,6 +4,7 @@
 // bad scenario must end with status 2 and a message naming the field.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ Result* SimRun::result_ = nullptr;
 
 TEST_F(SimRun, WritesEveryOutput) {
   ASSERT_EQ(result_->status, 0) << result_->out << result_->err;
-  for (const char* name : {"map.png", "timeline.png"}) {
+  for (const char* name : {"map.png", "timeline.png", "profile.png"}) {
     EXPECT_EQ(readText(out(name)).substr(0, 4), "\x89PNG") << name;
   }
   const Json geojson = Json::parse(readText(out("traffic.geojson")));
@@ -153,15 +154,26 @@ TEST_F(SimRun, SummaryAgreesWithTraceAndEvents) {
   EXPECT_EQ(summary.at("rebuilds").get<std::size_t>(), rebuildFrames.size());
   // Jumps: one row each, its cause first in the detail, counted by cause.
   std::map<std::string, int> jumpsByCause;
+  int shortReplacements = 0;  // those map.png leaves out
   for (const auto& row : events) {
     if (row.at("event") != "jump") continue;
     const std::string& detail = row.at("detail");
     ++jumpsByCause[detail.substr(0, detail.find(':'))];
+    if (detail.rfind("en-route-replacement: ", 0) == 0 && std::stod(detail.substr(22)) < 3038.5) {
+      ++shortReplacements;
+    }
     EXPECT_NE(detail.find("ft flown since placed"), std::string::npos) << detail;
   }
+  // The worst arrival stop: no further than its frame's flight and the
+  // host's drift off the great circle (under 1 % of the flight since placed).
+  const Json& stop = summary.at("arrivalStopWorst");
+  EXPECT_LE(stop.at("feet").get<double>(), stop.at("flownInItsFrameFeet").get<double>() +
+                                               0.01 * stop.at("flownSincePlacedFeet").get<double>())
+      << stop.dump();
   for (const auto& [cause, count] : summary.at("jumps").items()) {
     EXPECT_EQ(count.get<int>(), jumpsByCause[cause]) << cause;
   }
+  EXPECT_EQ(summary.at("enRouteReplacementsLeftOffMap").get<int>(), shortReplacements);
 }
 
 TEST_F(SimRun, FlightsGoThroughThePhasesOfTheirSchedule) {
@@ -218,6 +230,14 @@ const BadRun kBadRuns[] = {
      R"({"world": "empty", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
         "longitude": 8}})",
      "empty/database/traffic.bgl cannot be opened"},
+    {"world whose traffic file is a FIFO",
+     R"({"world": "fifo", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
+        "longitude": 8}})",
+     "fifo/database/traffic.bgl is a FIFO, not a regular file"},
+    {"check: world whose traffic file is a FIFO",
+     R"({"world": "fifo", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
+        "longitude": 8}})",
+     "fifo/database/traffic.bgl is a FIFO, not a regular file", "check"},
     {"world with a cut traffic file",
      R"({"world": "cut", "start": "07:00", "duration": 60, "route": {"type": "parked", "latitude": 47,
         "longitude": 8}})",
@@ -266,6 +286,10 @@ TEST(SimCommandLine, ABadScenarioEndsWithStatus2NamingTheField) {
   fs::create_directories(dir.path() / "empty");
   writeSmallWorld(dir.path() / "cut");
   fs::resize_file(dir.path() / "cut" / "database" / "traffic.bgl", 300);
+  // Never written to: a reader that opened it would wait for good.
+  writeSmallWorld(dir.path() / "fifo");
+  fs::remove(dir.path() / "fifo" / "database" / "traffic.bgl");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo" / "database" / "traffic.bgl").c_str(), 0600), 0);
   for (const BadRun& bad : kBadRuns) {
     SCOPED_TRACE(bad.fault);
     writeText(dir.path() / "bad.json", bad.scenario);
@@ -274,6 +298,63 @@ TEST(SimCommandLine, ABadScenarioEndsWithStatus2NamingTheField) {
                               : runSim({bad.command, dir.file("bad.json")}, dir);
     EXPECT_EQ(result.status, bad.status) << result.out << result.err;
     EXPECT_NE((result.out + result.err).find(bad.message), std::string::npos) << result.out << result.err;
+  }
+}
+
+// A scenario, a world source or a plug-in that is not a regular file is refused at
+// once, by name, with the status of a bad scenario: a FIFO no one writes to
+// would hold the run for good (it is stopped after a while, so a regression
+// fails, not hangs).
+TEST(SimCommandLine, AScenarioWorldSourceOrPluginThatIsNotARegularFileIsRefusedAtOnce) {
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+    const char* message;  // after the file's name
+  } kinds[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "is a FIFO, not a regular file"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a device, not a regular file"},
+      // Told by the command line's own check or as not a file, in their words.
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, ""},
+  };
+  const struct {
+    std::vector<std::string> args;  // files named relative to the test's folder
+    const char* bad;
+    const char* between;  // the file's name and the message
+  } cases[] = {
+      {{"run", "bad.json", "-o", "out"}, "bad.json", ": "},
+      {{"check", "bad.json"}, "bad.json", ": "},
+      {{"run", "source.json", "-o", "out"}, "world.json", " "},
+      {{"check", "source.json"}, "world.json", " "},
+      {{"check", "parked.json", "--world", "world.json"}, "world.json", " "},
+      {{"run", "parked.json", "-o", "out", "--plugin", "plugin.so"}, "plugin.so", " "},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kind.what) + " as " + c.bad + ": " + c.args[0] + " " + c.args[1]);
+      TempDirectory dir;
+      writeSmallWorld(dir.path() / "world");
+      writeText(dir.path() / "parked.json", kParkedAtHubScenario);
+      writeText(dir.path() / "source.json", R"({"world": "world.json", "start": "00:00", "duration": 30,
+        "route": {"type": "parked", "airport": "EDFE"}})");
+      kind.make(dir.path() / c.bad);
+      std::vector<std::string> args = {"--kill-after=5", "30", VELMOR_SIM_PATH};
+      for (const std::string& arg : c.args) {
+        const bool command = arg == "run" || arg == "check";
+        args.push_back(command || arg[0] == '-' ? arg : dir.file(arg));
+      }
+      const Result result = runProgram("timeout", args, dir);
+      EXPECT_NE(result.status, 124) << "stopped after 30 s: " << result.err;
+      EXPECT_EQ(result.status, 2) << result.out << result.err;
+      EXPECT_NE(result.err.find(dir.file(c.bad)), std::string::npos) << result.err;
+      if (*kind.message != '\0') {
+        EXPECT_NE(result.err.find(dir.file(c.bad) + c.between + kind.message), std::string::npos)
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      }
+      EXPECT_FALSE(fs::exists(dir.path() / "out" / "summary.json"));
+    }
   }
 }
 
@@ -315,14 +396,48 @@ TEST(SimCommandLine, AWorldSourceIsCompiledIntoTheOutputsAndReplacedWithThem) {
   writeText(dir.path() / "source.json", std::string(R"({"world": ")") + VELMOR_SMALL_WORLD_SOURCE +
                                             R"(", "start": "00:00", "duration": 30,
     "route": {"type": "parked", "airport": "edfe"}})");
+  // The source compiles with warnings: -q leaves them out, the summary in one
+  // line; without it they are shown, and the world is named where it is put.
   for (int run = 0; run < 2; ++run) {
-    const Result result = runSim({"run", dir.file("source.json"), "-o", dir.file("out")}, dir);
+    const bool quiet = run == 0;
+    std::vector<std::string> args{"run", dir.file("source.json"), "-o", dir.file("out")};
+    if (quiet) args.push_back("-q");
+    const Result result = runSim(args, dir);
     ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ((result.out + result.err).find(".partial"), std::string::npos) << result.out << result.err;
+    if (quiet) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+      EXPECT_NE(result.out.find("; outputs in " + dir.file("out")), std::string::npos) << result.out;
+    } else {
+      EXPECT_NE(result.err.find("warning: flight plan 2001"), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find("wrote " + dir.file("out/world/database/traffic.bgl")), std::string::npos)
+          << result.err;
+    }
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "out" / "world" / "database" / "traffic.bgl"));
     for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
       EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
     }
   }
+}
+
+// A world source that does not compile: -q still names each error, and only
+// the errors, of the compiler's report.
+TEST(SimCommandLine, QuietShowsTheErrorsOfAWorldSourceThatDoesNotCompile) {
+  TempDirectory dir;
+  std::string world = readText(VELMOR_SMALL_WORLD_SOURCE);
+  const std::size_t at = world.find("\"aircraft\": 6,");
+  ASSERT_NE(at, std::string::npos);
+  world.replace(at, 14, "\"aircraft\": 99999,");
+  writeText(dir.path() / "broken.json", world);
+  writeText(dir.path() / "source.json", R"({"world": "broken.json", "start": "00:00", "duration": 30,
+    "route": {"type": "parked", "airport": "EDFE"}})");
+  const Result result = runSim({"run", dir.file("source.json"), "-o", dir.file("out"), "-q"}, dir);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("error: flightPlans[0].aircraft"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+  EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 5) << result.err;
+  EXPECT_EQ(result.out, "");
 }
 
 // Every line of a CSV file has the header's number of fields and the file
@@ -392,7 +507,7 @@ TEST(SimCommandLine, AnInterruptedRunWritesEveryOutputWholeForThePartFlown) {
   EXPECT_EQ(Json::parse(readText(out / "traffic.geojson")).at("type"), "FeatureCollection");
   const std::string kml = readText(out / "traffic.kml");
   EXPECT_NE(kml.find("</kml>"), std::string::npos);
-  for (const char* name : {"map.png", "timeline.png"}) {
+  for (const char* name : {"map.png", "timeline.png", "profile.png"}) {
     EXPECT_EQ(readText(out / name).substr(0, 4), "\x89PNG") << name;
   }
 }

@@ -39,20 +39,20 @@ writer::TaxiPathSource taxiPath(char letter, std::uint16_t number, double latitu
 
 }  // namespace
 
-void writeSmallWorld(const std::filesystem::path& dir) {
+void writeSmallWorld(const std::filesystem::path& dir, const SmallWorldTexts& texts) {
   writer::TrafficFileSource traffic;
   const double westLongitude = kHubLongitude - 0.5 / std::cos(kHubLatitude * kPi / 180.0);
   traffic.airports = {
       {kHubIcao, writer::packLatitude(kHubLatitude), writer::packLongitude(kHubLongitude), 400},
       {"VWST", writer::packLatitude(kHubLatitude), writer::packLongitude(westLongitude), 300}};
-  traffic.aircraft = {{0, 250, "Sim Test Jet", std::nullopt}};
+  traffic.aircraft = {{0, 250, texts.title, std::nullopt}};
   const std::uint16_t dailyFlags = kDaily << 8;
   // West to the hub: 15 minutes at the gate, 7 minutes en route, then the
   // 07:02 pattern; back west at 07:15.
   traffic.flightPlans.push_back(
       {1,
        0,
-       "SIM001",
+       texts.firstRegistration,
        dailyFlags,
        {{at(6, 40), at(7, 2), kHubIcao, 60, 1, 0}, {at(7, 15), at(7, 45), "VWST", 60, 1, 0}},
        std::nullopt});

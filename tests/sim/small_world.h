@@ -6,6 +6,7 @@
 // away; the second ("SIM002", leg number 9) finds no taxi path and is parked
 // out of sight.
 #include <filesystem>
+#include <string>
 
 namespace velmor::test {
 
@@ -13,7 +14,14 @@ constexpr double kHubLatitude = 47.5;  // degrees
 constexpr double kHubLongitude = 8.5;  // degrees
 constexpr const char* kHubIcao = "VHUB";
 
-void writeSmallWorld(const std::filesystem::path& dir);
+// The texts of the world, replaceable to try what the outputs make of
+// them.
+struct SmallWorldTexts {
+  std::string title = "Sim Test Jet";
+  std::string firstRegistration = "SIM001";
+};
+
+void writeSmallWorld(const std::filesystem::path& dir, const SmallWorldTexts& texts = {});
 
 // The scenario of the small world the run tests share, for a world written
 // into "world" beside it: parked at the hub from 07:01 to 07:33, one second

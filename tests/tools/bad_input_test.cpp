@@ -2,6 +2,7 @@
 // files, runs the program and expects a status and a message. Nothing may
 // crash, and every command-line mistake ends with the documented 2.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -164,6 +165,31 @@ TEST(BglBadInput, EachEndsWithItsStatusAndAMessageNamingTheFault) {
        {"check", "world/database/taxipark.bgl", "world/database/traffic.bgl"},
        2,
        "taxipark.bgl: is a taxi path file, not a traffic file"},
+      {"check a folder that holds no world",
+       [](const test::TempDirectory& dir) { writeText(dir.path() / "empty" / "readme.txt", "nothing here"); },
+       {"check", "empty"},
+       2,
+       "empty: holds no database/ folder, nor traffic.bgl or taxipark.bgl: give the world folder"},
+      {"check the database folder itself, its taxi path file too short",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world", 0); },
+       {"check", "world/database"},
+       2,
+       "world/database/taxipark.bgl: ends inside a record"},
+      {"at the end of the day",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world"); },
+       {"at", "world", "--time", "24:00", "--near", "EDFE"},
+       2,
+       "velmor-bgl: --time 24:00: \"24:00\" is not a time of day: 24:00 is the end of the day"},
+      {"at past the day",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world"); },
+       {"at", "world", "--time", "24:30", "--near", "EDFE"},
+       2,
+       "velmor-bgl: --time 24:30: \"24:30\" is not a time of day: a time of day runs from 00:00 to 23:59:59"},
+      {"board from the end of the day",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "world"); },
+       {"board", "world", "EDFE", "--from", "24:00"},
+       2,
+       "velmor-bgl: --from 24:00: \"24:00\" is not a time of day"},
       {"dump traffic of a taxi path file",
        [](const test::TempDirectory& dir) { compiledWorld(dir, "world"); },
        {"dump", "traffic", "world/database/taxipark.bgl"},
@@ -185,6 +211,138 @@ TEST(BglBadInput, EachEndsWithItsStatusAndAMessageNamingTheFault) {
   }
 }
 
+// Every command that reads data files refuses one that is not a regular
+// file at once, naming it: a FIFO no one writes to would hold it for good
+// (the run is stopped after a while, so a regression fails, not hangs).
+TEST(BglBadInput, DataFilesThatAreNotRegularFilesAreRefusedAtOnce) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* message;
+  } kinds[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "is a FIFO, not a regular file"},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); },
+       "is a directory, not a regular file"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a device, not a regular file"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "world"},
+      {"board", "world", "EDFE"},
+      {"titles", "world"},
+      {"at", "world", "--time", "00:20", "--near", "EDFE"},
+      {"decompile", "world", "-o", "back.json"},
+      {"dump", "traffic", "world/database/traffic.bgl"},
+      {"dump", "taxipaths", "world/database/taxipark.bgl"},
+      {"check", "world/database/traffic.bgl", "world/database/taxipark.bgl"},
+  };
+  for (const auto& kind : kinds) {
+    for (const std::vector<std::string>& args : commands) {
+      for (const char* file : {"traffic.bgl", "taxipark.bgl"}) {
+        // The taxi path file alone is read by neither dump traffic nor titles.
+        const bool reads = args[0] == "dump" ? args.back().find(file) != std::string::npos
+                                             : !(args[0] == "titles" && std::string(file) == "taxipark.bgl");
+        if (!reads) continue;
+        SCOPED_TRACE(std::string(kind.what) + " as " + file + ": " + args[0] + " " + args[1]);
+        test::TempDirectory dir;
+        compiledWorld(dir, "world");
+        const fs::path path = dir.path() / "world" / "database" / file;
+        fs::remove(path);
+        kind.make(path);
+        std::vector<std::string> limited = {"--kill-after=5", "30", VELMOR_BGL};
+        limited.insert(limited.end(), args.begin(), args.end());
+        std::string command = "cd '" + dir.path().string() + "' && timeout";
+        for (const std::string& arg : limited) command += " '" + arg + "'";
+        command += " >out.txt 2>&1";
+        const int raw = std::system(command.c_str());
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const std::string output = contentsOf(dir.path() / "out.txt");
+        EXPECT_NE(status, 124) << "stopped after 30 s: " << output;
+        // An error, as every command's help gives it, not a warning.
+        EXPECT_EQ(status, 2) << output;
+        EXPECT_NE(output.find(std::string(file) + ": " + kind.message), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(dir.path() / "back.json"));
+      }
+    }
+  }
+}
+
+// Every input file a user names (a world source, a timetable, a table, a
+// schedule) that is not a regular file is refused at once, by name; the run
+// is stopped after a while, so a regression fails, not hangs.
+TEST(BglBadInput, InputFilesThatAreNotRegularFilesAreRefusedAtOnce) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* word;  // in the message, after the file's name
+  } kinds[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+      {"a link to a FIFO",
+       [](const fs::path& p) {
+         ASSERT_EQ(mkfifo((p.string() + ".fifo").c_str(), 0600), 0);
+         fs::create_symlink(p.filename().string() + ".fifo", p);
+       },
+       "a FIFO"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "a device"},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "directory"},
+  };
+  const std::string data = VELMOR_IMPORT_DATA;
+  const std::vector<std::string> timetable = {"import", "timetable", "t.csv", "--airports",
+                                              "a.csv",  "--runways", "r.csv", "--types",
+                                              "y.csv",  "-o",        "x.json"};
+  struct Case {
+    std::vector<std::string> args;
+    const char* bad;  // the file made into something else
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"compile", "w.json", "-o", "world"}, "w.json", 2},
+      {{"board", "w.json", "EDFE"}, "w.json", 2},
+      {timetable, "t.csv", 2},
+      {timetable, "a.csv", 2},
+      {timetable, "r.csv", 2},
+      {timetable, "y.csv", 2},
+      // One schedule among good ones: left out, the rest imported.
+      {{"import", "flightgear", "fg", "--airports", "a.csv", "-o", "x.json"}, "fg/L/ZZZ.xml", 1},
+  };
+  for (const auto& kind : kinds) {
+    for (const Case& c : cases) {
+      // A folder among the schedules is walked into, not read.
+      if (std::string(kind.what) == "a directory" && c.status == 1) continue;
+      SCOPED_TRACE(std::string(kind.what) + " as " + c.bad + ": " + c.args[0] + " " + c.args[1]);
+      test::TempDirectory dir;
+      writeText(dir.path() / "w.json", kSmallWorld);
+      fs::copy_file(data + "/shuttles.csv", dir.path() / "t.csv");
+      fs::copy_file(data + "/airports.csv", dir.path() / "a.csv");
+      fs::copy_file(data + "/runways.csv", dir.path() / "r.csv");
+      fs::copy_file(data + "/types.csv", dir.path() / "y.csv");
+      fs::create_directories(dir.path() / "fg" / "L");
+      fs::copy_file(data + "/flightgear/L/LSZ.xml", dir.path() / "fg" / "L" / "LSZ.xml");
+      const fs::path bad = dir.path() / c.bad;
+      fs::remove(bad);
+      kind.make(bad);
+      std::vector<std::string> limited = {"--kill-after=5", "30", VELMOR_BGL};
+      limited.insert(limited.end(), c.args.begin(), c.args.end());
+      std::string command = "cd '" + dir.path().string() + "' && timeout";
+      for (const std::string& arg : limited) command += " '" + arg + "'";
+      command += " >out.txt 2>&1";
+      const int raw = std::system(command.c_str());
+      const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      const std::string output = contentsOf(dir.path() / "out.txt");
+      EXPECT_NE(status, 124) << "stopped after 30 s: " << output;
+      EXPECT_EQ(status, c.status) << output;
+      // A folder given for a file is refused by the command line's own check, in its words.
+      const std::string message =
+          std::string(kind.word) == "directory" ? c.bad : std::string(c.bad) + ": is " + kind.word;
+      EXPECT_NE(output.find(message), std::string::npos) << output;
+      EXPECT_NE(output.find(kind.word), std::string::npos) << output;
+      EXPECT_FALSE(fs::exists(dir.path() / "world"));
+      EXPECT_EQ(fs::exists(dir.path() / "x.json"), c.status == 1);
+    }
+  }
+}
+
 // The second file cannot be put in place (a folder stands where it goes):
 // the first, already renamed, must be the old one again.
 TEST(BglBadInput, AFailedRenameLeavesThePreviousWorldWhole) {
@@ -197,10 +355,112 @@ TEST(BglBadInput, AFailedRenameLeavesThePreviousWorldWhole) {
   writeText(dir.path() / "w.json", replaced("\"D-EVAB\"", "\"D-EVAX\""));
   const BglRun run = runBgl(dir, {"compile", "-q", "w.json", "-o", "world"});
   EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_NE(run.output.find("taxipark.bgl: cannot be put in place"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("taxipark.bgl: is a folder, not a file to write"), std::string::npos)
+      << run.output;
   EXPECT_EQ(contentsOf(database / "traffic.bgl"), traffic);
   for (const auto& entry : fs::directory_iterator(database)) {
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+  }
+}
+
+// Each command that writes, onto each place that is no place for an output:
+// refused with status 2 and a message naming it, the place left as it was.
+TEST(BglBadInput, AnOutputIsOnlyEverARegularFileInItsPlace) {
+  struct Command {
+    const char* name;
+    std::function<void(const test::TempDirectory&)> setUp;
+    std::vector<std::string> args;  // -o follows
+    const char* output;             // what -o names
+    const char* place;              // where the output file goes
+  };
+  const std::string data = VELMOR_IMPORT_DATA;
+  const Command commands[] = {
+      {"compile",
+       [](const test::TempDirectory& dir) { writeText(dir.path() / "w.json", kSmallWorld); },
+       {"compile", "-q", "w.json"},
+       "world",
+       "world/database/traffic.bgl"},
+      {"decompile",
+       [](const test::TempDirectory& dir) { compiledWorld(dir, "cw"); },
+       {"decompile", "cw"},
+       "x.json",
+       "x.json"},
+      {"generate",
+       [](const test::TempDirectory&) {},
+       {"generate", "--airports", "2", "--plans", "2"},
+       "x.json",
+       "x.json"},
+      {"import",
+       [](const test::TempDirectory&) {},
+       {"import", "timetable", data + "/shuttles.csv", "--airports", data + "/airports.csv", "--runways",
+        data + "/runways.csv", "--types", data + "/types.csv"},
+       "x.json",
+       "x.json"},
+  };
+  struct Place {
+    const char* kind;
+    std::function<void(const fs::path&)> make;
+    std::function<void(const fs::path&)> expectUntouched;
+    const char* message;
+  };
+  const Place places[] = {
+      {"a link to a file",
+       [](const fs::path& p) {
+         writeText(p.parent_path() / "mine.txt", "mine");
+         fs::create_symlink("mine.txt", p);
+       },
+       [](const fs::path& p) {
+         EXPECT_TRUE(fs::is_symlink(p));
+         EXPECT_EQ(contentsOf(p.parent_path() / "mine.txt"), "mine");
+       },
+       ": is a symbolic link; an output is written only as a regular file"},
+      {"a dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); },
+       [](const fs::path& p) { EXPECT_TRUE(fs::is_symlink(p)); }, ": is a symbolic link"},
+      {"a special file (a FIFO)", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       [](const fs::path& p) { EXPECT_TRUE(fs::is_fifo(p)); }, ": is a device or other special file"},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p / "held"); },
+       [](const fs::path& p) { EXPECT_TRUE(fs::is_directory(p / "held")); }, ": is a folder, not a file"},
+  };
+  for (const Command& command : commands) {
+    for (const Place& place : places) {
+      SCOPED_TRACE(std::string(command.name) + " onto " + place.kind);
+      test::TempDirectory dir;
+      command.setUp(dir);
+      const fs::path target = dir.path() / command.place;
+      fs::create_directories(target.parent_path());
+      place.make(target);
+      std::vector<std::string> args = command.args;
+      args.insert(args.end(), {"-o", command.output});
+      const BglRun run = runBgl(dir, args);
+      EXPECT_EQ(run.status, 2) << run.output;
+      EXPECT_NE(run.output.find(std::string(command.place) + place.message), std::string::npos) << run.output;
+      place.expectUntouched(target);
+    }
+    // A compiled world is a folder: a device or a file is none.
+    if (std::string(command.name) == "compile") {
+      for (const char* output : {"/dev/null", "w.json"}) {
+        SCOPED_TRACE(std::string("compile -o ") + output);
+        test::TempDirectory dir;
+        command.setUp(dir);
+        const std::string before = contentsOf(dir.path() / "w.json");
+        const BglRun run = runBgl(dir, {"compile", "-q", "w.json", "-o", output});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(std::string(output) + ": is not a folder"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(contentsOf(dir.path() / "w.json"), before);
+      }
+    }
+    // An empty path (an unset shell variable) names nothing: nothing is
+    // written, least of all at the root.
+    SCOPED_TRACE(std::string(command.name) + " -o \"\"");
+    test::TempDirectory dir;
+    command.setUp(dir);
+    std::vector<std::string> args = command.args;
+    args.insert(args.end(), {"-o", ""});
+    const BglRun run = runBgl(dir, args);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("is an empty path"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("wrote"), std::string::npos) << run.output;
   }
 }
 

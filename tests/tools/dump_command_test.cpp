@@ -171,6 +171,23 @@ TEST_F(DumpCommand, TaxiPathsReproduceEveryField) {
   }
 }
 
+// The plug-in reads a taxi path file by its own section alone, so what the
+// traffic sections' descriptors hold does not make it a traffic file.
+TEST_F(DumpCommand, TaxiPathsAreJudgedByTheirOwnSection) {
+  const writer::TaxiPathFileSource source = taxiPaths();
+  std::vector<std::uint8_t> bytes = writer::encodeTaxiPathFile(source);
+  // Count and position of the airports' and the tiles' descriptors.
+  for (const std::size_t at :
+       {writer::kPrefixBytes + 4, writer::kPrefixBytes + 4 + 16, writer::kPrefixBytes + 4 + 3 * 20 + 16}) {
+    bytes[at] = 0x2A;
+  }
+  const ToolRun run = dump("taxipaths", write("taxipark.bgl", bytes));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json document = json::parse(run.out);
+  EXPECT_EQ(document["status"], 0);
+  EXPECT_EQ(document["taxiPaths"].size(), source.paths.size());
+}
+
 TEST_F(DumpCommand, NonFiniteTaxiPathValueEndsTheDump) {
   writer::TaxiPathFileSource source = taxiPaths();
   source.paths[1].originLatitude = std::numeric_limits<double>::quiet_NaN();
@@ -199,7 +216,7 @@ TEST_F(DumpCommand, UnreadablePathsGiveOneLineNamingThem) {
     for (const std::string& path : paths) {
       SCOPED_TRACE(std::string(kind) + " " + path);
       const ToolRun run = dump(kind, path);
-      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.exitCode, 2);
       EXPECT_TRUE(run.out.empty());
       EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

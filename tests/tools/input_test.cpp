@@ -106,6 +106,42 @@ TEST(TimeText, OneSyntaxForTimesAndDurations) {
   }
 }
 
+// A time of day is 00:00 to 23:59:59; 24:00 only as the end of a span,
+// never taken silently for another time.
+TEST(TimeText, ATimeOfDayIsWithinTheDay) {
+  struct Case {
+    const char* text;
+    bool endOfDay;
+    double seconds;       // < 0: refused
+    const char* message;  // of a refusal
+  };
+  const Case cases[] = {
+      {"00:00", false, 0, ""},
+      {"23:59:59", false, 86399, ""},
+      {"23:59:59.5", false, 86399.5, ""},
+      {"24:00", false, -1, "\"24:00\" is not a time of day: 24:00 is the end of the day"},
+      {"24:00:00", false, -1, "24:00 is the end of the day"},
+      {"24:00", true, 86400, ""},
+      {"24:00:01", true, -1, "\"24:00:01\" is not a time of day: a time of day runs from 00:00 to 23:59:59"},
+      {"25:00", false, -1, "a time of day runs from 00:00 to 23:59:59"},
+      {"99:00", true, -1, "a time of day runs from 00:00 to 23:59:59"},
+      {"7h", false, -1, "\"7h\" is not a time of day \"HH:MM\" or \"HH:MM:SS\""},
+      {"", true, -1, "is not a time of day"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    const auto seconds = parseTimeOfDay(c.text, c.endOfDay, &error);
+    if (c.seconds < 0) {
+      EXPECT_FALSE(seconds.has_value());
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    } else {
+      ASSERT_TRUE(seconds.has_value()) << error;
+      EXPECT_DOUBLE_EQ(*seconds, c.seconds);
+    }
+  }
+}
+
 TEST(TimeText, DurationsDoNotWrapAtADay) {
   EXPECT_EQ(formatDuration(0), "00:00:00");
   EXPECT_EQ(formatDuration(3661), "01:01:01");

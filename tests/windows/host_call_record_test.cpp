@@ -54,7 +54,10 @@ bool sameBits(double a, double b) {
 }
 
 TEST(HostCallRecord, ReadsBackEveryFieldExactly) {
-  const std::vector<HostCall> written = sampleRecord();
+  std::vector<HostCall> written = sampleRecord();
+  // A title from a data file may hold anything but a NUL.
+  written.push_back(
+      makeCall(3, kHostCreateObject, "HostCreateObject", 1, "Model\nB\r\n\\n \x1B\x7F\xFC,", {0, 0, 0}));
   std::stringstream file;
   writeHostCallsCsv(file, written);
   std::vector<HostCall> read;
@@ -98,6 +101,8 @@ TEST(HostCallRecord, RejectsWhatItDidNotWrite) {
       {"a frame that is not", header + "one,25200,119,HostSetPosition,0,0,\"\",1,2,3,0,0,0,0,0,0\n",
        "line 2"},
       {"an open quote", header + "1,25200,119,HostSetPosition,0,0,\"abc,1,2,3,0,0,0,0,0,0\n",
+       "line 2: unterminated"},
+      {"an unknown escape", header + "1,25200,119,HostSetPosition,0,0,\"a\\tb\",1,2,3,0,0,0,0,0,0\n",
        "line 2: unterminated"},
   };
   for (const Case& c : cases) {

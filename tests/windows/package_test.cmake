@@ -32,7 +32,7 @@ if(NOT top STREQUAL "${name}")
 endif()
 set(root ${WORK}/unpacked/${name})
 foreach(f velmor_traffic.dll velmor-bgl.exe INSTALL.txt TITLES.txt database/traffic.bgl database/taxipark.bgl
-          world-source/world.json world-source/world-format.md)
+          world-source/world.json world-source/world-format.md world-source/import.md)
   if(NOT EXISTS "${root}/${f}")
     message(FATAL_ERROR "${name}/${f} is missing from the package")
   endif()
@@ -64,7 +64,8 @@ if(at LESS 0)
 endif()
 file(READ "${root}/INSTALL.txt" note)
 foreach(words "back up" "database\\traffic.bgl" "Frankfurt" "twelve airports" "TITLES.txt" "titleMap"
-              "velmor-bgl.exe compile")
+              "velmor-bgl.exe compile" "This message is about taxipark.bgl"
+              "world-source\\import.md" "airports.csv and runways.csv" "UTC")
   string(FIND "${note}" "${words}" at)
   if(at LESS 0)
     message(FATAL_ERROR "INSTALL.txt does not say \"${words}\"")

@@ -55,7 +55,7 @@ struct AutoCase {
 
 TEST(AutoArrival, LegsGetTheEarliestPackedArrivalAndCheckNeitherShortNorLong) {
   const AutoCase cases[] = {
-      {"one_hour_steps_under_a_second", 1, 160, "00:02", "00:30"},
+      {"two_hour_steps_under_a_second", 2, 160, "00:02", "00:50"},
       {"four_hours", 4, 115, "00:10", "01:10"},
       {"a_day_of_ten_second_steps", 24, 115, "06:00:07", "11:00"},
       {"across_the_period_end", 24, 115, "23:40", "03:00"},

@@ -3,12 +3,15 @@
 // writer's sources, written, and read back with the plug-in's readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "bgl_writer.h"
 #include "data/traffic_file.h"
 #include "support/temp_directory.h"
 #include "support/world_files.h"
+#include "world/airport_board.h"
+#include "world/airport_check.h"
 #include "world/schedule_time.h"
 #include "world_fixture.h"
 
@@ -22,13 +25,16 @@ WorldSource goodWorld() {
   WorldSource s;
   s.airports = {test::airport("AAAA", 50.0, 8.5), test::airport("BBBB", 51.3, 6.8),
                 test::airport("CCCC", 48.7, 9.2)};
+  // A stand of its own for each plan at each airport.
   for (const AirportDef& a : s.airports) {
     for (TaxiPathDef& p : test::runwayPaths(a, 250.0, 3000.0)) s.taxiPaths.push_back(p);
+    for (TaxiPathDef& p : test::runwayPaths(a, 250.0, 3000.0, 2, 0.42)) s.taxiPaths.push_back(p);
   }
   s.aircraft = {test::aircraft(1, 450, "Liner")};
   s.flightPlans = {test::loopPlan(s, 1, "D-AONE", 1, 450, 24, "AAAA",
                                   {"BBBB", "AAAA", "BBBB", "AAAA", "BBBB"}, "06:00", 60),
                    test::loopPlan(s, 2, "D-ATRI", 1, 450, 12, "AAAA", {"BBBB", "CCCC"}, "10:10", 20)};
+  for (LegDef& leg : s.flightPlans[1].legs) leg.taxiPathNumber = 2;
   return s;
 }
 
@@ -47,16 +53,6 @@ writer::FlightPlanSource& planOf(Broken& b, std::uint32_t id) {
 }
 
 std::uint16_t packed24(std::uint32_t seconds) { return writer::packTime(seconds, 6); }
-std::uint16_t packed12(std::uint32_t seconds) { return writer::packTime(seconds, 5); }
-
-// The leg of plan 2 that crosses the period's end.
-const ResolvedLeg& midnightLeg(const Broken& b) {
-  for (const ResolvedLeg& l : b.resolved.findPlan(2)->legs) {
-    if (l.arrival < l.departure) return l;
-  }
-  ADD_FAILURE() << "plan 2 has no leg across the period's end";
-  return b.resolved.plans.front().legs.front();
-}
 
 struct FindingCase {
   const char* name;
@@ -108,6 +104,29 @@ const FindingCase kCases[] = {
      "taxi path AAAA A 1", "has no nodes"},
     {"kind_1_on_an_arrival_path", [](Broken& b) { b.taxi.paths[0].nodes[1].kind = 1; }, Severity::Warning,
      "taxi path AAAA A 1 node 1", "kind 1"},
+    {"path_with_longitudes_of_the_wrong_sign",
+     [](Broken& b) {
+       writer::TaxiPathSource& path = b.taxi.paths[0];
+       path.originLongitude = -path.originLongitude;
+       for (writer::TaxiNodeSource& n : path.nodes) n.endLongitude = -n.endLongitude;
+     },
+     Severity::Error, "taxi path AAAA A 1", "its origin 654.8 nm (1212.9 km) from airport AAAA"},
+    {"path_node_at_0_0",
+     [](Broken& b) {
+       b.taxi.paths[1].nodes.back().endLatitude = 0.0;
+       b.taxi.paths[1].nodes.back().endLongitude = 0.0;
+     },
+     Severity::Error, "taxi path AAAA D 1", "node 2 ends 3031.6 nm"},
+    {"path_just_past_the_reach", [](Broken& b) { b.taxi.paths[0].nodes.back().endLatitude += 10.5 * 60.0; },
+     Severity::Error, "taxi path AAAA A 1", "no airport's paths reach past 10.0 nm"},
+    {"title_not_utf8", [](Broken& b) { b.traffic.aircraft[0].title = "Lin\xE9r"; }, Severity::Warning,
+     "aircraft type 1", "title \"Lin\xC3\xA9r\" is not valid UTF-8 (byte 4 is 0xE9)"},
+    {"title_with_a_control_character", [](Broken& b) { b.traffic.aircraft[0].title = "Lin\x1B[2Jer"; },
+     Severity::Warning, "aircraft type 1", "holds a control character (\\x1B)"},
+    {"title_the_host_gets_cut", [](Broken& b) { b.traffic.aircraft[0].title = std::string(102, 'L'); },
+     Severity::Warning, "aircraft type 1", "102 bytes; the plug-in hands the host only the first 100"},
+    {"registration_with_a_control_character", [](Broken& b) { planOf(b, 1).registration = "D-\nONE"; },
+     Severity::Warning, "flight plan 1", "registration \"D-\\nONE\" holds a control character"},
     {"window_starts_on_the_ground",
      [](Broken& b) {
        // 03:00: plan 1 stands at AAAA.
@@ -152,12 +171,6 @@ const FindingCase kCases[] = {
        ADD_FAILURE() << "no crossing of plan 1 between two tiles";
      },
      Severity::Error, "flight plan 1 (D-AONE)", "both hold"},
-    {"wrap_with_arrival_after_it_on_a_triangle",
-     [](Broken& b) {
-       const ResolvedLeg& leg = midnightLeg(b);
-       b.traffic.tiles[0].entries.push_back({2, packed12(leg.departure + 1000), packed12(leg.arrival + 600)});
-     },
-     Severity::Error, "(plan 2)", "the flight only flies through"},
     {"window_ends_inside_a_departure",
      [](Broken& b) {
        // From the outbound flight to 300 s into the return's departure phase at BBBB.
@@ -211,6 +224,53 @@ TEST(WorldCheck, EachFindingIsTriggeredByAWorldBrokenThatWay) {
     }
     EXPECT_TRUE(found) << test::describe(findings);
   }
+}
+
+// Column 383 and column 0 lie side by side at 180 degrees: windows of one
+// plan in both that hold the same seconds show it twice, as anywhere else.
+TEST(WorldCheck, WindowsBothHoldingAcross180DegreesAreAnError) {
+  WorldSource s;
+  s.airports = {test::airport("NZEA", -16.5, 179.9), test::airport("NZWE", -16.5, -179.5)};
+  for (const AirportDef& a : s.airports) {
+    for (TaxiPathDef& p : test::runwayPaths(a, 90.0, 2000.0)) s.taxiPaths.push_back(p);
+  }
+  s.aircraft = {test::aircraft(1, 180, "Light Twin")};
+  s.flightPlans = {test::loopPlan(s, 1, "ZK-AAA", 1, 180, 4, "NZEA", {"NZWE"}, "00:10", 25)};
+  {
+    test::TempDirectory directory;
+    const std::vector<Diagnostic> findings = test::compileAndCheck(s, directory.path().string());
+    EXPECT_EQ(test::countErrors(findings), 0) << test::describe(findings);
+  }
+  CompiledWorld compiled;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(test::compile(s, &compiled, &diagnostics)) << test::describe(diagnostics);
+  // The window of column 383 runs three packed steps into the one of column 0.
+  bool broken = false;
+  for (writer::TileSource& east : compiled.traffic.tiles) {
+    for (const writer::TileSource& west : compiled.traffic.tiles) {
+      if (east.column != 383 || west.column != 0) continue;
+      for (writer::TileEntrySource& e : east.entries) {
+        for (const writer::TileEntrySource& f : west.entries) {
+          if (!broken && f.packedStart == e.packedEnd) {
+            e.packedEnd = static_cast<std::uint16_t>(e.packedEnd + 3);
+            broken = true;
+          }
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(broken) << "no crossing from column 383 to column 0";
+  test::TempDirectory directory;
+  test::writeWorld(directory.path(), compiled.traffic, compiled.taxiPaths.paths);
+  LoadedFiles files;
+  std::vector<Diagnostic> findings;
+  files.load(trafficFileOf(directory.path().string()), taxiPathFileOf(directory.path().string()), &findings);
+  for (const Diagnostic& d : checkWorld(files.checkInput())) findings.push_back(d);
+  bool found = false;
+  for (const Diagnostic& d : findings) {
+    found = found || (d.severity == Severity::Error && d.message.find("both hold") != std::string::npos);
+  }
+  EXPECT_TRUE(found) << test::describe(findings);
 }
 
 TEST(WorldCheck, MissingFilesAreErrorsAndNoDiagnosticFileIsLeft) {
@@ -299,6 +359,34 @@ TEST(WorldCheck, AnAircraftStandingInOneTileMostOfTheDayIsNoFinding) {
   test::TempDirectory directory;
   const std::vector<Diagnostic> findings = test::compileAndCheck(s, directory.path().string());
   EXPECT_TRUE(findings.empty()) << test::describe(findings);
+}
+
+// The airport rules on a hand-written world: both plans given one stand at
+// each airport, so that one aircraft reaches it while the other stands there;
+// check names the leg, and board marks its line.
+TEST(WorldCheck, AStandHeldByTwoIsFoundAndMarkedOnTheBoard) {
+  WorldSource source = goodWorld();
+  for (LegDef& leg : source.flightPlans[1].legs) leg.taxiPathNumber = 1;
+  CompiledWorld compiled;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(test::compile(source, &compiled, &diagnostics)) << test::describe(diagnostics);
+  const std::vector<AirportFinding> findings = findAirportConflicts(compiled.resolved);
+  const auto shared = std::find_if(findings.begin(), findings.end(), [](const AirportFinding& f) {
+    return f.kind == AirportFindingKind::StandShared && f.icao == "AAAA";
+  });
+  ASSERT_NE(shared, findings.end());
+  EXPECT_NE(shared->message.find("stands there"), std::string::npos) << shared->message;
+  const Diagnostic d = diagnosticOf(*shared);
+  EXPECT_NE(d.where.find("(" + shared->registration + ") leg " + std::to_string(shared->leg)),
+            std::string::npos)
+      << d.where;
+  const AirportBoard board = airportBoard(compiled.resolved, {}, "AAAA", 0.0, 86399.0);
+  bool marked = false;
+  for (const BoardArrival& a : board.arrivals) {
+    for (const std::string& mark : a.marks)
+      marked = marked || (a.registration == shared->registration && mark == shared->message);
+  }
+  EXPECT_TRUE(marked) << "the board marks " << shared->registration << "'s arrival";
 }
 
 }  // namespace

@@ -106,6 +106,14 @@ TEST(WorldCompile, SourceErrorsNameTheJsonPathOfTheItem) {
       {"registration_in_bytes", replaced("\"D-EVAB\"", "\"D-\u00c4\u00d6\u00dc\u00c4\""),
        "flightPlans[0].registration", "10 bytes; a registration has 1 to 8"},
       {"missing_list", "{\"airports\": [], \"aircraft\": []}", "flightPlans", "missing"},
+      // The host gets 100 bytes of a title: 101 would cut the last letter.
+      {"title_cut_inside_a_letter",
+       replaced("\"Cessna 172 Skyhawk\"", "\"" + std::string(99, 'C') + "\u00fc\""), "aircraft[0].title",
+       "101 bytes; at most 100 reach the host whole"},
+      {"title_with_a_control_character", replaced("\"Cessna 172 Skyhawk\"", "\"Cessna\\u001b[2J\""),
+       "aircraft[0].title", "holds a control character"},
+      {"registration_with_a_control_character", replaced("\"D-EVAB\"", "\"D-EV\\nB\""),
+       "flightPlans[0].registration", "holds a control character"},
   };
   for (const SourceErrorCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,7 +31,12 @@ world::TaxiPointDef local(const world::TaxiPointDef& origin, double bearingDegre
 }  // namespace
 
 world::AirportDef airport(const std::string& icao, double latitude, double longitude, int elevation) {
-  return {icao, latitude, longitude, elevation};
+  world::AirportDef def;
+  def.icao = icao;
+  def.latitudeDegrees = latitude;
+  def.longitudeDegrees = longitude;
+  def.elevationMetres = elevation;
+  return def;
 }
 
 world::AircraftDef aircraft(std::uint16_t id, std::uint16_t knots, const std::string& title) {
@@ -62,15 +67,17 @@ world::LegDef timedLeg(const world::WorldSource& source, const std::string& from
 }
 
 std::vector<world::TaxiPathDef> runwayPaths(const world::AirportDef& airport, double bearingDegrees,
-                                            double lengthMetres, std::uint16_t number) {
+                                            double lengthMetres, std::uint16_t number,
+                                            double standAlongShare) {
   const world::TaxiPointDef centre{airport.latitudeDegrees, airport.longitudeDegrees};
   const world::TaxiPointDef threshold = local(centre, bearingDegrees, -lengthMetres / 2.0, 0.0);
   auto at = [&](double along, double right) { return local(threshold, bearingDegrees, along, right); };
-  world::TaxiPathDef arrival{airport.icao, 'A', number, at(300.0, 0.0), {}};
+  world::TaxiPathDef arrival{airport.icao, 'A', number, at(300.0, 0.0), {}, std::nullopt};
   arrival.segments = {{at(0.6 * lengthMetres, 0.0), 0, 0, {}, {}},
                       {at(0.6 * lengthMetres + 80.0, 100.0), 0, 0, {}, {}},
-                      {at(0.5 * lengthMetres, 300.0), 0, 0, {}, {}}};
-  world::TaxiPathDef departure{airport.icao, 'D', number, at(0.5 * lengthMetres, 300.0), {}};
+                      {at(standAlongShare * lengthMetres, 300.0), 0, 0, {}, {}}};
+  world::TaxiPathDef departure{airport.icao, 'D',         number, at(standAlongShare * lengthMetres, 300.0),
+                               {},           std::nullopt};
   departure.segments = {{at(100.0, 150.0), 0, 0, {}, {}},
                         {at(0.0, 0.0), 22, 0, {}, {}},
                         {at(0.5 * lengthMetres, 0.0), 30, 0, {}, {}}};

@@ -23,7 +23,8 @@ world::LegDef timedLeg(const world::WorldSource& source, const std::string& from
 // An arrival and a departure path with `number` at `icao`: landing toward
 // `bearingDegrees` on a runway of `lengthMetres` centred on the airport.
 std::vector<world::TaxiPathDef> runwayPaths(const world::AirportDef& airport, double bearingDegrees,
-                                            double lengthMetres, std::uint16_t number = 1);
+                                            double lengthMetres, std::uint16_t number = 1,
+                                            double standAlongShare = 0.5);
 
 // A plan flying the loop home -> each of `stops` -> ... with legs timed for
 // `knots`, departing every `turnMinutes` after each arrival.

@@ -17,6 +17,7 @@ bool AircraftTypeTable::read(const std::string& path, std::string* error,
                              std::vector<world::Diagnostic>* diagnostics) {
   CsvTable table;
   if (!table.read(path, error)) return false;
+  noteEncoding(table, diagnostics);
   const auto type = table.column("type");
   if (!type) {
     *error = path + ": has no column \"type\"";

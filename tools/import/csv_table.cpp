@@ -1,10 +1,14 @@
 #include "csv_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "input/input_file.h"
+#include "output/safe_text.h"
 
 namespace velmor::import {
 namespace {
@@ -26,24 +30,29 @@ bool blank(const std::vector<std::string>& fields) {
 }  // namespace
 
 bool CsvTable::read(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be opened";
+  std::string problem;
+  const std::optional<std::string> bytes = input::readInputFile(path, &problem);
+  if (!bytes) {
+    *error = path + ": " + problem;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  return parse(text.str(), path, error);
+  return parse(*bytes, path, error);
 }
 
-bool CsvTable::parse(const std::string& text, const std::string& name, std::string* error) {
+bool CsvTable::parse(const std::string& bytes, const std::string& name, std::string* error) {
   name_ = name;
   header_.clear();
   records_.clear();
+  latin1Line_ = 0;
+  // A spreadsheet writes its own code page and says nothing of it: a file
+  // that is not UTF-8 is read as Latin-1, whose letters every byte names.
+  const std::size_t invalid = output::firstInvalidUtf8(bytes);
+  std::string converted;
+  if (invalid != std::string::npos) {
+    latin1Line_ = 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + invalid, '\n'));
+    converted = output::utf8Text(bytes);
+  }
+  const std::string& text = invalid == std::string::npos ? bytes : converted;
   std::size_t i = 0;
   std::size_t line = 1;
   // A byte order mark some spreadsheets write.
@@ -117,6 +126,13 @@ std::optional<std::size_t> CsvTable::column(const std::string& column) const {
 std::string CsvTable::field(const CsvRecord& record, std::optional<std::size_t> column) const {
   if (!column || *column >= record.fields.size()) return "";
   return trimmed(record.fields[*column]);
+}
+
+void noteEncoding(const CsvTable& table, std::vector<world::Diagnostic>* diagnostics) {
+  if (table.latin1Line() == 0) return;
+  diagnostics->push_back({world::Severity::Warning,
+                          table.name() + ": line " + std::to_string(table.latin1Line()),
+                          "is not valid UTF-8; the file is read as Latin-1"});
 }
 
 std::string recordName(const CsvTable& table, const CsvRecord& record) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "world/world_source.h"
+
 namespace velmor::import {
 
 struct CsvRecord {
@@ -26,6 +28,9 @@ class CsvTable {
   const std::string& name() const { return name_; }
   const std::vector<std::string>& header() const { return header_; }
   const std::vector<CsvRecord>& records() const { return records_; }
+  // The line of the first byte that is not UTF-8, when the file was read
+  // as Latin-1 for it; 0 when the file is UTF-8.
+  std::size_t latin1Line() const { return latin1Line_; }
 
   // The index of the column named `column` (exact, after trimming spaces).
   std::optional<std::size_t> column(const std::string& column) const;
@@ -37,7 +42,11 @@ class CsvTable {
   std::string name_;
   std::vector<std::string> header_;
   std::vector<CsvRecord> records_;
+  std::size_t latin1Line_ = 0;
 };
+
+// One warning, naming the line, when the table was read as Latin-1.
+void noteEncoding(const CsvTable& table, std::vector<world::Diagnostic>* diagnostics);
 
 // "FILE: line N" for messages about one record.
 std::string recordName(const CsvTable& table, const CsvRecord& record);

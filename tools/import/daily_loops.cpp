@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "data/traffic_file.h"
 #include "world/leg_timing.h"
@@ -172,10 +173,9 @@ class LoopBuilder {
     // Keys in the order their first aircraft was read, so that the output
     // follows the input.
     std::vector<std::string> keys;
+    std::set<std::string> listed;
     for (const ScheduledAircraft& a : timetable_.aircraft) {
-      if (flightsOf.count(a.chainKey) != 0 && std::find(keys.begin(), keys.end(), a.chainKey) == keys.end()) {
-        keys.push_back(a.chainKey);
-      }
+      if (flightsOf.count(a.chainKey) != 0 && listed.insert(a.chainKey).second) keys.push_back(a.chainKey);
     }
     for (const std::string& key : keys) {
       std::vector<const ScheduledFlight*>& flights = flightsOf[key];

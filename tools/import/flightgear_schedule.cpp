@@ -7,12 +7,14 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "input/input_file.h"
+#include "output/safe_text.h"
+
 namespace velmor::import {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kRegistrationCharacters = 8;
 constexpr std::uint16_t kHighestFlightLevel = 1023;
 
 struct ClassSpeed {
@@ -59,6 +61,28 @@ class LineIndex {
   std::vector<std::ptrdiff_t> breaks_;
 };
 
+// The encoding the XML declaration names, in lower case; empty when there
+// is no declaration or it names none.
+std::string declaredEncoding(const std::string& text) {
+  const std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (text.compare(start, 5, "<?xml") != 0) return "";
+  const std::size_t end = text.find("?>", start);
+  const std::size_t key = text.find("encoding", start);
+  if (end == std::string::npos || key == std::string::npos || key > end) return "";
+  const std::size_t open = text.find_first_of("\"'", key);
+  if (open == std::string::npos || open > end) return "";
+  const std::size_t close = text.find(text[open], open + 1);
+  if (close == std::string::npos || close > end) return "";
+  return lowered(text.substr(open + 1, close - open - 1));
+}
+
+// Whether the text starts as UTF-16 or UTF-32 does: a byte order mark, or
+// a NUL beside the first '<'.
+bool wideEncoding(const std::string& text) {
+  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) return true;
+  return text.size() >= 4 && text.substr(0, 4).find('\0') != std::string::npos;
+}
+
 struct ScheduleTime {
   std::optional<int> day;
   std::uint32_t seconds = 0;
@@ -91,19 +115,39 @@ class FileReader {
   // False when the file is left out.
   bool read(const fs::path& path) {
     const std::string name = path.string();
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-      warning(name, "cannot be read; left out");
+    std::string problem;
+    const std::optional<std::string> bytes = input::readInputFile(name, &problem);
+    if (!bytes) {
+      warning(name, (problem == "cannot be opened" ? std::string("cannot be read") : problem) + "; left out");
       return false;
     }
-    return readText(name, text.str());
+    return readText(name, *bytes);
   }
 
-  bool readText(const std::string& name, const std::string& contents) {
+  bool readText(const std::string& name, const std::string& bytes) {
+    // Text that is not UTF-8 is read as Latin-1, whether the declaration
+    // says so or says nothing; the parser is then handed UTF-8, so that the
+    // lines below count the text it parses. UTF-16 and UTF-32, which show
+    // themselves in their first bytes, are the parser's to read.
+    const std::size_t invalid = wideEncoding(bytes) ? std::string::npos : output::firstInvalidUtf8(bytes);
+    std::string converted;
+    if (invalid != std::string::npos) {
+      const std::string declared = declaredEncoding(bytes);
+      if (declared != "iso-8859-1" && declared != "latin1") {
+        const LineIndex original(bytes);
+        warning(name + ": line " + std::to_string(original.lineOf(static_cast<std::ptrdiff_t>(invalid))),
+                "is not valid UTF-8 and the file declares " +
+                    (declared.empty() ? std::string("no encoding") : "\"" + declared + "\"") +
+                    "; the file is read as Latin-1");
+      }
+      converted = output::utf8Text(bytes);
+    }
+    const std::string& contents = invalid == std::string::npos ? bytes : converted;
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(contents.data(), contents.size());
+    const pugi::xml_parse_result parsed =
+        invalid == std::string::npos ? document.load_buffer(contents.data(), contents.size())
+                                     : document.load_buffer(contents.data(), contents.size(),
+                                                            pugi::parse_default, pugi::encoding_utf8);
     const LineIndex lines(contents);
     if (!parsed) {
       warning(name + ": line " + std::to_string(lines.lineOf(parsed.offset)),
@@ -139,15 +183,18 @@ class FileReader {
       warning(where, "aircraft without <required-aircraft> is flown by no flight; left out");
       return;
     }
-    if (a.registration.empty() || a.registration.size() > kRegistrationCharacters) {
-      warning(where, "registration \"" + a.registration +
-                         "\" must have 1 to 8 characters; the aircraft is left out");
+    if (const std::string problem = registrationProblem(a.registration); !problem.empty()) {
+      warning(where, problem + "; the aircraft is left out");
       return;
     }
     const AircraftType* known = type.empty() ? nullptr : types_.find(type);
     a.title = known != nullptr && !known->title.empty() ? known->title : type;
     if (a.title.empty()) {
       warning(where, "aircraft without <actype> has no title; left out");
+      return;
+    }
+    if (const std::string problem = titleProblem(a.title); !problem.empty()) {
+      warning(where, problem + "; the aircraft is left out");
       return;
     }
     a.cruiseKnots = known != nullptr && known->cruiseKnots > 0
@@ -228,7 +275,10 @@ bool readFlightGearSchedules(const std::string& directory, const AircraftTypeTab
   for (fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied, failure),
        end;
        !failure && it != end; it.increment(failure)) {
-    if (it->is_regular_file(failure) && lowered(it->path().extension().string()) == ".xml") {
+    // A schedule that is not a regular file (a FIFO, a device) is taken
+    // too, to be refused by name rather than passed over in silence.
+    std::error_code kind;
+    if (!it->is_directory(kind) && lowered(it->path().extension().string()) == ".xml") {
       files.push_back(it->path());
     }
   }

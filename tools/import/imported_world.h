@@ -2,14 +2,16 @@
 // A world source built from a timetable and the open airport tables: daily
 // loops per aircraft, the airports they use, one aircraft entry per title
 // and speed, arrivals left to the compiler ("auto") unless the timetable
-// gives them, and generated taxi paths with the legs' numbers spread over
-// the stands so that no two aircraft stand on one at the same time.
+// gives them, the airports' runways, and the airports planned
+// (planning/planned_airports.h): departures
+// moved to keep the slots, generated taxi paths, stands left "auto".
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "daily_loops.h"
 #include "open_airports.h"
+#include "planning/planned_airports.h"
 #include "timetable.h"
 #include "world/world_source.h"
 
@@ -18,6 +20,7 @@ namespace velmor::import {
 struct ImportOptions {
   std::optional<int> day;  // 0 Monday .. 6 Sunday; the busiest when not given
   bool taxiPaths = true;
+  planning::AirportPlanOptions airports;
 };
 
 struct ImportSummary {
@@ -32,6 +35,7 @@ struct ImportSummary {
   std::size_t airportsWithPaths = 0;
   std::size_t stands = 0;
   std::vector<std::string> airportsWithoutRunway;
+  planning::AirportPlanSummary planned;  // runways, slots and stands
 };
 
 // The cruise altitude of a leg the timetable gives none: low for slow

@@ -1,9 +1,15 @@
 #include "open_airports.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "csv_table.h"
+#include "data/angles.h"
+#include "data/value_ranges.h"
 #include "flight_model/flight_constants.h"
+#include "flight_model/great_circle.h"
+#include "output/safe_text.h"
+#include "world/world_check.h"
 
 namespace velmor::import {
 namespace {
@@ -21,6 +27,14 @@ bool needColumns(const CsvTable& table, const std::vector<const char*>& columns,
 bool validLatitude(double v) { return v >= -90.0 && v <= 90.0; }
 bool validLongitude(double v) { return v >= -180.0 && v <= 180.0; }
 
+std::string feetText(std::int32_t metres) { return std::to_string(std::lround(metres * kFeetPerMetre)); }
+
+double nauticalMilesBetween(double latitudeA, double longitudeA, double latitudeB, double longitudeB) {
+  return computeDistanceAndCourse({latitudeA * kRadiansPerDegree, longitudeA * kRadiansPerDegree},
+                                  {latitudeB * kRadiansPerDegree, longitudeB * kRadiansPerDegree})
+      .distance;
+}
+
 }  // namespace
 
 bool AirportTable::readAirports(const std::string& path, std::string* error,
@@ -32,6 +46,7 @@ bool AirportTable::readAirports(const std::string& path, std::string* error,
 bool AirportTable::addAirports(const CsvTable& table, std::string* error,
                                std::vector<world::Diagnostic>* diagnostics) {
   if (!needColumns(table, {"ident", "latitude_deg", "longitude_deg", "elevation_ft"}, error)) return false;
+  noteEncoding(table, diagnostics);
   const auto ident = table.column("ident");
   const auto latitude = table.column("latitude_deg");
   const auto longitude = table.column("longitude_deg");
@@ -50,7 +65,20 @@ bool AirportTable::addAirports(const CsvTable& table, std::string* error,
     }
     airport.latitudeDegrees = *lat;
     airport.longitudeDegrees = *lon;
-    airport.elevationFeet = parseNumber(table.field(record, elevation));
+    const std::string feet = table.field(record, elevation);
+    if (!feet.empty()) {
+      // Beyond an int's range the metres would wrap, or become 0.
+      airport.elevationFeet = parseNumber(feet);
+      const double metres = airport.elevationFeet.value_or(NAN) / kFeetPerMetre;
+      if (!(metres >= kMinElevationMetres && metres <= kMaxElevationMetres)) {
+        diagnostics->push_back({world::Severity::Warning, recordName(table, record),
+                                "elevation_ft \"" + output::printableText(feet) + "\" of " +
+                                    output::printableText(airport.ident) + " is not a number of feet from " +
+                                    feetText(kMinElevationMetres) + " to " + feetText(kMaxElevationMetres) +
+                                    "; the airport is left out"});
+        continue;
+      }
+    }
     airport.iata = table.field(record, iata);
     if (!airport.iata.empty()) byIata_.emplace(airport.iata, airport.ident);
     airports_.emplace(airport.ident, std::move(airport));
@@ -78,6 +106,7 @@ bool AirportTable::addRunways(const CsvTable& table, std::string* error,
                    error)) {
     return false;
   }
+  noteEncoding(table, diagnostics);
   const auto airportIdent = table.column("airport_ident");
   const auto length = table.column("length_ft");
   const auto closed = table.column("closed");
@@ -100,7 +129,9 @@ bool AirportTable::addRunways(const CsvTable& table, std::string* error,
     runway.line = record.line;
     runway.lengthFeet = parseNumber(table.field(record, length)).value_or(0.0);
     bool placed = true;
-    auto readEnd = [&](const EndColumns& columns, RunwayEnd* end) {
+    std::string misplaced;  // why an end placed is not where the airport is
+    const OpenAirport& airport = it->second;
+    auto readEnd = [&](const EndColumns& columns, const char* side, RunwayEnd* end) {
       end->ident = table.field(record, columns.ident);
       const std::optional<double> lat = parseNumber(table.field(record, columns.latitude));
       const std::optional<double> lon = parseNumber(table.field(record, columns.longitude));
@@ -112,10 +143,29 @@ bool AirportTable::addRunways(const CsvTable& table, std::string* error,
       end->longitudeDegrees = *lon;
       const double displaced = parseNumber(table.field(record, columns.displaced)).value_or(0.0);
       end->displacedThresholdFeet = displaced > 0.0 ? displaced : 0.0;
+      // A position left at 0, 0 or of the wrong sign would put the stands
+      // and the pattern far away.
+      const double away = nauticalMilesBetween(airport.latitudeDegrees, airport.longitudeDegrees, *lat, *lon);
+      if (misplaced.empty() && !(away <= world::kTaxiPathReachNm)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f nm", away);
+        misplaced = std::string(side) + " end (" + std::to_string(*lat) + ", " + std::to_string(*lon) +
+                    ") lies " + text + " from the airport's position";
+      }
     };
-    readEnd(low, &runway.low);
-    readEnd(high, &runway.high);
+    readEnd(low, "le", &runway.low);
+    readEnd(high, "he", &runway.high);
     if (!placed) continue;
+    if (!misplaced.empty()) {
+      char reach[32];
+      std::snprintf(reach, sizeof reach, "%.0f nm", world::kTaxiPathReachNm);
+      diagnostics->push_back({world::Severity::Warning, recordName(table, record),
+                              "runway " + output::printableText(runway.low.ident + "/" + runway.high.ident) +
+                                  " of " + output::printableText(airport.ident) + ": its " + misplaced +
+                                  "; no airport's runways reach past " + reach +
+                                  ", so the runway is left out"});
+      continue;
+    }
     it->second.runways.push_back(runway);
     ++runwayCount_;
   }

@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include "csv_table.h"
+#include "flights/active_flight.h"
+#include "output/safe_text.h"
 
 namespace velmor::import {
 namespace {
+
+constexpr std::size_t kRegistrationBytes = sizeof(ActiveFlight::registration) - 1;
+constexpr std::size_t kTitleBytes = sizeof(ActiveFlight::modelTitle) - 1;
 
 constexpr const char* kDayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
@@ -20,6 +25,26 @@ bool twoDigits(const std::string& text, std::size_t at, int* value) {
 }
 
 }  // namespace
+
+std::string registrationProblem(const std::string& registration) {
+  const std::string shown = "registration \"" + output::printableText(registration) + "\"";
+  if (registration.empty() || registration.size() > kRegistrationBytes) {
+    return shown + " must have 1 to 8 characters (a letter outside ASCII takes 2 bytes or more)";
+  }
+  if (output::hasControlCharacter(registration)) return shown + " holds a control character";
+  return "";
+}
+
+std::string titleProblem(const std::string& title) {
+  const std::string shown = "title \"" + output::printableText(title) + "\"";
+  if (title.empty()) return "the title is empty";
+  if (title.size() > kTitleBytes) {
+    return shown + " has " + std::to_string(title.size()) + " bytes; the host gets at most " +
+           std::to_string(kTitleBytes);
+  }
+  if (output::hasControlCharacter(title)) return shown + " holds a control character";
+  return "";
+}
 
 const char* dayName(int day) { return day >= 0 && day < 7 ? kDayNames[day] : "?"; }
 

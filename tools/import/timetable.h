@@ -46,6 +46,12 @@ const char* dayName(int day);
 // Day 0 .. 6 of "Mon" .. "Sun" (any letter case), or nothing.
 std::optional<int> dayOfName(const std::string& name);
 
+// Why a registration or a model title cannot go into the traffic file as
+// the host needs it, or empty: a registration has 1 to 8 bytes, a title 1
+// to the 100 bytes the host gets, and neither a control character.
+std::string registrationProblem(const std::string& registration);
+std::string titleProblem(const std::string& title);
+
 // "HH:MM" or "HH:MM:SS", 00:00 to 23:59:59.
 std::optional<std::uint32_t> parseTimeOfDay(const std::string& text);
 // Feet ("35000") or a flight level ("FL350"), whole hundreds, 0 to 102300.

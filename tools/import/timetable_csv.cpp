@@ -9,7 +9,6 @@ namespace {
 
 constexpr const char* kColumns[] = {"registration", "type",      "title",   "cruise_knots", "from",
                                     "to",           "departure", "arrival", "days",         "altitude"};
-constexpr std::size_t kRegistrationCharacters = 8;
 
 std::string knownColumns() {
   std::string text;
@@ -53,6 +52,7 @@ bool readTimetableCsv(const std::string& path, const AircraftTypeTable& types, T
 bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timetable* timetable,
                    std::string* error, std::vector<world::Diagnostic>* diagnostics) {
   const std::string& path = table.name();
+  noteEncoding(table, diagnostics);
   for (const std::string& column : table.header()) {
     bool known = false;
     for (const char* c : kColumns) known = known || column == c;
@@ -82,8 +82,8 @@ bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timeta
     aircraft.where = where;
     aircraft.registration = field("registration");
     aircraft.chainKey = aircraft.registration;
-    if (aircraft.registration.empty() || aircraft.registration.size() > kRegistrationCharacters) {
-      leftOut("registration \"" + aircraft.registration + "\" must have 1 to 8 characters");
+    if (const std::string problem = registrationProblem(aircraft.registration); !problem.empty()) {
+      leftOut(problem);
       continue;
     }
     const std::string type = field("type");
@@ -93,6 +93,10 @@ bool readTimetable(const CsvTable& table, const AircraftTypeTable& types, Timeta
     if (aircraft.title.empty()) aircraft.title = type;
     if (aircraft.title.empty()) {
       leftOut("no type and no title for the aircraft");
+      continue;
+    }
+    if (const std::string problem = titleProblem(aircraft.title); !problem.empty()) {
+      leftOut(problem);
       continue;
     }
     const std::string knots = field("cruise_knots");

@@ -44,6 +44,23 @@ std::optional<double> parseTimeText(const std::string& text) {
   return hours * 3600.0 + minutes * 60.0 + seconds + fraction;
 }
 
+std::optional<double> parseTimeOfDay(const std::string& text, bool endOfDay, std::string* error) {
+  constexpr double kSecondsPerDay = 86400.0;
+  const std::optional<double> seconds = parseTimeText(text);
+  if (!seconds) {
+    if (error != nullptr) *error = "\"" + text + "\" is not a time of day \"HH:MM\" or \"HH:MM:SS\"";
+    return std::nullopt;
+  }
+  if (*seconds < kSecondsPerDay || (endOfDay && *seconds == kSecondsPerDay)) return seconds;
+  if (error != nullptr) {
+    *error = "\"" + text + "\" is not a time of day: " +
+             (*seconds == kSecondsPerDay ? "24:00 is the end of the day (the next one's 00:00), and "
+                                           "a time of day runs from 00:00 to 23:59:59"
+                                         : std::string("a time of day runs from 00:00 to 23:59:59"));
+  }
+  return std::nullopt;
+}
+
 std::string formatDuration(double seconds) {
   const double whole = std::isfinite(seconds) && seconds > 0.0 ? std::floor(seconds + 1e-6) : 0.0;
   const double hours = std::floor(whole / 3600.0);

@@ -26,6 +26,26 @@ std::string reasonOf(int code) { return std::strerror(code); }
 
 }  // namespace
 
+fs::path temporaryPathFor(const fs::path& target) { return temporaryNameFor(target); }
+
+std::optional<std::string> placeProblem(const fs::path& target) {
+  if (target.empty()) return std::string("the output is an empty path (an unset variable?): nothing written");
+  if (!target.has_filename()) return target.string() + ": names a folder, not a file to write";
+  std::error_code code;
+  const fs::file_status status = fs::symlink_status(target, code);
+  if (!fs::exists(status)) return std::nullopt;
+  if (fs::is_symlink(status)) {
+    return target.string() +
+           ": is a symbolic link; an output is written only as a regular file, not through "
+           "a link: left as it is";
+  }
+  if (fs::is_directory(status)) return target.string() + ": is a folder, not a file to write";
+  if (!fs::is_regular_file(status)) {
+    return target.string() + ": is a device or other special file, not a regular file: left as it is";
+  }
+  return std::nullopt;
+}
+
 OutputFile::OutputFile(fs::path target) : target_(std::move(target)), temporary_(temporaryNameFor(target_)) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -48,12 +68,22 @@ bool OutputFile::write(const void* bytes, std::size_t size, std::string* error) 
     fs::remove(temporary_, ignored);
     return false;
   };
+  if (const auto problem = placeProblem(target_)) {
+    if (error != nullptr) *error = *problem;
+    return false;
+  }
   std::error_code code;
   if (target_.has_parent_path()) {
     fs::create_directories(target_.parent_path(), code);
     if (code) return fail(code.message());
   }
+  // A new file only: nothing of that name, a link least of all, is written
+  // through (the Windows C library knows no "x"; the name is drawn there too).
+#ifdef _WIN32
   std::FILE* file = std::fopen(temporary_.string().c_str(), "wb");
+#else
+  std::FILE* file = std::fopen(temporary_.string().c_str(), "wbx");
+#endif
   if (file == nullptr) return fail(reasonOf(errno));
   const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
   const int writeErrno = errno;
@@ -69,8 +99,13 @@ bool OutputFile::write(const void* bytes, std::size_t size, std::string* error) 
 bool OutputFile::commit(std::string* error) {
   if (committed_) return true;
   std::error_code code;
-  if (!fs::is_regular_file(temporary_, code)) {
+  if (!fs::is_regular_file(fs::symlink_status(temporary_, code))) {
     if (error != nullptr) *error = target_.string() + ": cannot be written: nothing was written for it";
+    return false;
+  }
+  // Asked again: the place may have changed since the write.
+  if (const auto problem = placeProblem(target_)) {
+    if (error != nullptr) *error = *problem;
     return false;
   }
   fs::rename(temporary_, target_, code);
@@ -88,6 +123,10 @@ bool commitAll(std::vector<OutputFile>& files, std::string* error) {
     if (!fs::is_regular_file(file.temporaryPath(), code)) {
       if (error != nullptr)
         *error = file.target().string() + ": cannot be written: nothing was written for it";
+      return false;
+    }
+    if (const auto problem = placeProblem(file.target())) {
+      if (error != nullptr) *error = *problem;
       return false;
     }
   }

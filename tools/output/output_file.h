@@ -6,10 +6,16 @@
 // leaves whatever was there before untouched.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velmor::output {
+
+// Why `target` cannot take an output, or nothing: an output is only ever a
+// regular file in its place, never written through a link or onto a device,
+// and an empty path (an unset shell variable) names no place at all.
+std::optional<std::string> placeProblem(const std::filesystem::path& target);
 
 class OutputFile {
  public:
@@ -26,7 +32,8 @@ class OutputFile {
   const std::filesystem::path& temporaryPath() const { return temporary_; }
 
   // Writes `bytes` to the temporary file, checking every step (a full disk
-  // shows at the write, the flush or the close).
+  // shows at the write, the flush or the close). Refused, writing nothing,
+  // when the target is no place for an output (placeProblem).
   bool write(const void* bytes, std::size_t size, std::string* error);
   bool write(const std::string& text, std::string* error) { return write(text.data(), text.size(), error); }
 
@@ -40,6 +47,11 @@ class OutputFile {
   std::filesystem::path temporary_;
   bool committed_ = false;
 };
+
+// A name beside `target` that no other writer picks, not even another
+// process: for what is put in place by renaming (a folder, a file kept
+// aside).
+std::filesystem::path temporaryPathFor(const std::filesystem::path& target);
 
 // Renames every file of `files` into place, or none: nothing moves unless
 // each has a whole temporary file, and when a rename fails the files

@@ -8,14 +8,17 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "data/angles.h"
 #include "flight_model/tile_key.h"
+#include "input/time_text.h"
+#include "output/json_text.h"
+#include "output/safe_text.h"
 #include "world/airport_board.h"
-#include "world/schedule_time.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
 #include "world/world_json.h"
@@ -67,7 +70,7 @@ bool loadWorld(const std::string& path, LoadedWorld* loaded) {
     return true;
   }
   world::LoadedFiles files;
-  if (!files.load(world::trafficFileOf(path), world::taxiPathFileOf(path), &diagnostics)) {
+  if (!files.load(world::trafficFileIn(path), world::taxiPathFileIn(path), &diagnostics)) {
     for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
     return false;
   }
@@ -79,17 +82,17 @@ bool loadWorld(const std::string& path, LoadedWorld* loaded) {
   return true;
 }
 
-// "HH:MM" or "HH:MM:SS" of the simulator day; "24:00" for its end.
-bool parseDayTime(const std::string& text, const char* option, double* seconds) {
-  if (text == "24:00" || text == "24:00:00") {
-    *seconds = kLastSecondOfDay;
-    return true;
-  }
+// "HH:MM" or "HH:MM:SS" on the plug-in's clock. A time of day of an option;
+// with `endOfSpan` (--to), 24:00 is the day's last second, the end of the
+// listing.
+bool parseDayTime(const std::string& text, const char* option, double* seconds, bool endOfSpan = false) {
   std::string error;
-  if (!world::parseScheduleTime(text, 24, seconds, &error)) {
+  const std::optional<double> parsed = input::parseTimeOfDay(text, endOfSpan, &error);
+  if (!parsed) {
     std::fprintf(stderr, "velmor-bgl: %s %s: %s\n", option, text.c_str(), error.c_str());
     return false;
   }
+  *seconds = *parsed == kLastSecondOfDay + 1.0 ? kLastSecondOfDay : *parsed;
   return true;
 }
 
@@ -103,6 +106,22 @@ std::string dayTime(double seconds) {
 
 Json dayTimeJson(double seconds) { return std::isnan(seconds) ? Json() : Json(dayTime(seconds)); }
 
+// The texts of a board as a terminal may show them: the files' titles,
+// registrations and codes with their control characters escaped.
+void shownOnTerminal(world::AirportBoard* board) {
+  board->icao = output::printableText(board->icao);
+  for (world::BoardArrival& a : board->arrivals) {
+    for (std::string* text : {&a.registration, &a.type, &a.from, &a.taxiPath, &a.outOfSight}) {
+      *text = output::printableText(*text);
+    }
+  }
+  for (world::BoardDeparture& d : board->departures) {
+    for (std::string* text : {&d.registration, &d.type, &d.to, &d.taxiPath, &d.outOfSight}) {
+      *text = output::printableText(*text);
+    }
+  }
+}
+
 struct BoardOptions {
   std::string world;
   std::string icao;
@@ -114,7 +133,7 @@ struct BoardOptions {
 int runBoard(const BoardOptions& options) {
   double from = 0.0;
   double to = 0.0;
-  if (!parseDayTime(options.from, "--from", &from) || !parseDayTime(options.to, "--to", &to))
+  if (!parseDayTime(options.from, "--from", &from) || !parseDayTime(options.to, "--to", &to, true))
     return kExitErrors;
   LoadedWorld loaded;
   if (!loadWorld(options.world, &loaded)) return kExitErrors;
@@ -124,10 +143,9 @@ int runBoard(const BoardOptions& options) {
                  options.world.c_str());
     return kExitErrors;
   }
-  const world::AirportBoard board =
-      world::airportBoard(loaded.input.world, loaded.titles, airport->icao, from, to);
+  world::AirportBoard board = world::airportBoard(loaded.input.world, loaded.titles, airport->icao, from, to);
   for (const std::string& problem : board.problems)
-    std::fprintf(stderr, "velmor-bgl: board: %s\n", problem.c_str());
+    std::fprintf(stderr, "velmor-bgl: board: %s\n", output::printableText(problem).c_str());
   if (options.json) {
     Json report = {{"airport", board.icao}, {"from", dayTime(from)}, {"to", dayTime(to)}};
     Json arrivals = Json::array();
@@ -140,7 +158,8 @@ int runBoard(const BoardOptions& options) {
                           {"atStand", dayTimeJson(a.atStand)},
                           {"standUntil", dayTime(a.standUntil)},
                           {"taxiPath", a.taxiPath.empty() ? Json() : Json(a.taxiPath)},
-                          {"outOfSight", a.outOfSight.empty() ? Json() : Json(a.outOfSight)}});
+                          {"outOfSight", a.outOfSight.empty() ? Json() : Json(a.outOfSight)},
+                          {"marks", a.marks}});
     }
     Json departures = Json::array();
     for (const world::BoardDeparture& d : board.departures) {
@@ -152,13 +171,15 @@ int runBoard(const BoardOptions& options) {
                             {"takeOff", dayTimeJson(d.takeOff)},
                             {"enRoute", dayTime(d.enRoute)},
                             {"taxiPath", d.taxiPath.empty() ? Json() : Json(d.taxiPath)},
-                            {"outOfSight", d.outOfSight.empty() ? Json() : Json(d.outOfSight)}});
+                            {"outOfSight", d.outOfSight.empty() ? Json() : Json(d.outOfSight)},
+                            {"marks", d.marks}});
     }
     report["arrivals"] = arrivals;
     report["departures"] = departures;
-    std::printf("%s\n", report.dump(2).c_str());
+    std::printf("%s\n", output::jsonText(report, 2).c_str());
     return kExitClean;
   }
+  shownOnTerminal(&board);
   std::size_t typeWidth = 4;
   for (const auto& a : board.arrivals) typeWidth = std::max(typeWidth, a.type.size());
   for (const auto& d : board.departures) typeWidth = std::max(typeWidth, d.type.size());
@@ -172,6 +193,7 @@ int runBoard(const BoardOptions& options) {
     std::printf("  %-8s  %-9s  %-8s  %-11s  %-12s  %-*s  %-4s  %s\n", dayTime(a.patternStart).c_str(),
                 dayTime(a.touchdown).c_str(), dayTime(a.atStand).c_str(), dayTime(a.standUntil).c_str(),
                 a.registration.c_str(), w, a.type.c_str(), a.from.c_str(), path.c_str());
+    for (const std::string& mark : a.marks) std::printf("    ! %s\n", mark.c_str());
   }
   std::printf("\nDepartures from %s, %s to %s: %zu\n", board.icao.c_str(), dayTime(from).c_str(),
               dayTime(to).c_str(), board.departures.size());
@@ -182,6 +204,7 @@ int runBoard(const BoardOptions& options) {
     std::printf("  %-11s  %-8s  %-8s  %-8s  %-12s  %-*s  %-4s  %s\n", dayTime(d.standSince).c_str(),
                 dayTime(d.taxiOut).c_str(), dayTime(d.takeOff).c_str(), dayTime(d.enRoute).c_str(),
                 d.registration.c_str(), w, d.type.c_str(), d.to.c_str(), path.c_str());
+    for (const std::string& mark : d.marks) std::printf("    ! %s\n", mark.c_str());
   }
   return kExitClean;
 }
@@ -217,7 +240,7 @@ int runAt(const AtOptions& options) {
     }
   }
   const auto seconds = static_cast<std::uint32_t>(clock);
-  const std::vector<world::ShownFlight> shown =
+  std::vector<world::ShownFlight> shown =
       world::flightsShownAt(loaded.input, loaded.titles, latitude, longitude, seconds);
   const TileKey centre = tileOfHostPosition(HostPosition{latitude * 3600.0, longitude * 3600.0, 0.0});
   if (options.json) {
@@ -236,11 +259,16 @@ int runAt(const AtOptions& options) {
                          {"near", {{"name", nearName}, {"latitude", latitude}, {"longitude", longitude}}},
                          {"tile", {centre.column, centre.row}},
                          {"flights", flights}};
-    std::printf("%s\n", report.dump(2).c_str());
+    std::printf("%s\n", output::jsonText(report, 2).c_str());
     return kExitClean;
   }
+  for (world::ShownFlight& f : shown) {
+    for (std::string* text : {&f.registration, &f.type, &f.phase, &f.from, &f.to}) {
+      *text = output::printableText(*text);
+    }
+  }
   std::printf("At %s around %s (tile %u,%u and the 8 around it): %zu flights\n", dayTime(clock).c_str(),
-              nearName.c_str(), centre.column, centre.row, shown.size());
+              output::printableText(nearName).c_str(), centre.column, centre.row, shown.size());
   std::printf("  %-12s  %-12s  %10s  %11s  %-7s  %-9s  %s\n", "registration", "phase", "latitude",
               "longitude", "tile", "leg", "type");
   for (const world::ShownFlight& f : shown) {
@@ -265,7 +293,8 @@ void registerBoardCommands(CLI::App& app, int& exitCode) {
       "path; "
       "for each departure the taxi-out, take-off and leg advance, the departure path; flights without the "
       "path "
-      "they need are parked out of sight, and the line says why. Times are of the simulator day. Exit status "
+      "they need are parked out of sight, and the line says why. Times are on the plug-in's clock: the "
+      "simulator's time of day as the host gives it (UTC for an imported world). Exit status "
       "0, "
       "or 2 when the world cannot be read or the airport is not in it.");
   board
@@ -273,8 +302,10 @@ void registerBoardCommands(CLI::App& app, int& exitCode) {
                    "A world folder holding database/, or a world source (.json)")
       ->required();
   board->add_option("icao", boardOptions->icao, "The airport")->required();
-  board->add_option("--from", boardOptions->from, "First time of day listed, HH:MM[:SS] (default 00:00)");
-  board->add_option("--to", boardOptions->to, "Last time of day listed, HH:MM[:SS] (default 24:00)");
+  board->add_option("--from", boardOptions->from,
+                    "First time of day listed, HH:MM[:SS] on the plug-in's clock (default 00:00)");
+  board->add_option("--to", boardOptions->to,
+                    "Last time of day listed, HH:MM[:SS] on the plug-in's clock (default 24:00)");
   board->add_flag("--json", boardOptions->json, "Print JSON");
   board->callback([boardOptions, &exitCode]() { exitCode = runBoard(*boardOptions); });
 
@@ -291,7 +322,10 @@ void registerBoardCommands(CLI::App& app, int& exitCode) {
       "one a little later. Exit status 0, or 2 when the world cannot be read or an option is wrong.");
   at->add_option("world", atOptions->world, "A world folder holding database/, or a world source (.json)")
       ->required();
-  at->add_option("--time", atOptions->time, "Time of day, HH:MM[:SS]")->required();
+  at->add_option(
+        "--time", atOptions->time,
+        "Time of day on the plug-in's clock (the simulator's, UTC for an imported world), HH:MM[:SS]")
+      ->required();
   at->add_option("--near", atOptions->near, "An airport code, or LATITUDE,LONGITUDE in degrees")->required();
   at->add_flag("--json", atOptions->json, "Print JSON");
   at->callback([atOptions, &exitCode]() { exitCode = runAt(*atOptions); });

@@ -13,5 +13,6 @@ void registerWorldCommands(CLI::App& app, int& exitCode);
 void registerGenerateCommand(CLI::App& app, int& exitCode);
 void registerImportCommands(CLI::App& app, int& exitCode);
 void registerBoardCommands(CLI::App& app, int& exitCode);
+void registerPlanCommand(CLI::App& app, int& exitCode);
 
 }  // namespace velmor::tools

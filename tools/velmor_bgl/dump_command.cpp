@@ -19,6 +19,9 @@
 #include "data/record_arena.h"
 #include "data/taxi_path_file.h"
 #include "data/traffic_file.h"
+#include "os/data_file.h"
+#include "output/json_text.h"
+#include "output/safe_text.h"
 #include "world/world_files.h"
 
 namespace velmor::tools {
@@ -30,8 +33,11 @@ using json = nlohmann::ordered_json;
 // The readers' messages and the records they refused, one per line on
 // standard error.
 void printMessages(const ReadReport& report) {
-  for (int i = 0; i < report.problemCount; ++i) std::fprintf(stderr, "refused: %s\n", report.problems[i]);
-  for (int i = 0; i < report.messageCount; ++i) std::fprintf(stderr, "%s\n", report.messages[i]);
+  // They quote codes as the file holds them.
+  for (int i = 0; i < report.problemCount; ++i)
+    std::fprintf(stderr, "refused: %s\n", output::printableText(report.problems[i]).c_str());
+  for (int i = 0; i < report.messageCount; ++i)
+    std::fprintf(stderr, "%s\n", output::printableText(report.messages[i]).c_str());
 }
 
 // A clear reason when `path` cannot be read as a file; none when it can.
@@ -39,11 +45,11 @@ std::optional<std::string> unreadable(const std::string& path) {
   std::error_code code;
   const std::filesystem::file_status status = std::filesystem::status(path, code);
   if (!std::filesystem::exists(status)) return "velmor-bgl dump: " + path + ": no such file";
-  if (std::filesystem::is_directory(status))
-    return "velmor-bgl dump: " + path + ": is a directory, not a file";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return "velmor-bgl dump: " + path + ": cannot open: " + std::strerror(errno);
-  std::fclose(file);
+  const OpenedDataFile opened = openDataFile(path.c_str());
+  if (opened.refusal == DataFileRefusal::kNotRegular)
+    return "velmor-bgl dump: " + path + ": is " + opened.what + ", not a regular file";
+  if (opened.file == nullptr) return "velmor-bgl dump: " + path + ": cannot open: " + std::strerror(errno);
+  std::fclose(opened.file);
   return std::nullopt;
 }
 
@@ -51,7 +57,7 @@ std::optional<std::string> unreadable(const std::string& path) {
 // file gives a short read and empty lists): say what it is instead.
 std::optional<std::string> wrongKind(const std::string& path, world::DataFileKind wanted,
                                      const char* command) {
-  const world::DataFileKind kind = world::dataFileKind(path);
+  const world::DataFileKind kind = world::dataFileKind(path, wanted);
   if (kind == wanted || kind == world::DataFileKind::Unknown) return std::nullopt;
   return "velmor-bgl dump " + std::string(command) + ": " + path + " is " + world::dataFileKindName(kind) +
          ", not " + world::dataFileKindName(wanted) + ": use velmor-bgl dump " +
@@ -93,7 +99,7 @@ json flightPlansJson(const FlightPlanRecord* plans) {
   json list = json::array();
   for (const FlightPlanRecord* p = plans; p != nullptr; p = p->next) {
     json legs = json::array();
-    for (const FlightLeg* leg = p->legs; leg != nullptr; leg = leg->next) {
+    for (const FlightLeg* leg = p->legs; leg != p->legs + p->legCount; ++leg) {
       legs.push_back({{"departureTime", leg->departureTime},
                       {"arrivalTime", leg->arrivalTime},
                       {"altitude", leg->altitude},
@@ -125,15 +131,15 @@ json tileSchedulesJson(const TileSchedule* tiles) {
 }
 
 void printJson(const json& document) {
-  // Titles and codes are bytes from the file; bytes that are not UTF-8 print
-  // as replacement characters rather than stop the dump.
-  std::cout << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+  // Titles and codes are bytes from the file; a text that is not UTF-8 is
+  // shown read as Latin-1 rather than stop the dump.
+  std::cout << output::jsonText(document, 2) << '\n';
 }
 
 int dumpTraffic(const std::string& path) {
   if (auto reason = unreadable(path)) {
     std::cerr << *reason << '\n';
-    return 1;
+    return kExitUsage;
   }
   if (auto reason = wrongKind(path, world::DataFileKind::Traffic, "traffic")) {
     std::cerr << *reason << '\n';
@@ -176,7 +182,7 @@ int dumpTraffic(const std::string& path) {
 int dumpTaxiPaths(const std::string& path) {
   if (auto reason = unreadable(path)) {
     std::cerr << *reason << '\n';
-    return 1;
+    return kExitUsage;
   }
   if (auto reason = wrongKind(path, world::DataFileKind::TaxiPaths, "taxipaths")) {
     std::cerr << *reason << '\n';
@@ -223,8 +229,8 @@ void registerDumpCommands(CLI::App& app, int& exitCode) {
   CLI::App* dump = app.add_subcommand("dump", "Print what the plug-in reads from a data file, as JSON");
   dump->require_subcommand(1);
   dump->footer(
-      "Exit status: 0 read whole; 1 the file cannot be read or ends inside a record (the records before it "
-      "are printed); 2 the file is of the other kind, or a bad command line.");
+      "Exit status: 0 read whole; 1 the file ends inside a record (the records before it are printed); 2 "
+      "the file cannot be read or is of the other kind, or a bad command line.");
 
   auto trafficPath = std::make_shared<std::string>();
   CLI::App* traffic =

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "output/output_file.h"
+#include "plan_report.h"
 #include "world/world_generator.h"
 #include "world/world_json.h"
 #include "world/world_source.h"
@@ -21,11 +23,21 @@ struct GenerateOptions {
   std::uint64_t seed = 1;
   world::GeneratedShape shape = world::GeneratedShape::kBenchmark;
   std::string output;
+  bool unplanned = false;
 };
 
 int runGenerate(const GenerateOptions& options) {
   world::WorldGenerator generator(options.airports, options.plans, options.seed, options.shape);
-  const world::WorldSource source = generator.generate();
+  world::WorldSource source = generator.generate();
+  planning::AirportPlanSummary planned;
+  if (!options.unplanned) {
+    // The generator's own stands make way for the airport planner's.
+    source.taxiPaths.clear();
+    std::vector<world::Diagnostic> diagnostics;
+    planning::planAirports(&source, {}, &planned, &diagnostics);
+    for (const world::Diagnostic& d : diagnostics)
+      std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
+  }
   std::string error;
   if (!output::writeWholeFile(options.output, world::worldToJson(source), &error)) {
     std::fprintf(stderr, "velmor-bgl generate: %s\n", error.c_str());
@@ -33,6 +45,7 @@ int runGenerate(const GenerateOptions& options) {
   }
   std::printf("generated %zu airports, %zu flight plans, %zu taxi paths into %s\n", source.airports.size(),
               source.flightPlans.size(), source.taxiPaths.size(), options.output.c_str());
+  if (!options.unplanned) printSlotMoves(planned, false);
   return 0;
 }
 
@@ -61,6 +74,10 @@ void registerGenerateCommand(CLI::App& app, int& exitCode) {
                                                        {"timetables", world::GeneratedShape::kTimetables}}))
       ->default_str("benchmark");
   command->add_option("-o,--output", options->output, "World source file to write (JSON)")->required();
+  command->add_flag(
+      "--unplanned", options->unplanned,
+      "Keep the generator's own few stands and times instead of planning the airports (velmor-bgl "
+      "plan): faster for the largest worlds, without the airport rules");
   command->callback([options, &exitCode] { exitCode = runGenerate(*options); });
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "import/open_airports.h"
 #include "import/timetable_csv.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
+#include "plan_report.h"
+#include "world/finding_summary.h"
 #include "world/world_json.h"
 
 namespace velmor::tools {
@@ -34,10 +38,13 @@ struct ImportCommandOptions {
   std::string day;
   std::string output;
   bool noTaxiPaths = false;
+  std::optional<double> wind;  // degrees, where the wind comes from
+  bool verbose = false;
 };
 
-// In the order of the files and their lines, whichever step found them.
-void printDiagnostics(std::vector<Diagnostic> diagnostics) {
+// In the order of the files and their lines, whichever step found them:
+// each kind once with the totals, or every one with `verbose`.
+void printDiagnostics(std::vector<Diagnostic> diagnostics, bool verbose) {
   const auto key = [](const Diagnostic& d) {
     const std::size_t at = d.where.rfind(": line ");
     if (at == std::string::npos) return std::make_pair(d.where, 0L);
@@ -45,7 +52,9 @@ void printDiagnostics(std::vector<Diagnostic> diagnostics) {
   };
   std::stable_sort(diagnostics.begin(), diagnostics.end(),
                    [&](const Diagnostic& a, const Diagnostic& b) { return key(a) < key(b); });
-  for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
+  world::printFindings(stderr, diagnostics, verbose);
+  if (!verbose && !diagnostics.empty())
+    std::fprintf(stderr, "%s\n", world::findingTotals(diagnostics).c_str());
 }
 
 enum class Source { kTimetable, kFlightGear };
@@ -55,12 +64,13 @@ int runImport(Source source, const ImportCommandOptions& options) {
   std::vector<Diagnostic> diagnostics;
   std::string error;
   auto fail = [&](const std::string& message) {
-    printDiagnostics(diagnostics);
+    printDiagnostics(diagnostics, options.verbose);
     std::fprintf(stderr, "%s\n%s: not imported, nothing written\n", message.c_str(), options.input.c_str());
     return kExitErrors;
   };
   import::ImportOptions importOptions;
   importOptions.taxiPaths = !options.noTaxiPaths;
+  importOptions.airports.windDegrees = options.wind;
   if (!options.day.empty()) {
     importOptions.day = import::dayOfName(options.day);
     if (!importOptions.day)
@@ -98,19 +108,21 @@ int runImport(Source source, const ImportCommandOptions& options) {
   std::fflush(stdout);
   if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
   if (!output::writeWholeFile(options.output, world::worldToJson(world), &error)) return fail(error);
-  printDiagnostics(diagnostics);
+  printDiagnostics(diagnostics, options.verbose);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
       "wrote %s: %zu airports, %zu aircraft, %zu flight plans (%zu legs), %zu taxi paths at %zu airports "
       "(%zu stands) in %.2f s\n",
       options.output.c_str(), world.airports.size(), world.aircraft.size(), world.flightPlans.size(),
       summary.legs, world.taxiPaths.size(), summary.airportsWithPaths, summary.stands, seconds);
+  if (importOptions.taxiPaths) printSlotMoves(summary.planned, options.verbose);
   if (importOptions.taxiPaths && options.runways.empty()) {
     std::printf("no runway table (--runways), so no taxi paths: check reports every leg\n");
   } else if (importOptions.taxiPaths && !summary.airportsWithoutRunway.empty()) {
     std::string list;
     for (const std::string& icao : summary.airportsWithoutRunway) list += (list.empty() ? "" : ", ") + icao;
-    std::printf("no runway with both ends placed, so no taxi paths, at: %s\n", list.c_str());
+    std::printf("no runway with both ends placed near the airport, so no taxi paths, at: %s\n",
+                output::printableText(list).c_str());
   }
   return diagnostics.empty() ? kExitClean : kExitLeftOut;
 }
@@ -128,7 +140,15 @@ void addCommonOptions(CLI::App* command, ImportCommandOptions& options) {
   command->add_option("--day", options.day,
                       "The day whose flights make the daily plans: Mon ... Sun (default: the busiest)");
   command->add_flag("--no-taxi-paths", options.noTaxiPaths, "Make no taxi paths (legs get number 0)");
+  command
+      ->add_option("--wind", options.wind,
+                   "Where the wind comes from, degrees true: every airport lands into it on the runways "
+                   "within 30 degrees (default: as its longest runway lands toward the west)")
+      ->check(CLI::Range(0.0, 360.0));
   command->add_option("-o,--output", options.output, "World source to write (JSON)")->required();
+  command->add_flag("-v,--verbose", options.verbose,
+                    "Every flight left out, every departure moved to keep a slot or a turnaround and every "
+                    "other finding, one line each");
 }
 
 }  // namespace
@@ -140,10 +160,14 @@ void registerImportCommands(CLI::App& app, int& exitCode) {
   import->footer(
       "Chains each aircraft's flights of one day into a daily loop, takes the airports from the airport "
       "table, "
-      "leaves arrivals to the compiler (\"auto\") unless the timetable gives them, and generates taxi paths "
-      "from each airport's longest runway with stands beside it. A flight that cannot be chained is reported "
-      "with its record and left out. Columns and examples: docs/import.md. Exit status 0 when written, 1 "
-      "when "
+      "leaves arrivals to the compiler (\"auto\") unless the timetable gives them, plans each airport's "
+      "runways in use, moves departures that break a runway slot or a turnaround (and says so), and "
+      "generates "
+      "taxi paths to stands the compiler gives out (\"auto\"). A flight that cannot be chained is reported "
+      "with its record and left out; each kind of finding is printed once, with its count and its first "
+      "cases, and --verbose prints every one. Every time read is UTC and written as it stands: the world's "
+      "times are the plug-in's clock, the simulator's time of day as the host gives it, so fly with the "
+      "simulator's clock at UTC. Columns and examples: docs/import.md. Exit status 0 when written, 1 when "
       "written with flights left out or other warnings, 2 when nothing was written.");
 
   auto timetableOptions = std::make_shared<ImportCommandOptions>();

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   velmor::tools::registerDumpCommands(app, exitCode);
   velmor::tools::registerWorldCommands(app, exitCode);
   velmor::tools::registerGenerateCommand(app, exitCode);
+  velmor::tools::registerPlanCommand(app, exitCode);
   velmor::tools::registerImportCommands(app, exitCode);
   velmor::tools::registerBoardCommands(app, exitCode);
   try {

@@ -16,7 +16,11 @@
 
 #include "commands.h"
 #include "data/traffic_records.h"
+#include "os/data_file.h"
+#include "output/json_text.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
+#include "world/finding_summary.h"
 #include "world/plan_threads.h"
 #include "world/world_compiler.h"
 #include "world/world_files.h"
@@ -36,6 +40,13 @@ constexpr std::size_t kProgressFromPlans = 20;
 
 void printDiagnostics(const std::vector<Diagnostic>& diagnostics) {
   for (const Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
+}
+
+// Each kind of finding once, and the totals; every finding with `verbose`.
+void reportFindings(const std::vector<Diagnostic>& diagnostics, bool verbose) {
+  world::printFindings(stderr, diagnostics, verbose);
+  if (!verbose && !diagnostics.empty())
+    std::fprintf(stderr, "%s\n", world::findingTotals(diagnostics).c_str());
 }
 
 int exitCodeOf(const std::vector<Diagnostic>& diagnostics) {
@@ -66,6 +77,7 @@ struct CompileOptions {
   std::string source;
   std::string output;
   bool quiet = false;
+  bool verbose = false;
   int jobs = 0;
 };
 
@@ -73,7 +85,7 @@ int runCompile(const CompileOptions& options) {
   std::vector<Diagnostic> diagnostics;
   world::WorldSource source;
   if (!world::readWorldFile(options.source, &source, &diagnostics)) {
-    printDiagnostics(diagnostics);
+    reportFindings(diagnostics, options.verbose);
     std::fprintf(stderr, "%s: not compiled, nothing written\n", options.source.c_str());
     return kExitErrors;
   }
@@ -82,7 +94,7 @@ int runCompile(const CompileOptions& options) {
   const world::ProgressCallback progress =
       progressBar("tile index", !options.quiet && source.flightPlans.size() >= kProgressFromPlans);
   const bool ok = world::compileWorld(source, &compiled, &diagnostics, progress);
-  printDiagnostics(diagnostics);
+  reportFindings(diagnostics, options.verbose);
   if (!ok) {
     std::fprintf(stderr, "%s: not compiled, nothing written\n", options.source.c_str());
     return kExitErrors;
@@ -107,6 +119,7 @@ struct FileOptions {
   std::vector<std::string> inputs;  // a world folder, or the traffic file and the taxi path file
   std::string output;
   bool json = false;
+  bool verbose = false;
   int jobs = 0;
 };
 
@@ -117,7 +130,16 @@ std::optional<std::string> notAWorldFolder(const FileOptions& options, const cha
   if (options.inputs.size() != 1) return std::nullopt;
   const std::string& input = options.inputs[0];
   std::error_code code;
-  if (!std::filesystem::is_regular_file(input, code)) return std::nullopt;
+  const std::filesystem::file_status status = std::filesystem::status(input, code);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    // Never opened: a FIFO would wait for a writer.
+    const OpenedDataFile opened = openDataFile(input.c_str());
+    if (opened.file != nullptr) std::fclose(opened.file);
+    return input + ": is " + (opened.what != nullptr ? opened.what : "not a regular file") +
+           ", not a world folder nor a data file";
+  }
+  if (!std::filesystem::is_regular_file(status)) return std::nullopt;
   std::ifstream file(input, std::ios::binary);
   char first = ' ';
   while (file.get(first) && (first == ' ' || first == '\n' || first == '\r' || first == '\t')) {
@@ -140,8 +162,18 @@ bool worldFilesOf(const FileOptions& options, const char* command, std::string* 
     return false;
   }
   if (options.inputs.size() == 1) {
-    *traffic = world::trafficFileOf(options.inputs[0]);
-    *taxi = world::taxiPathFileOf(options.inputs[0]);
+    const std::string& folder = options.inputs[0];
+    std::error_code code;
+    if (std::filesystem::is_directory(folder, code) && !world::isDatabaseFolder(folder) &&
+        !std::filesystem::exists(folder + "/database", code)) {
+      std::fprintf(stderr,
+                   "%s: holds no database/ folder, nor traffic.bgl or taxipark.bgl: give the world folder "
+                   "(the one holding database/) or the database folder itself\n",
+                   folder.c_str());
+      return false;
+    }
+    *traffic = world::trafficFileIn(folder);
+    *taxi = world::taxiPathFileIn(folder);
   } else {
     *traffic = options.inputs[0];
     *taxi = options.inputs[1];
@@ -184,9 +216,9 @@ int runCheck(const FileOptions& options) {
   const world::ProgressCallback progress =
       progressBar("coverage", !options.json && input.world.plans.size() >= kProgressFromPlans);
   for (Diagnostic& d : world::checkWorld(input, progress)) diagnostics.push_back(d);
-  std::size_t errors = 0;
-  for (const Diagnostic& d : diagnostics) errors += d.severity == Severity::Error ? 1 : 0;
   if (options.json) {
+    std::size_t errors = 0;
+    for (const Diagnostic& d : diagnostics) errors += d.severity == Severity::Error ? 1 : 0;
     nlohmann::ordered_json report;
     report["traffic"] = traffic;
     report["taxiPaths"] = taxi;
@@ -198,10 +230,10 @@ int runCheck(const FileOptions& options) {
                                     {"record", d.where},
                                     {"message", d.message}});
     }
-    std::printf("%s\n", report.dump(2).c_str());
+    std::printf("%s\n", output::jsonText(report, 2).c_str());
   } else {
-    for (const Diagnostic& d : diagnostics) std::printf("%s\n", world::formatDiagnostic(d).c_str());
-    std::printf("%zu errors, %zu warnings\n", errors, diagnostics.size() - errors);
+    world::printFindings(stdout, diagnostics, options.verbose);
+    std::printf("%s\n", world::findingTotals(diagnostics).c_str());
   }
   return exitCodeOf(diagnostics);
 }
@@ -210,7 +242,8 @@ int runTitles(const FileOptions& options) {
   std::string traffic;
   std::string taxi;
   const bool trafficFileAlone =
-      options.inputs.size() == 1 && world::dataFileKind(options.inputs[0]) == world::DataFileKind::Traffic;
+      options.inputs.size() == 1 &&
+      world::dataFileKind(options.inputs[0], world::DataFileKind::Traffic) == world::DataFileKind::Traffic;
   if (trafficFileAlone) {
     traffic = options.inputs[0];
   } else if (!worldFilesOf(options, "titles", &traffic, &taxi)) {
@@ -230,12 +263,12 @@ int runTitles(const FileOptions& options) {
       "The model titles the flights of %s are created from.\n"
       "A flight whose model the simulator does not have is not shown. To use other models,\n"
       "map each title to one you have in the world source's \"titleMap\" and compile it again.\n\n",
-      traffic.c_str());
+      output::printableText(traffic).c_str());
   for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
     const std::size_t plans = plansOfType[t->typeId];
     std::printf("  %s  (aircraft %u, %zu flight plan%s)\n",
-                std::string(t->title, strnlen(t->title, 103)).c_str(), static_cast<unsigned>(t->typeId - 1),
-                plans, plans == 1 ? "" : "s");
+                output::printableText(std::string(t->title, strnlen(t->title, 103))).c_str(),
+                static_cast<unsigned>(t->typeId - 1), plans, plans == 1 ? "" : "s");
   }
   return kExitClean;
 }
@@ -250,12 +283,14 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       "the "
       "tile index, and prints what it wrote. Source errors are reported with the JSON path of the item "
       "(flightPlans[12].legs[3].destination: unknown airport \"EGLX\") and nothing is written; warnings do "
-      "not stop it. Exit status 0 when written, 2 on errors.");
+      "not stop it. Each kind of finding is printed once, with its count and its first cases (by record, "
+      "or by airport); --verbose prints every finding. Exit status 0 when written, 2 on errors.");
   compile->add_option("world", compileOptions->source, "World source (JSON, see docs/world-format.md)")
       ->required()
       ->check(CLI::ExistingFile);
   compile->add_option("-o,--output", compileOptions->output, "Folder that receives database/")->required();
   compile->add_flag("-q,--quiet", compileOptions->quiet, "No progress bar");
+  compile->add_flag("-v,--verbose", compileOptions->verbose, "Every finding, one line each");
   compile->add_option("-j,--jobs", compileOptions->jobs, "Threads for the plans (default: all cores)")
       ->check(CLI::Range(1, 1024));
   compile->callback([compileOptions, &exitCode]() { exitCode = runCompile(*compileOptions); });
@@ -266,8 +301,10 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
       "Taxi paths become points, times text; compiling the source gives the same records. The tile index is "
       "left out: the compiler computes it. Exit status 0 when written, 2 when the files cannot be read.");
   decompile
-      ->add_option("input", decompileOptions->inputs,
-                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->add_option(
+          "input", decompileOptions->inputs,
+          "A world folder holding database/ (or the database folder itself), or the traffic file and the "
+          "taxi path file")
       ->required()
       ->expected(1, 2);
   decompile->add_option("-o,--output", decompileOptions->output, "World source to write (JSON)")->required();
@@ -276,18 +313,23 @@ void registerWorldCommands(CLI::App& app, int& exitCode) {
   auto checkOptions = std::make_shared<FileOptions>();
   CLI::App* check = app.add_subcommand("check", "Report what in data files would make traffic misbehave");
   check->footer(
-      "Reads the files with the plug-in's own readers and reports, one line per finding with the record it "
+      "Reads the files with the plug-in's own readers and reports, naming the record each finding "
       "concerns: airports, aircraft types and plans referenced but missing, or defined twice; plans whose "
       "period code has no period; legs that do not form a closed loop or are too short (or long) for their "
       "distance at cruise speed; tile windows that break the plug-in's rules or leave a flight unseen; legs "
-      "whose taxi path number has no arrival or departure path; paths without nodes or with kind 1 on an "
-      "arrival. Exit status 0 clean, 1 warnings only, 2 errors.");
+      "whose taxi path number has no arrival or departure path; paths without nodes, with kind 1 on an "
+      "arrival or far from their airport; titles and registrations that are not UTF-8 or hold control "
+      "characters. Each kind of finding is printed once, with its count and its first cases (by record, or "
+      "by airport); --verbose prints every finding. Exit status 0 clean, 1 warnings only, 2 errors.");
   check
-      ->add_option("input", checkOptions->inputs,
-                   "A world folder holding database/, or the traffic file and the taxi path file")
+      ->add_option(
+          "input", checkOptions->inputs,
+          "A world folder holding database/ (or the database folder itself), or the traffic file and the "
+          "taxi path file")
       ->required()
       ->expected(1, 2);
-  check->add_flag("--json", checkOptions->json, "Report as JSON: counts and a list of findings");
+  check->add_flag("--json", checkOptions->json, "Report as JSON: counts and a list of every finding");
+  check->add_flag("-v,--verbose", checkOptions->verbose, "Every finding, one line each");
   check->add_option("-j,--jobs", checkOptions->jobs, "Threads for the plans (default: all cores)")
       ->check(CLI::Range(1, 1024));
   check->callback([checkOptions, &exitCode]() { exitCode = runCheck(*checkOptions); });

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 
+#include "airport_check.h"
 #include "data/traffic_file.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/schedule_line.h"
@@ -78,6 +80,15 @@ AirportBoard airportBoard(const ResolvedWorld& world, const TypeTitles& titles, 
                           double fromSeconds, double toSeconds) {
   AirportBoard board;
   board.icao = normaliseIcao(icao);
+  // The airport's findings, by plan, leg and side.
+  std::map<std::tuple<std::uint32_t, std::size_t, bool>, std::vector<std::string>> marks;
+  for (const AirportFinding& f : findAirportConflicts(world)) {
+    if (f.icao == board.icao) marks[{f.planId, f.leg, f.departure}].push_back(f.message);
+  }
+  const auto marksOf = [&](std::uint32_t plan, std::size_t leg, bool departure) {
+    const auto it = marks.find({plan, leg, departure});
+    return it == marks.end() ? std::vector<std::string>{} : it->second;
+  };
   for (const ResolvedPlan& plan : world.plans) {
     PlanTrack track;
     std::string problem;
@@ -110,6 +121,7 @@ AirportBoard airportBoard(const ResolvedWorld& world, const TypeTitles& titles, 
             arrival.touchdown = arrival.atStand = kUnknown;
             arrival.outOfSight = missingPathReason(world, leg.to->icao, leg.leg->number, true);
           }
+          arrival.marks = marksOf(plan.id, i, false);
           if (within(arrival.patternStart, fromSeconds, toSeconds)) board.arrivals.push_back(arrival);
         }
       }
@@ -132,6 +144,7 @@ AirportBoard airportBoard(const ResolvedWorld& world, const TypeTitles& titles, 
             departure.takeOff = kUnknown;
             departure.outOfSight = missingPathReason(world, next.from->icao, leg.leg->number, false);
           }
+          departure.marks = marksOf(plan.id, nextIndex, true);
           if (within(departure.taxiOut, fromSeconds, toSeconds)) board.departures.push_back(departure);
         }
       }
@@ -162,8 +175,8 @@ std::vector<ShownFlight> flightsShownAt(const CheckInput& input, const TypeTitle
   // Column by column, as the plug-in activates the tiles.
   for (int dc = -1; dc <= 1; ++dc) {
     for (int dr = -1; dr <= 1; ++dr) {
-      const TileKey key{static_cast<std::uint16_t>(centre.column + dc),
-                        static_cast<std::uint16_t>(centre.row + dr)};
+      TileKey key;
+      if (!tileBeside(centre, dc, dr, &key)) continue;
       for (const CheckedTile& tile : input.tiles) {
         if (tile.key.column != key.column || tile.key.row != key.row) continue;
         for (const TileWindow& window : tile.entries) {

@@ -26,12 +26,13 @@ struct BoardArrival {
   std::string registration;
   std::string type;  // model title
   std::string from;
-  double patternStart = 0.0;  // the arrival time: the pattern starts, seconds of the day
-  double touchdown = 0.0;     // 450 s later
-  double atStand = 0.0;       // the taxi-in ends
-  double standUntil = 0.0;    // the next departure
-  std::string taxiPath;       // "A1"; empty when there is none
-  std::string outOfSight;     // why the flight is parked out of sight; empty when it is shown
+  double patternStart = 0.0;       // the arrival time: the pattern starts, seconds of the day
+  double touchdown = 0.0;          // 450 s later
+  double atStand = 0.0;            // the taxi-in ends
+  double standUntil = 0.0;         // the next departure
+  std::string taxiPath;            // "A1"; empty when there is none
+  std::string outOfSight;          // why the flight is parked out of sight; empty when it is shown
+  std::vector<std::string> marks;  // what breaks the airport's rules (airport_check.h)
 };
 
 struct BoardDeparture {
@@ -44,6 +45,7 @@ struct BoardDeparture {
   double enRoute = 0.0;     // 900 s after the departure: on to the next leg
   std::string taxiPath;     // "D1"
   std::string outOfSight;
+  std::vector<std::string> marks;
 };
 
 struct AirportBoard {

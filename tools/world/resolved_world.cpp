@@ -83,6 +83,7 @@ ResolvedWorld resolveDatabase(const AirportRecord* airports, const AircraftTypeR
   }
   for (const AircraftTypeRecord* t = aircraftTypes; t != nullptr; t = t->next) {
     world.aircraftTypeIds.push_back(t->typeId);
+    world.aircraftTitles.emplace_back(t->title, strnlen(t->title, sizeof t->title));
     world.cruiseKnotsByType.emplace(t->typeId, t->cruiseKnots);
   }
   for (const FlightPlanRecord* p = flightPlans; p != nullptr; p = p->next) {
@@ -91,7 +92,7 @@ ResolvedWorld resolveDatabase(const AirportRecord* airports, const AircraftTypeR
     plan.aircraftTypeId = p->aircraftTypeId;
     plan.periodCode = p->periodCode;
     plan.registration = std::string(p->registration, strnlen(p->registration, 8));
-    for (const FlightLeg* l = p->legs; l != nullptr; l = l->next) {
+    for (const FlightLeg* l = p->legs; l != p->legs + p->legCount; ++l) {
       plan.legs.push_back({l->departureTime, l->arrivalTime,
                            std::string(l->destinationIcao, strnlen(l->destinationIcao, 4)), l->altitude,
                            l->number});

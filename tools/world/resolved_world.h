@@ -60,6 +60,7 @@ struct ResolvedWorld {
   FlightProfile profile = FlightProfile::kWritten;           // as the traffic file's mark says
   std::vector<ResolvedAirport> airports;                     // file order
   std::vector<std::uint32_t> aircraftTypeIds;                // record typeIds, file order
+  std::vector<std::string> aircraftTitles;                   // of aircraftTypeIds, the bytes as read
   std::map<std::uint32_t, std::uint16_t> cruiseKnotsByType;  // record typeId -> knots, first wins
   std::vector<ResolvedPlan> plans;
   std::vector<ResolvedPath> paths;

@@ -200,10 +200,8 @@ class PlanIndexer {
         break;
       }
     }
-    std::vector<Window> split;
-    for (const Window& w : merged) splitArrivals(w, &split, failed);
     std::vector<Window> result;
-    for (const Window& w : split) splitAtWrap(w, &result);
+    for (const Window& w : merged) splitArrivals(w, &result, failed);
     return result;
   }
 
@@ -289,28 +287,6 @@ class PlanIndexer {
     out->push_back({start, w.end});
   }
 
-  void splitAtWrap(const Window& w, std::vector<Window>* out) const {
-    const std::int64_t boundary =
-        (w.start >= 0 ? w.start / kPackedSteps : (w.start - kPackedSteps + 1) / kPackedSteps) * kPackedSteps +
-        kPackedSteps;
-    if (boundary < w.end) {
-      const std::int64_t wrapSeconds = seconds(boundary);
-      bool arrivalAfter = false;
-      for (const ShiftedLeg& leg : arrivalsHeld(track_, seconds(w.start), seconds(w.end))) {
-        if (leg.arrival >= wrapSeconds) arrivalAfter = true;
-      }
-      const ShiftedLeg legAtWrap = legContaining(track_, wrapSeconds);
-      if (arrivalAfter && legAtWrap.index >= 0 && wrapSeconds + 1 < legAtWrap.arrival) {
-        // End the first window on 0, which a wrapped window still holds, and
-        // start the next one there.
-        out->push_back({w.start, boundary});
-        out->push_back({boundary, w.end});
-        return;
-      }
-    }
-    out->push_back(w);
-  }
-
   const PlanTrack& track_;
   std::uint32_t period_;
   std::vector<Diagnostic>* diagnostics_;
@@ -363,19 +339,8 @@ WindowFacts analyseWindow(const PlanTrack& track, std::uint16_t packedStart, std
   facts.end = facts.wraps ? end + period : end;
   facts.empty = end == facts.start || end == facts.start + 1;
   facts.currentLeg = track.legInFlight(facts.start);
-  forEachArrivalHeld(track, facts.start, facts.end, [&](const ShiftedLeg& leg) {
-    ++facts.arrivalsHeld;
-    if (facts.wraps && leg.arrival >= period) facts.arrivalAfterWrap = true;
-  });
+  forEachArrivalHeld(track, facts.start, facts.end, [&](const ShiftedLeg&) { ++facts.arrivalsHeld; });
   if (!facts.empty) findCutPhase(track, &facts);
-  if (facts.currentLeg >= 0) {
-    const auto& legs = track.plan().legs;
-    const std::size_t n = legs.size();
-    const std::size_t current = static_cast<std::size_t>(facts.currentLeg);
-    const std::string& departure = legs[(current + n - 1) % n].destination;
-    const std::string& nextArrival = legs[(current + 1) % n].destination;
-    facts.nextLegReturns = departure == nextArrival;
-  }
   return facts;
 }
 

@@ -13,11 +13,10 @@
 // - the plan is in a window of every tile it is in, at every second, except
 //   within one packed step of a crossing, and where a crossing falls where no
 //   window can start (in a pattern, on the ground): there the tile entered
-//   takes the aircraft over from the last start before the arrival;
-// - a window that wraps the period's end holds no arrival after the wrap
-//   (the plug-in lands such a flight only when its next leg returns to its
-//   departure airport, and then at the wrong second if it was placed before
-//   the wrap).
+//   takes the aircraft over from the last start before the arrival.
+// A window that wraps the period's end may hold an arrival after the wrap:
+// the plug-in reads it as one time line across the end and lands the flight
+// at its time, whether or not its next leg returns.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -44,8 +43,6 @@ struct WindowFacts {
   bool empty = false;    // end equals start, or the window holds no second
   int currentLeg = -1;   // leg in flight at the start, -1 when none
   int arrivalsHeld = 0;  // arrivals strictly inside (start + 1, end)
-  bool arrivalAfterWrap = false;
-  bool nextLegReturns = false;  // the current leg's next leg flies back to its departure airport
   // A departure phase or a pattern the window holds the start of but ends
   // inside of: the aircraft jumps where the next window takes it over. The
   // leg departing or arriving, -1 when none.

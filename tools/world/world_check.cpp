@@ -8,12 +8,17 @@
 #include <set>
 #include <unordered_map>
 
+#include "airport_check.h"
 #include "coverage_check.h"
+#include "data/angles.h"
 #include "data/traffic_file.h"
 #include "flight_model/flight_constants.h"
+#include "flight_model/great_circle.h"
 #include "flight_model/tile_key.h"
 #include "flight_track.h"
+#include "flights/active_flight.h"
 #include "leg_timing.h"
+#include "output/safe_text.h"
 #include "plan_threads.h"
 #include "schedule_time.h"
 
@@ -27,6 +32,9 @@ constexpr double kMostOfPeriod = 0.9;
 // Packed steps of a window over most of the period in which its aircraft
 // may be in another tile without the window being reported.
 constexpr std::int64_t kStraySteps = 3;
+constexpr double kMetresPerNauticalMile = kFeetPerNauticalMile / kFeetPerMetre;
+// Of a title, what the plug-in hands the host.
+constexpr std::size_t kModelTitleBytes = sizeof(ActiveFlight::modelTitle) - 1;
 
 std::string planName(const ResolvedPlan& plan) {
   return "flight plan " + std::to_string(plan.id) + " (" + plan.registration + ")";
@@ -89,12 +97,6 @@ bool rangesMeet(const Held& a, const Held& b) {
   return false;
 }
 
-// Whether one user's 3 x 3 region can hold both tiles.
-bool inOneRegion(std::uint32_t keyA, std::uint32_t keyB) {
-  const auto apart = [](std::uint32_t x, std::uint32_t y) { return x > y ? x - y : y - x; };
-  return apart(keyA >> 16, keyB >> 16) <= 2 && apart(keyA & 0xFFFFu, keyB & 0xFFFFu) <= 2;
-}
-
 TileKey keyOfValue(std::uint32_t value) {
   return TileKey{static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFFu)};
 }
@@ -146,6 +148,7 @@ class Checker {
     tiles();
     acrossTiles();
     coverage();
+    for (const AirportFinding& f : findAirportConflicts(world_)) findings_.push_back(diagnosticOf(f));
     return std::move(findings_);
   }
 
@@ -190,13 +193,32 @@ class Checker {
     }
   }
 
+  // The compiler reports these itself, with the source's own paths.
   void aircraft() {
     if (!input_.reportDuplicates) return;
     std::set<std::uint32_t> seen;
-    for (std::uint32_t typeId : world_.aircraftTypeIds) {
-      if (!seen.insert(typeId).second) {
-        warning("aircraft type " + std::to_string((typeId + 65535u) & 0xFFFFu),
-                "is in the file more than once; only the first is used");
+    for (std::size_t i = 0; i < world_.aircraftTypeIds.size(); ++i) {
+      const std::uint32_t typeId = world_.aircraftTypeIds[i];
+      const std::string name = "aircraft type " + std::to_string((typeId + 65535u) & 0xFFFFu);
+      if (!seen.insert(typeId).second) warning(name, "is in the file more than once; only the first is used");
+      if (i >= world_.aircraftTitles.size()) continue;
+      const std::string& title = world_.aircraftTitles[i];
+      const std::string problem = output::textProblem(title);
+      if (!problem.empty()) {
+        warning(name, "title \"" + output::printableText(title) + "\" " + problem +
+                          ": the host looks the model up by these bytes");
+      }
+      if (title.size() > kModelTitleBytes) {
+        warning(name, "title has " + std::to_string(title.size()) +
+                          " bytes; the plug-in hands the host only the first " +
+                          std::to_string(kModelTitleBytes));
+      }
+    }
+    for (const ResolvedPlan& plan : world_.plans) {
+      const std::string problem = output::textProblem(plan.registration);
+      if (!problem.empty()) {
+        warning(planName(plan),
+                "registration \"" + output::printableText(plan.registration) + "\" " + problem);
       }
     }
   }
@@ -219,12 +241,42 @@ class Checker {
           }
         }
       }
+      farFromAirport(p, name);
       const std::string key = p.icao + (arrival ? "/A/" : "/D/") + std::to_string(p.number);
       if (input_.reportDuplicates && (arrival || departure) && !seen.insert(key).second) {
         warning(name,
                 "another path of the airport has this number and kind before it; only the first is used");
       }
     }
+  }
+
+  // A path whose points lie far from its airport (a longitude of the wrong
+  // sign, a runway end at 0, 0): its flights fly the pattern and taxi there,
+  // and jump between it and the airport.
+  void farFromAirport(const ResolvedPath& path, const std::string& name) {
+    const ResolvedAirport* airport = world_.findAirport(path.icao);
+    if (airport == nullptr) return;
+    const auto pointOf = [](double latitudeArcseconds, double longitudeArcseconds) {
+      return GeoPoint{latitudeArcseconds / 3600.0 * kRadiansPerDegree,
+                      longitudeArcseconds / 3600.0 * kRadiansPerDegree};
+    };
+    double farthest =
+        computeDistanceAndCourse(airport->point, pointOf(path.originLatitude, path.originLongitude)).distance;
+    std::string where = "its origin";
+    for (std::size_t i = 0; i < path.nodes.size(); ++i) {
+      const ResolvedNode& n = path.nodes[i];
+      const double distance =
+          computeDistanceAndCourse(airport->point, pointOf(n.endLatitude, n.endLongitude)).distance;
+      if (distance > farthest) {
+        farthest = distance;
+        where = "node " + std::to_string(i) + " ends";
+      }
+    }
+    if (!(farthest > kTaxiPathReachNm)) return;
+    error(name, where + " " + oneDecimal(farthest) + " nm (" +
+                    oneDecimal(farthest * kMetresPerNauticalMile / 1000.0) + " km) from airport " +
+                    airport->icao + ": no airport's paths reach past " + oneDecimal(kTaxiPathReachNm) +
+                    " nm; its flights land and taxi there");
   }
 
   void plans() {
@@ -476,17 +528,6 @@ class Checker {
                  "holds " + std::to_string(facts.arrivalsHeld) +
                      " arrivals; the plug-in lands only its current leg's");
       }
-      if (facts.arrivalAfterWrap) {
-        if (facts.nextLegReturns) {
-          addWarning(found, windowName(),
-                     "wraps the period's end with an arrival after it: a flight placed before the wrap "
-                     "lands at the wrong time");
-        } else {
-          addError(found, windowName(),
-                   "wraps the period's end with an arrival after it, and the next leg does not return: "
-                   "the flight only flies through");
-        }
-      }
       if (facts.cutLeg >= 0) {
         const TimedLeg& leg = tracked.track.legs()[static_cast<std::size_t>(facts.cutLeg)];
         addWarning(found, windowName(),
@@ -539,9 +580,11 @@ class Checker {
     const std::uint32_t hours = track.period() / 3600;
     for (std::size_t a = 0; a < tiles.size(); ++a) {
       for (std::size_t b = a + 1; b < tiles.size(); ++b) {
-        // In key order the columns only grow: past two columns on, none is near.
-        if ((tiles[b].keyValue >> 16) > (tiles[a].keyValue >> 16) + 2) break;
-        if (!inOneRegion(tiles[a].keyValue, tiles[b].keyValue)) continue;
+        // In key order the columns only grow: past two columns on, none is
+        // near, but for the last columns beside the first two across 180 degrees.
+        const std::uint32_t columnA = tiles[a].keyValue >> 16;
+        if ((tiles[b].keyValue >> 16) > columnA + 2 && columnA >= 2) break;
+        if (!inOneRegion(keyOfValue(tiles[a].keyValue), keyOfValue(tiles[b].keyValue))) continue;
         for (std::uint32_t i = tiles[a].first; i < tiles[a].first + tiles[a].count; ++i) {
           for (std::uint32_t j = tiles[b].first; j < tiles[b].first + tiles[b].count; ++j) {
             const HeldWindow& windowA = windows[i];
@@ -595,8 +638,9 @@ class Checker {
 }  // namespace
 
 std::string formatDiagnostic(const Diagnostic& diagnostic) {
-  return (diagnostic.severity == Severity::Error ? "error: " : "warning: ") + diagnostic.where + ": " +
-         diagnostic.message;
+  // A finding quotes titles, registrations and codes as the files hold them.
+  return output::printableText((diagnostic.severity == Severity::Error ? "error: " : "warning: ") +
+                               diagnostic.where + ": " + diagnostic.message);
 }
 
 bool hasErrors(const std::vector<Diagnostic>& diagnostics) {

@@ -11,6 +11,11 @@
 
 namespace velmor::world {
 
+// No airport's taxi paths reach farther than this from its position, in
+// nautical miles: the runway ends of the largest airports lie within 4 nm
+// (7 km) of it.
+constexpr double kTaxiPathReachNm = 10.0;
+
 struct CheckedTile {
   TileKey key;
   std::uint32_t announcedEntries = 0;  // as the record size announces

@@ -2,6 +2,7 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -11,16 +12,20 @@
 #include "flight_model/flight_constants.h"
 #include "flight_model/record_units.h"
 #include "flight_track.h"
+#include "flights/active_flight.h"
 #include "leg_timing.h"
 #include "output/output_file.h"
+#include "output/safe_text.h"
 #include "schedule_time.h"
+#include "stand_assignment.h"
 #include "world_check.h"
 
 namespace velmor::world {
 namespace {
 
-constexpr std::size_t kTitleCharacters = 103;       // bytes: the reader's title holds 103 and a NUL
-constexpr std::size_t kModelTitleCharacters = 100;  // what the plug-in hands to the host
+// Bytes: the plug-in hands the host 100 of the 103 the file's title field
+// holds; a longer title would be cut, perhaps inside a letter.
+constexpr std::size_t kModelTitleCharacters = sizeof(ActiveFlight::modelTitle) - 1;
 constexpr std::size_t kRegistrationBytes = 8;
 
 std::string at(const char* list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
@@ -84,19 +89,22 @@ class Compiler {
         a.title = replacement->second;
       }
       if (a.title.empty()) error(where + ".title", "must not be empty");
-      if (a.title.size() > kTitleCharacters) {
+      if (a.title.size() > kModelTitleCharacters) {
         error(where + ".title", "has " + std::to_string(a.title.size()) + " bytes; at most " +
-                                    std::to_string(kTitleCharacters) + " fit");
-      } else if (a.title.size() > kModelTitleCharacters) {
-        warning(where + ".title", "has " + std::to_string(a.title.size()) +
-                                      " bytes; the host gets only the first " +
-                                      std::to_string(kModelTitleCharacters));
+                                    std::to_string(kModelTitleCharacters) +
+                                    " reach the host whole (a letter outside ASCII takes 2 or more)");
       }
-      if (a.title.find('\0') != std::string::npos) error(where + ".title", "must not hold a NUL character");
+      if (a.title.find('\0') != std::string::npos) {
+        error(where + ".title", "must not hold a NUL character");
+      } else if (output::hasControlCharacter(a.title)) {
+        error(where + ".title",
+              "\"" + output::printableText(a.title) + "\" holds a control character: no model is titled so");
+      }
       if (a.cruiseKnots == 0)
         warning(where + ".cruiseKnots", "is 0: its flights never leave their departure airport");
       const std::uint16_t typeId = static_cast<std::uint16_t>(a.id + 1);
       out_->resolved.aircraftTypeIds.push_back(typeId);
+      out_->resolved.aircraftTitles.push_back(a.title);
       if (!out_->resolved.cruiseKnotsByType.emplace(typeId, a.cruiseKnots).second) {
         warning(where + ".id",
                 "aircraft " + std::to_string(a.id) + " is defined before; only the first is used");
@@ -131,6 +139,9 @@ class Compiler {
               "\"" + p.registration + "\" has " + std::to_string(p.registration.size()) +
                   " bytes; a registration has 1 to 8 (a letter outside ASCII takes 2 "
                   "or more)");
+      } else if (output::hasControlCharacter(p.registration)) {
+        error(where + ".registration",
+              "\"" + output::printableText(p.registration) + "\" holds a control character");
       }
       if (aircraftIds_.count(p.aircraftId) == 0) {
         error(where + ".aircraft", "unknown aircraft " + std::to_string(p.aircraftId));
@@ -212,15 +223,16 @@ class Compiler {
   void flownAutoArrivals() {
     for (const FlownAuto& a : flownAuto_) {
       const FlightPlanDef& p = source_.flightPlans[a.plan];
-      const LegDef& before = p.legs[a.leg == 0 ? p.legs.size() - 1 : a.leg - 1];
+      const std::size_t beforeIndex = a.leg == 0 ? p.legs.size() - 1 : a.leg - 1;
+      const LegDef& before = p.legs[beforeIndex];
       const LegDef& l = p.legs[a.leg];
       const ResolvedAirport* from = out_->resolved.findAirport(before.destination);
       const ResolvedAirport* to = out_->resolved.findAirport(l.destination);
       const auto knots = out_->resolved.cruiseKnotsByType.find(std::uint32_t{p.aircraftId} + 1);
       if (from == nullptr || to == nullptr || knots == out_->resolved.cruiseKnotsByType.end()) continue;
       const FlownRoute leg =
-          flownRouteOf(*from, *to, out_->resolved.findPath(from->icao, before.taxiPathNumber, false),
-                       out_->resolved.findPath(to->icao, l.taxiPathNumber, true), l.altitudeHundreds,
+          flownRouteOf(*from, *to, out_->resolved.findPath(from->icao, numberOf(a.plan, beforeIndex), false),
+                       out_->resolved.findPath(to->icao, numberOf(a.plan, a.leg), true), l.altitudeHundreds,
                        knotsToFeetPerSecond(knots->second), a.departure, a.departure);
       const std::optional<LegArrival> arrival = earliestFlownArrival(a.departure, leg, a.code);
       if (!arrival) {
@@ -232,6 +244,11 @@ class Compiler {
       out_->traffic.flightPlans[a.plan].legs[a.leg].packedArrival = arrival->packed;
       out_->resolved.plans[a.plan].legs[a.leg].arrival = decodePackedTime(arrival->packed);
     }
+  }
+
+  // The number a leg has as compiled, "auto" stands given.
+  std::uint16_t numberOf(std::size_t plan, std::size_t leg) const {
+    return out_->resolved.plans[plan].legs[leg].number;
   }
 
   // The earliest arrival leg `j` of `plan` allows, from the airport the
@@ -347,6 +364,24 @@ ResolvedAirport resolveAirport(const AirportDef& airport) {
           airport.elevationMetres};
 }
 
+ResolvedPath resolvePath(const TaxiPathDef& t) {
+  ResolvedPath resolved{t.airport.substr(0, 4),
+                        t.letter,
+                        t.number,
+                        toArcseconds(t.origin.latitudeDegrees),
+                        longitudeToArcseconds(t.origin.longitudeDegrees),
+                        {}};
+  TaxiPointDef from = t.origin;
+  for (const TaxiSegmentDef& s : t.segments) {
+    const SegmentGeometry geometry = segmentGeometry(from, s.to);
+    resolved.nodes.push_back({s.kind, s.headingRadians.value_or(geometry.heading),
+                              s.lengthFeet.value_or(geometry.lengthFeet), toArcseconds(s.to.latitudeDegrees),
+                              longitudeToArcseconds(s.to.longitudeDegrees)});
+    from = s.to;
+  }
+  return resolved;
+}
+
 double toArcseconds(double degrees) { return degrees * 3600.0; }
 
 double longitudeToArcseconds(double degrees) {
@@ -395,8 +430,13 @@ bool compileWorld(const WorldSource& source, CompiledWorld* compiled, std::vecto
   compiler.aircraft();
   compiler.flightPlans();
   compiler.taxiPaths();
+  // "auto" stands first, so that the flown arrivals take their paths (any
+  // stand of a lane gives the same route), then again on those arrivals.
+  std::vector<Diagnostic> provisional;
+  assignAutoStands(source, compiled, &provisional);
   compiler.flownAutoArrivals();
   if (hasErrors(*diagnostics)) return false;
+  assignAutoStands(source, compiled, diagnostics);
 
   compiled->resolved.buildLookups();
   // The built-in check takes each plan's runs from the index rather than
@@ -443,6 +483,17 @@ bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& direct
   const std::vector<std::uint8_t> taxi = writer::encodeTaxiPathFile(compiled.taxiPaths);
   // The plug-in needs the pair to match: a new traffic file beside an old or
   // cut taxi path file is worse than the old world, so both or neither.
+  if (directory.empty()) {
+    *error = "the output folder is an empty path (an unset variable?): nothing written";
+    return false;
+  }
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::status(directory, code);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+    *error =
+        directory + ": is not a folder (a compiled world is a folder holding database/): nothing written";
+    return false;
+  }
   std::vector<output::OutputFile> files;
   files.emplace_back(directory + "/database/traffic.bgl");
   files.emplace_back(directory + "/database/taxipark.bgl");

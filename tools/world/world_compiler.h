@@ -31,6 +31,9 @@ bool writeCompiledWorld(const CompiledWorld& compiled, const std::string& direct
 // file's packing and the reader's degree-and-minute conversion.
 ResolvedAirport resolveAirport(const AirportDef& airport);
 
+// A taxi path as the plug-in reads it once compiled.
+ResolvedPath resolvePath(const TaxiPathDef& path);
+
 // A taxi segment between two points: initial course in radians clockwise
 // from north (0 to 2 pi) and length in feet, on the WGS84 ellipsoid.
 struct SegmentGeometry {

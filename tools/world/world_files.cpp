@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "data/file_header.h"
 #include "data/taxi_path_file.h"
@@ -11,15 +13,25 @@
 #include "flight_model/record_units.h"
 #include "flight_track.h"
 #include "leg_timing.h"
+#include "os/data_file.h"
+#include "output/safe_text.h"
 #include "schedule_time.h"
 #include "world_compiler.h"
 
 namespace velmor::world {
 namespace {
 
-bool readable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return static_cast<bool>(in);
+// Why the data file at `path` cannot be read; none when it can. A FIFO, a
+// device or a directory is refused at once, never waited on.
+std::optional<std::string> unreadable(const std::string& path) {
+  const OpenedDataFile opened = openDataFile(path.c_str());
+  if (opened.file != nullptr) {
+    std::fclose(opened.file);
+    return std::nullopt;
+  }
+  if (opened.refusal == DataFileRefusal::kNotRegular)
+    return std::string("is ") + opened.what + ", not a regular file; it is not read";
+  return std::string("cannot be opened");
 }
 
 // Degrees whose product with 3600 gives back exactly `arcseconds`, so that a
@@ -66,10 +78,22 @@ void addProblems(const ReadReport& report, const std::string& path, std::vector<
   }
 }
 
+// A source is UTF-8: a text of the file that is not is read as Latin-1, and
+// the compiler writes it back in UTF-8, so the bytes change.
+std::string asSourceText(const std::string& text, const std::string& record, const char* field,
+                         std::vector<Diagnostic>* diagnostics) {
+  if (output::isUtf8(text)) return text;
+  const std::string read = output::utf8Text(text);
+  diagnostics->push_back({Severity::Warning, record,
+                          std::string(field) + " " + output::textProblem(text) +
+                              "; written read as Latin-1 (\"" + read + "\"), which compiles to other bytes"});
+  return read;
+}
+
 }  // namespace
 
-DataFileKind dataFileKind(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+DataFileKind dataFileKind(const std::string& path, DataFileKind asked) {
+  std::FILE* file = openDataFile(path.c_str()).file;
   if (file == nullptr) return DataFileKind::Unknown;
   SectionDirectory directory{};
   const int status = readFileHeader(file, &directory);
@@ -77,8 +101,13 @@ DataFileKind dataFileKind(const std::string& path) {
   if (status != kReadOk) return DataFileKind::Unknown;
   const bool trafficSections = directory.airports.position != 0 || directory.aircraft.position != 0 ||
                                directory.flightPlans.position != 0 || directory.tiles.position != 0;
+  const bool taxiPathSection = directory.taxiPaths.position != 0;
+  // Each reader looks only at its own sections, so a file it can read is of
+  // its kind whatever the other descriptors hold.
+  if (asked == DataFileKind::Traffic && trafficSections) return DataFileKind::Traffic;
+  if (asked == DataFileKind::TaxiPaths && taxiPathSection) return DataFileKind::TaxiPaths;
   if (trafficSections) return DataFileKind::Traffic;
-  return directory.taxiPaths.position != 0 ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
+  return taxiPathSection ? DataFileKind::TaxiPaths : DataFileKind::Unknown;
 }
 
 const char* dataFileKindName(DataFileKind kind) {
@@ -96,21 +125,36 @@ const char* dataFileKindName(DataFileKind kind) {
 std::string trafficFileOf(const std::string& directory) { return directory + "/database/traffic.bgl"; }
 std::string taxiPathFileOf(const std::string& directory) { return directory + "/database/taxipark.bgl"; }
 
+bool isDatabaseFolder(const std::string& folder) {
+  std::error_code code;
+  if (std::filesystem::is_directory(folder + "/database", code)) return false;
+  return std::filesystem::exists(folder + "/traffic.bgl", code) ||
+         std::filesystem::exists(folder + "/taxipark.bgl", code);
+}
+
+std::string trafficFileIn(const std::string& folder) {
+  return isDatabaseFolder(folder) ? folder + "/traffic.bgl" : trafficFileOf(folder);
+}
+
+std::string taxiPathFileIn(const std::string& folder) {
+  return isDatabaseFolder(folder) ? folder + "/taxipark.bgl" : taxiPathFileOf(folder);
+}
+
 bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPathPath,
                        std::vector<Diagnostic>* diagnostics) {
   bool ok = true;
   // The readers report an unopened file through the host (and the taxi path
   // reader with a diagnostic file in the working folder), so look first.
   const auto wrongKind = [&](const std::string& path, DataFileKind wanted) {
-    const DataFileKind kind = dataFileKind(path);
+    const DataFileKind kind = dataFileKind(path, wanted);
     if (kind == wanted || kind == DataFileKind::Unknown) return false;
     diagnostics->push_back({Severity::Error, path,
                             std::string("is ") + dataFileKindName(kind) + ", not " +
                                 dataFileKindName(wanted) + ": are the two files swapped?"});
     return true;
   };
-  if (!readable(trafficPath)) {
-    diagnostics->push_back({Severity::Error, trafficPath, "cannot be opened"});
+  if (const std::optional<std::string> reason = unreadable(trafficPath)) {
+    diagnostics->push_back({Severity::Error, trafficPath, *reason});
     ok = false;
   } else if (wrongKind(trafficPath, DataFileKind::Traffic)) {
     ok = false;
@@ -127,8 +171,8 @@ bool LoadedFiles::load(const std::string& trafficPath, const std::string& taxiPa
       ok = false;
     }
   }
-  if (!readable(taxiPathPath)) {
-    diagnostics->push_back({Severity::Error, taxiPathPath, "cannot be opened"});
+  if (const std::optional<std::string> reason = unreadable(taxiPathPath)) {
+    diagnostics->push_back({Severity::Error, taxiPathPath, *reason});
     ok = false;
   } else if (wrongKind(taxiPathPath, DataFileKind::TaxiPaths)) {
     ok = false;
@@ -191,9 +235,10 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
     source.airports.push_back(def);
   }
   for (const AircraftTypeRecord* t = files.aircraftTypes; t != nullptr; t = t->next) {
-    source.aircraft.push_back({static_cast<std::uint16_t>(t->typeId - 1),
-                               std::string(t->title, strnlen(t->title, 103)), t->cruiseKnots, std::nullopt,
-                               std::nullopt});
+    const auto id = static_cast<std::uint16_t>(t->typeId - 1);
+    const std::string title = asSourceText(std::string(t->title, strnlen(t->title, 103)),
+                                           "aircraft type " + std::to_string(id), "title", diagnostics);
+    source.aircraft.push_back({id, title, t->cruiseKnots, std::nullopt, std::nullopt});
   }
   for (const FlightPlanRecord* p = files.flightPlans; p != nullptr; p = p->next) {
     const std::string name = "flight plan " + std::to_string(p->flightPlanId);
@@ -210,10 +255,11 @@ WorldSource decompileWorld(const LoadedFiles& files, std::vector<Diagnostic>* di
     }
     FlightPlanDef def;
     def.id = p->flightPlanId;
-    def.registration = std::string(p->registration, strnlen(p->registration, 8));
+    def.registration = asSourceText(std::string(p->registration, strnlen(p->registration, 8)), name,
+                                    "registration", diagnostics);
     def.aircraftId = static_cast<std::uint16_t>(p->aircraftTypeId - 1);
     def.periodHours = RepeatPeriodHours[p->periodCode];
-    for (const FlightLeg* l = p->legs; l != nullptr; l = l->next) {
+    for (const FlightLeg* l = p->legs; l != p->legs + p->legCount; ++l) {
       LegDef leg;
       leg.departureSeconds = l->departureTime;
       leg.arrivalSeconds = l->arrivalTime;

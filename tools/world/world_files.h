@@ -39,16 +39,26 @@ class LoadedFiles {
 };
 
 // What a data file is, told from the sections its header lists: a traffic
-// file has the first four, a taxi path file only the fifth. Unknown for a
-// file too short for a header, or whose header lists neither.
+// file has the first four, a taxi path file the fifth. A file that lists the
+// sections of the kind asked for is of that kind, as its reader sees it,
+// whatever the other descriptors hold. Unknown for a file too short for a
+// header, or whose header lists neither.
 enum class DataFileKind { Traffic, TaxiPaths, Unknown };
-DataFileKind dataFileKind(const std::string& path);
+DataFileKind dataFileKind(const std::string& path, DataFileKind asked);
 const char* dataFileKindName(DataFileKind kind);  // "a traffic file", ...
 
 // The two file paths of a world folder (DIR/database/traffic.bgl and
 // DIR/database/taxipark.bgl).
 std::string trafficFileOf(const std::string& directory);
 std::string taxiPathFileOf(const std::string& directory);
+
+// The two files a reading command takes from a folder it is given: those of
+// DIR/database, or, when DIR is a simulator's database folder itself (no
+// database/ inside, but traffic.bgl or taxipark.bgl), those of DIR.
+// IsDatabaseFolder tells the second case.
+std::string trafficFileIn(const std::string& folder);
+std::string taxiPathFileIn(const std::string& folder);
+bool isDatabaseFolder(const std::string& folder);
 
 // Turns read files back into a source: taxi paths as points, times as text.
 // Compiling the source gives the same records; where that cannot hold (a

@@ -456,7 +456,24 @@ class WorldGenerator::Impl {
   WorldSource source() const {
     WorldSource out;
     for (const Airport& a : airports_) {
-      out.airports.push_back({a.icao, rounded(a.latitude), rounded(a.longitude), a.elevationMetres});
+      AirportDef def;
+      def.icao = a.icao;
+      def.latitudeDegrees = rounded(a.latitude);
+      def.longitudeDegrees = rounded(a.longitude);
+      def.elevationMetres = a.elevationMetres;
+      // Its runway, for the airport planner.
+      const double half = a.runwayFeet / 2.0;
+      const double east = half * std::sin(a.runwayHeading), north = half * std::cos(a.runwayHeading);
+      const TaxiPointDef low = offsetPoint(a, -east, -north), high = offsetPoint(a, east, north);
+      const auto ident = [](double radians) {
+        int n = static_cast<int>(std::lround(radians / kDegreesToRadians / 10.0)) % 36;
+        if (n <= 0) n += 36;
+        return (n < 10 ? "0" : "") + std::to_string(n);
+      };
+      def.runways.push_back(
+          {{ident(a.runwayHeading), low.latitudeDegrees, low.longitudeDegrees, 0.0},
+           {ident(a.runwayHeading + kPi), high.latitudeDegrees, high.longitudeDegrees, 0.0}});
+      out.airports.push_back(def);
     }
     for (int m = 0; m < kModelCount; ++m) {
       for (int l = 0; l < kLiveryCount; ++l) {

@@ -9,8 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "input/input_file.h"
 #include "input/nearest_name.h"
 #include "input/strict_json.h"
+#include "output/json_text.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -199,7 +201,15 @@ void readLegs(JsonReader& reader, const json& plan, const std::string& path, Fli
     if (const json* altitude = reader.field(item, where, "altitude", true)) {
       parseAltitude(reader, *altitude, where + ".altitude", &leg.altitudeHundreds);
     }
-    reader.integer(item, where, "taxiPath", &leg.taxiPathNumber, false, 0, 16383);
+    if (const json* taxiPath = reader.field(item, where, "taxiPath", false)) {
+      if (!taxiPath->is_string()) {
+        reader.integerValue(*taxiPath, where + ".taxiPath", &leg.taxiPathNumber, 0, 16383);
+      } else if (taxiPath->get<std::string>() == "auto") {
+        leg.taxiPathAuto = true;
+      } else {
+        reader.error(where + ".taxiPath", "must be a number from 0 to 16383 or \"auto\"");
+      }
+    }
     reader.integer(item, where, "flags", &leg.flags, false, 0, 3);
     reader.rejectUnknownFields(item, where);
     def->legs.push_back(leg);
@@ -216,6 +226,61 @@ void readAirport(JsonReader& reader, const json& item, const std::string& where,
   reader.number(item, where, "latitude", &def.latitudeDegrees);
   reader.number(item, where, "longitude", &def.longitudeDegrees);
   reader.integer(item, where, "elevation", &def.elevationMetres, true, -1000, 10000);
+  if (const json* runways = reader.array(item, where, "runways", false)) {
+    for (std::size_t j = 0; j < runways->size(); ++j) {
+      const json& runway = (*runways)[j];
+      const std::string at = where + "." + indexed("runways", j);
+      if (!runway.is_object()) {
+        reader.error(at, "must be an object");
+        continue;
+      }
+      RunwayDef r;
+      if (const json* ends = reader.array(runway, at, "ends")) {
+        if (ends->size() != 2 || !(*ends)[0].is_string() || !(*ends)[1].is_string()) {
+          reader.error(at + ".ends", "must be the idents of the two ends, [\"07\", \"25\"]");
+        } else {
+          r.low.ident = (*ends)[0].get<std::string>();
+          r.high.ident = (*ends)[1].get<std::string>();
+        }
+      }
+      TaxiPointDef point;
+      if (const json* from = reader.field(runway, at, "from", true);
+          from && reader.point(*from, at + ".from", &point)) {
+        r.low.latitudeDegrees = point.latitudeDegrees;
+        r.low.longitudeDegrees = point.longitudeDegrees;
+      }
+      if (const json* to = reader.field(runway, at, "to", true);
+          to && reader.point(*to, at + ".to", &point)) {
+        r.high.latitudeDegrees = point.latitudeDegrees;
+        r.high.longitudeDegrees = point.longitudeDegrees;
+      }
+      if (const json* displaced = reader.field(runway, at, "displacedFeet", false)) {
+        if (!displaced->is_array() || displaced->size() != 2 || !(*displaced)[0].is_number() ||
+            !(*displaced)[1].is_number() || (*displaced)[0].get<double>() < 0.0 ||
+            (*displaced)[1].get<double>() < 0.0) {
+          reader.error(at + ".displacedFeet",
+                       "must be the displaced thresholds of the two ends in feet, [0, 300]");
+        } else {
+          r.low.displacedThresholdFeet = (*displaced)[0].get<double>();
+          r.high.displacedThresholdFeet = (*displaced)[1].get<double>();
+        }
+      }
+      reader.rejectUnknownFields(runway, at);
+      def.runways.push_back(r);
+    }
+  }
+  for (const auto& [key, list] : {std::make_pair("landingRunways", &def.landingRunways),
+                                  std::make_pair("takeOffRunways", &def.takeOffRunways)}) {
+    if (const json* ends = reader.array(item, where, key, false)) {
+      for (const json& end : *ends) {
+        if (end.is_string()) {
+          list->push_back(end.get<std::string>());
+        } else {
+          reader.error(where + "." + key, "must be a list of runway end idents, [\"25C\"]");
+        }
+      }
+    }
+  }
   reader.rejectUnknownFields(item, where);
   world->airports.push_back(def);
 }
@@ -284,6 +349,12 @@ void readTaxiPath(JsonReader& reader, const json& item, const std::string& where
     }
   }
   reader.integer(item, where, "number", &def.number, true, 0, 65535);
+  std::string standSize;
+  if (reader.text(item, where, "standSize", &standSize, false)) {
+    def.standSize = parseSizeClass(standSize);
+    if (!def.standSize)
+      reader.error(where + ".standSize", "must be \"light\", \"regional\", \"narrowbody\" or \"widebody\"");
+  }
   if (const json* origin = reader.field(item, where, "origin", true)) {
     reader.point(*origin, where + ".origin", &def.origin);
   }
@@ -392,21 +463,13 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
 }
 
 bool readWorldFile(const std::string& path, WorldSource* world, std::vector<Diagnostic>* diagnostics) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    diagnostics->push_back({Severity::Error, path, "cannot be opened"});
+  std::string problem;
+  const std::optional<std::string> bytes = input::readInputFile(path, &problem);
+  if (!bytes) {
+    diagnostics->push_back({Severity::Error, path, problem});
     return false;
   }
-  // Read straight into one string, sized first where the size is known: a
-  // copy of a large source would double what reading it costs.
-  std::string text;
-  std::error_code sizeUnknown;
-  const std::uintmax_t size = std::filesystem::file_size(path, sizeUnknown);
-  if (!sizeUnknown) text.reserve(static_cast<std::size_t>(size));
-  char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
+  const std::string& text = *bytes;
   const std::size_t before = diagnostics->size();
   const bool ok = parseWorldJson(text, world, diagnostics);
   for (std::size_t i = before; i < diagnostics->size(); ++i) {
@@ -423,10 +486,25 @@ std::string worldToJson(const WorldSource& world) {
   if (world.flightProfile == FlightProfile::kWritten) root["flightProfile"] = "written";
   json airports = json::array();
   for (const AirportDef& a : world.airports) {
-    airports.push_back({{"icao", a.icao},
-                        {"latitude", a.latitudeDegrees},
-                        {"longitude", a.longitudeDegrees},
-                        {"elevation", a.elevationMetres}});
+    json airport = {{"icao", a.icao},
+                    {"latitude", a.latitudeDegrees},
+                    {"longitude", a.longitudeDegrees},
+                    {"elevation", a.elevationMetres}};
+    if (!a.runways.empty()) {
+      json runways = json::array();
+      for (const RunwayDef& r : a.runways) {
+        json runway = {{"ends", {r.low.ident, r.high.ident}},
+                       {"from", {r.low.latitudeDegrees, r.low.longitudeDegrees}},
+                       {"to", {r.high.latitudeDegrees, r.high.longitudeDegrees}}};
+        if (r.low.displacedThresholdFeet != 0.0 || r.high.displacedThresholdFeet != 0.0)
+          runway["displacedFeet"] = {r.low.displacedThresholdFeet, r.high.displacedThresholdFeet};
+        runways.push_back(runway);
+      }
+      airport["runways"] = runways;
+    }
+    if (!a.landingRunways.empty()) airport["landingRunways"] = a.landingRunways;
+    if (!a.takeOffRunways.empty()) airport["takeOffRunways"] = a.takeOffRunways;
+    airports.push_back(airport);
   }
   json aircraft = json::array();
   for (const AircraftDef& a : world.aircraft) {
@@ -444,7 +522,7 @@ std::string worldToJson(const WorldSource& world) {
                    l.arrivalAuto ? std::string("auto") : formatScheduleTime(l.arrivalSeconds, p.periodHours)},
                   {"destination", l.destination},
                   {"altitude", l.altitudeHundreds * 100},
-                  {"taxiPath", l.taxiPathNumber}};
+                  {"taxiPath", l.taxiPathAuto ? json("auto") : json(l.taxiPathNumber)}};
       if (l.flags != 0) leg["flags"] = l.flags;
       legs.push_back(leg);
     }
@@ -466,17 +544,19 @@ std::string worldToJson(const WorldSource& world) {
       if (s.lengthFeet) segment["lengthFeet"] = *s.lengthFeet;
       segments.push_back(segment);
     }
-    paths.push_back({{"airport", t.airport},
-                     {"letter", std::string(1, t.letter)},
-                     {"number", t.number},
-                     {"origin", {t.origin.latitudeDegrees, t.origin.longitudeDegrees}},
-                     {"segments", segments}});
+    json path = {{"airport", t.airport},
+                 {"letter", std::string(1, t.letter)},
+                 {"number", t.number},
+                 {"origin", {t.origin.latitudeDegrees, t.origin.longitudeDegrees}},
+                 {"segments", segments}};
+    if (t.standSize) path["standSize"] = sizeClassName(*t.standSize);
+    paths.push_back(path);
   }
   root["airports"] = airports;
   root["aircraft"] = aircraft;
   root["flightPlans"] = plans;
   root["taxiPaths"] = paths;
-  return root.dump(2) + "\n";
+  return output::jsonText(root, 2) + "\n";
 }
 
 }  // namespace velmor::world

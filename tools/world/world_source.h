@@ -14,11 +14,30 @@
 
 namespace velmor::world {
 
+// One end of a runway: its ident and where the surface ends there.
+struct RunwayEndDef {
+  std::string ident;  // "25C"
+  double latitudeDegrees = 0.0;
+  double longitudeDegrees = 0.0;
+  double displacedThresholdFeet = 0.0;
+};
+
+struct RunwayDef {
+  RunwayEndDef low;
+  RunwayEndDef high;
+};
+
 struct AirportDef {
   std::string icao;  // 1-4 characters
   double latitudeDegrees = 0.0;
   double longitudeDegrees = 0.0;
   std::int32_t elevationMetres = 0;
+  // Not in the compiled files: the runways the airport planner lays out the
+  // ground of an airport without taxi paths by, and the runway ends it
+  // lands on and takes off from when set by hand (else it chooses).
+  std::vector<RunwayDef> runways;
+  std::vector<std::string> landingRunways;
+  std::vector<std::string> takeOffRunways;
 };
 
 struct AircraftDef {
@@ -41,6 +60,10 @@ struct LegDef {
   std::string destination;
   std::uint16_t altitudeHundreds = 0;  // hundreds of feet
   std::uint16_t taxiPathNumber = 0;
+  // "auto" in the source: the compiler gives the leg a stand of its
+  // destination that no other aircraft holds while it stands there, and
+  // taxiPathNumber is not used.
+  bool taxiPathAuto = false;
   std::uint8_t flags = 0;  // two flags the plug-in does not use
 };
 
@@ -74,6 +97,9 @@ struct TaxiPathDef {
   std::uint16_t number = 0;
   TaxiPointDef origin;  // arrival: the touchdown point; departure: the stand
   std::vector<TaxiSegmentDef> segments;
+  // Not in the compiled files: the largest aircraft the stand this path
+  // ends at (or starts from) takes. Unset, any.
+  std::optional<SizeClass> standSize;
 };
 
 struct WorldSource {

@@ -1,6 +1,7 @@
 // velmor-platform-check PLUGIN: the platform layer as the Windows build has
-// it: blocks of the process heap, the data file paths, and loading a
-// library by a path written with forward slashes. Prints one line per check
+// it: blocks of the process heap, the data file paths, opening a data file
+// (only a regular one), and loading a library by a path written with
+// forward slashes. Prints one line per check
 // and exits 1 when one fails.
 // velmor-platform-check --exhaust: asks allocateZeroed for more than a
 // 32-bit process can have. The heap must raise its out-of-memory exception
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "library_loader.h"
+#include "os/data_file.h"
 #include "os/data_paths.h"
 #include "os/heap.h"
 
@@ -89,6 +91,39 @@ void checkPaths(const std::string& plugin) {
   check(!velmor::changeWorkingDirectory("Z:/no/such/folder"), "a missing folder cannot be entered");
 }
 
+// A regular file opens; a folder and a device are refused as what they are,
+// and a missing file as not opened.
+void checkDataFiles() {
+  const char* name = "velmor-platform-check.bgl";
+  if (std::FILE* out = std::fopen(name, "wb")) {
+    std::fputs("data", out);
+    std::fclose(out);
+  }
+  velmor::OpenedDataFile opened = velmor::openDataFile(name);
+  char bytes[5] = {};
+  const bool read = opened.file != nullptr && std::fread(bytes, 1, 4, opened.file) == 4;
+  if (opened.file != nullptr) std::fclose(opened.file);
+  std::remove(name);
+  check(read && std::string(bytes) == "data" && opened.refusal == velmor::DataFileRefusal::kNone,
+        "a regular data file opens and reads");
+  const struct {
+    const char* path;
+    velmor::DataFileRefusal refusal;
+    const char* what;
+  } refused[] = {{".", velmor::DataFileRefusal::kNotRegular, "a directory"},
+                 {"NUL", velmor::DataFileRefusal::kNotRegular, "a device"},
+                 {"no-such-file.bgl", velmor::DataFileRefusal::kNotOpened, nullptr}};
+  for (const auto& c : refused) {
+    opened = velmor::openDataFile(c.path);
+    if (opened.file != nullptr) std::fclose(opened.file);
+    const bool sameWhat = c.what == nullptr ? opened.what == nullptr
+                                            : opened.what != nullptr && std::string(opened.what) == c.what;
+    check(opened.file == nullptr && opened.refusal == c.refusal && sameWhat,
+          std::string("data file ") + c.path + " refused" +
+              (opened.what ? std::string(": ") + opened.what : ""));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,5 +138,6 @@ int main(int argc, char** argv) {
   }
   checkHeap();
   checkPaths(argv[1]);
+  checkDataFiles();
   return gFailures == 0 ? 0 : 1;
 }

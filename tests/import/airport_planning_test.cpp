@@ -1,0 +1,352 @@
+// The airport planner on the fixture's three Swiss airports: the runways it
+// puts in use, the ground it lays out (exits within a minute, stands apart
+// by their spans, taxilanes clear of parked aircraft), stands given out over
+// the day and across midnight, and timetables that break each slot rule,
+// mended and reported, compiled into worlds the airport check finds clean.
+#include <gtest/gtest.h>
+
+#include <GeographicLib/Geodesic.hpp>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "airport/airport_layout.h"
+#include "airport/runway_configuration.h"
+#include "airport/stand_plan.h"
+#include "flight_model/ground_walk.h"
+#include "import_fixture.h"
+#include "planning/planned_airports.h"
+#include "world/airport_check.h"
+#include "world/world_compiler.h"
+#include "world/world_json.h"
+#include "world_fixture.h"
+
+namespace velmor::import {
+namespace {
+
+std::vector<airport::RunwaySurface> surfacesAt(const char* icao) {
+  const AirportTable airports = test::fixtureAirports();
+  std::vector<airport::RunwaySurface> out;
+  for (const Runway& r : airports.find(icao)->runways) {
+    out.push_back(
+        {{r.low.ident, r.low.latitudeDegrees, r.low.longitudeDegrees, r.low.displacedThresholdFeet},
+         {r.high.ident, r.high.latitudeDegrees, r.high.longitudeDegrees, r.high.displacedThresholdFeet}});
+  }
+  return out;
+}
+
+TEST(AirportPlanning, RunwaysInUseFollowTheWind) {
+  const struct {
+    const char* icao;
+    std::optional<double> wind;
+    std::vector<std::string> landing, takeOff;  // ends
+  } cases[] = {
+      // Zurich: the longest runway toward the west is 34, and 32 lies within 30 degrees of it.
+      {"LSZH", std::nullopt, {"34"}, {"32"}},
+      {"LSZH", 160.0, {"16"}, {"14"}},
+      // Only 28 lies within 30 degrees of a westerly: one runway in mixed use.
+      {"LSZH", 280.0, {"28"}, {"28"}},
+      {"LSZR", std::nullopt, {"28"}, {"28"}},
+      {"LSZR", 90.0, {"10"}, {"10"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.icao) + " wind " + (c.wind ? std::to_string(*c.wind) : "none"));
+    const std::optional<airport::RunwayConfiguration> config =
+        airport::configureRunways(surfacesAt(c.icao), c.wind);
+    ASSERT_TRUE(config);
+    std::vector<std::string> landing, takeOff;
+    for (const std::size_t i : config->landing()) landing.push_back(config->runways[i].direction.landingEnd);
+    for (const std::size_t i : config->takeOff()) takeOff.push_back(config->runways[i].direction.landingEnd);
+    EXPECT_EQ(landing, c.landing);
+    EXPECT_EQ(takeOff, c.takeOff);
+  }
+  EXPECT_FALSE(airport::configureRunways(surfacesAt("LSZB"), std::nullopt))
+      << "its runway has no end positions";
+  std::string problem;
+  const auto byHand = airport::configuredByHand(surfacesAt("LSZH"), {"28", "34"}, {"32"}, &problem);
+  ASSERT_TRUE(byHand) << problem;
+  EXPECT_EQ(byHand->landing().size(), 2u);
+  EXPECT_FALSE(airport::configuredByHand(surfacesAt("LSZH"), {"27"}, {"32"}, &problem));
+  EXPECT_NE(problem.find("\"27\""), std::string::npos) << problem;
+}
+
+// Metres east and north of `origin`, flat over an airport.
+struct Local {
+  double east, north;
+};
+Local local(const world::TaxiPointDef& origin, const world::TaxiPointDef& p) {
+  return {(p.longitudeDegrees - origin.longitudeDegrees) * 111320.0 *
+              std::cos(origin.latitudeDegrees * kPi / 180.0),
+          (p.latitudeDegrees - origin.latitudeDegrees) * 110574.0};
+}
+double distanceToSegment(Local p, Local a, Local b) {
+  const double dx = b.east - a.east, dy = b.north - a.north;
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 > 0.0
+                       ? std::clamp(((p.east - a.east) * dx + (p.north - a.north) * dy) / length2, 0.0, 1.0)
+                       : 0.0;
+  return std::hypot(p.east - a.east - t * dx, p.north - a.north - t * dy);
+}
+
+TEST(AirportPlanning, TheGroundClearsTheRunwayWithinAMinuteAndNoAircraftTaxisThroughAParkedOne) {
+  const airport::RunwayConfiguration config = *airport::configureRunways(surfacesAt("LSZH"), std::nullopt);
+  const std::vector<airport::StandsBySize> stands = {{3, 4, 12, 5}};  // light, regional, narrowbody, widebody
+  const airport::AirportLayout layout = airport::layOutAirport("LSZH", config, stands);
+  ASSERT_EQ(layout.stands.size(), 24u);
+  ASSERT_EQ(layout.paths.size(), 48u);
+  world::WorldSource source;
+  source.airports = {test::airport("LSZH", 47.458056, 8.548056, 432)};
+  source.taxiPaths = layout.paths;
+  world::CompiledWorld compiled;
+  std::vector<world::Diagnostic> diagnostics;
+  ASSERT_TRUE(world::compileWorld(source, &compiled, &diagnostics)) << test::describe(diagnostics);
+
+  const airport::RunwayDirection& landing = config.runways[config.landing().front()].direction;
+  const airport::RunwayDirection& takeOff = config.runways[config.takeOff().front()].direction;
+  const world::TaxiPointDef origin = landing.threshold;
+  for (const world::ResolvedPath& path : compiled.resolved.paths) {
+    SCOPED_TRACE(std::string(1, path.letter) + std::to_string(path.number));
+    if (path.letter == 'A' || path.letter == 'a') {
+      // At the plug-in's speeds, with its half second a segment: off the
+      // runway (45 m from its centre line) within 60 s of touchdown.
+      double t = 0.0;
+      double clearAfter = -1.0;
+      for (std::uint32_t k = 0; k < path.nodes.size() && clearAfter < 0.0; ++k) {
+        t += path.nodes[k].length / arrivalNodeSpeed(k, path.nodes[k].kind) + 0.5;
+        const airport::RunwayFrame f = airport::inRunwayFrame(
+            landing, {path.nodes[k].endLatitude / 3600.0, path.nodes[k].endLongitude / 3600.0});
+        if (std::fabs(f.right) >= 45.0) clearAfter = t;
+      }
+      EXPECT_GT(clearAfter, 20.0);
+      EXPECT_LE(clearAfter, 60.0);
+    } else {
+      // Every departure of a lane reaches the take-off roll together.
+      double t = 0.0;
+      for (std::uint32_t k = 0; k < path.nodes.size() && path.nodes[k].kind != kTakeOffRollNodeKind; ++k)
+        t += path.nodes[k].length / departureNodeSpeed(k, path.nodes[k].kind) + 0.5;
+      const airport::LaneTimes& lane = layout.laneTimes.front();
+      EXPECT_LE(t, lane.takeOffRoll + 1.0);
+      EXPECT_GE(t, lane.takeOffRoll - lane.takeOffRollSpread - 1.0);
+      const world::TaxiPointDef end{path.nodes.back().endLatitude / 3600.0,
+                                    path.nodes.back().endLongitude / 3600.0};
+      EXPECT_LT(std::fabs(airport::inRunwayFrame(takeOff, end).right), 1.0) << "the roll runs along 32";
+    }
+  }
+  // Parked aircraft never overlap, and no path passes through another stand.
+  for (const airport::LaidOutStand& a : layout.stands) {
+    const double halfSpan = world::typicalSpanFeet(a.size) * 0.3048 / 2.0;
+    for (const airport::LaidOutStand& b : layout.stands) {
+      if (a.number == b.number) continue;
+      const double apart = std::hypot(local(origin, a.position).east - local(origin, b.position).east,
+                                      local(origin, a.position).north - local(origin, b.position).north);
+      EXPECT_GE(apart, halfSpan + world::typicalSpanFeet(b.size) * 0.3048 / 2.0)
+          << "stands " << a.number << " and " << b.number;
+    }
+    for (const world::TaxiPathDef& path : layout.paths) {
+      if (path.number == a.number) continue;
+      world::TaxiPointDef from = path.origin;
+      for (const world::TaxiSegmentDef& s : path.segments) {
+        EXPECT_GT(distanceToSegment(local(origin, a.position), local(origin, from), local(origin, s.to)),
+                  halfSpan)
+            << path.letter << path.number << " passes through stand " << a.number;
+        from = s.to;
+      }
+    }
+  }
+}
+
+TEST(AirportPlanning, StandsHoldOneAircraftAtATimeAcrossMidnight) {
+  constexpr double h = 3600.0;
+  // Overnight stays run past midnight; the plan needs as many stands as the
+  // most on the ground at once, and gives no two overlapping stays one.
+  const std::vector<airport::StandStay> stays = {
+      airport::stayOf(22 * h, 30 * h, 86400.0),       // 22:00 to 06:00 the next day
+      airport::stayOf(5 * h, 7 * h, 86400.0),         // overlaps the first in the morning
+      airport::stayOf(23 * h, 23.5 * h, 86400.0),     // within the first
+      airport::stayOf(7 * h, 21.9 * h, 86400.0),      // fits after the second, before the first
+      airport::stayOf(6.5 * h, 6.6 * h, 86400.0),     // in the second
+      airport::stayOf(0.5 * h, 1.0 * h, 3.0 * 3600),  // every three hours: 00:30, 03:30, ...
+  };
+  const airport::StandPlan plan = airport::planStands(stays, 0);
+  EXPECT_EQ(plan.shared, 0u);
+  EXPECT_LE(plan.coloursNeeded, airport::mostAtOnce(stays) + 1);
+  for (std::size_t a = 0; a < stays.size(); ++a) {
+    for (std::size_t b = a + 1; b < stays.size(); ++b) {
+      if (airport::staysOverlap(stays[a], stays[b])) {
+        EXPECT_NE(plan.standOfStay[a], plan.standOfStay[b]) << a << " " << b;
+      }
+    }
+  }
+  // Two stands for them all: some share, and say so.
+  EXPECT_GT(airport::planStands(stays, 2).shared, 0u);
+
+  // The compiler's "auto" stands for aircraft that stay overnight at LSZR.
+  std::string csv = "registration,type,from,to,departure\n";
+  for (int i = 0; i < 6; ++i) {
+    const std::string registration = "HB-C" + std::to_string(100 + i);
+    csv += registration + ",C172,LSZR,LSZH,0" + std::to_string(6 + i % 3) + ":1" + std::to_string(i) + "\n";
+    csv += registration + ",C172,LSZH,LSZR,2" + std::to_string(i % 3) + ":3" + std::to_string(i) + "\n";
+  }
+  std::vector<world::Diagnostic> diagnostics;
+  const world::WorldSource world = test::importTimetableText(csv, &diagnostics);
+  for (const world::FlightPlanDef& p : world.flightPlans) {
+    for (const world::LegDef& l : p.legs) EXPECT_TRUE(l.taxiPathAuto);
+  }
+  world::CompiledWorld compiled;
+  ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
+  std::map<std::uint16_t, int> atLszr;
+  for (const world::ResolvedPlan& p : compiled.resolved.plans) {
+    for (const world::ResolvedLeg& l : p.legs) {
+      if (l.destination == "LSZR") ++atLszr[l.number];
+    }
+  }
+  EXPECT_EQ(atLszr.size(), 6u) << "six aircraft overnight, six stands";
+  EXPECT_TRUE(world::findAirportConflicts(compiled.resolved).empty());
+}
+
+TEST(AirportPlanning, ATimetableThatBreaksARuleIsMendedAndReported) {
+  // Fixture flights between Zurich (34 lands, 32 takes off), Altenrhein
+  // and Emmen; each case breaks one rule.
+  const struct {
+    const char* name;
+    const char* csv;
+    airport::SlotRule rule;
+  } cases[] = {
+      {"turnaround",
+       "HB-JVA,E190,LSZH,LSZR,07:00,,daily,FL150\n"
+       "HB-JVA,E190,LSZR,LSZH,07:30,,daily,FL150\n"
+       "HB-JVA,E190,LSZH,LSZR,08:15,,daily,FL150\n"
+       "HB-JVA,E190,LSZR,LSZH,11:00,,daily,FL150\n",
+       airport::SlotRule::Turnaround},
+      {"two leave one airport in the same second",
+       "HB-JVA,E190,LSZR,LSZH,07:00,,daily,FL150\nHB-JVA,E190,LSZH,LSZR,12:00,,daily,FL150\n"
+       "HB-JVB,E190,LSZR,LSME,07:00,,daily,FL150\nHB-JVB,E190,LSME,LSZR,12:30,,daily,FL150\n",
+       airport::SlotRule::StandLeaving},
+      {"two start their pattern in the same second",
+       "HB-JVA,E190,LSZR,LSZH,07:00,07:30,daily,FL150\nHB-JVA,E190,LSZH,LSZR,12:00,,daily,FL150\n"
+       "HB-JVB,E190,LSME,LSZH,07:05,07:30,daily,FL150\nHB-JVB,E190,LSZH,LSME,12:30,,daily,FL150\n",
+       airport::SlotRule::PatternStart},
+      {"two touch down 30 s apart",
+       "HB-JVA,E190,LSZR,LSZH,07:00,07:30,daily,FL150\nHB-JVA,E190,LSZH,LSZR,12:00,,daily,FL150\n"
+       "HB-JVB,E190,LSME,LSZH,07:05,07:30:30,daily,FL150\nHB-JVB,E190,LSZH,LSME,12:30,,daily,FL150\n",
+       airport::SlotRule::LandingSpacing},
+      {"two take off 20 s apart",
+       "HB-JVA,E190,LSZR,LSZH,07:00,,daily,FL150\nHB-JVA,E190,LSZH,LSZR,12:00,,daily,FL150\n"
+       "HB-JVB,E190,LSZR,LSME,07:00:20,,daily,FL150\nHB-JVB,E190,LSME,LSZR,12:30,,daily,FL150\n",
+       airport::SlotRule::TakeOffSpacing},
+      {"take-offs from a runway a landing uses",
+       "HB-JVA,E190,LSZH,LSZR,07:00,07:30,daily,FL150\nHB-JVA,E190,LSZR,LSZH,12:00,,daily,FL150\n"
+       "HB-CPA,C172,LSZR,LSME,07:24,,daily,\nHB-CPA,C172,LSME,LSZR,13:00,,daily,\n"
+       "HB-CPB,C172,LSZR,LSME,07:27,,daily,\nHB-CPB,C172,LSME,LSZR,13:10,,daily,\n"
+       "HB-CPC,C172,LSZR,LSME,07:30,,daily,\nHB-CPC,C172,LSME,LSZR,13:20,,daily,\n"
+       "HB-CPD,C172,LSZR,LSME,07:33,,daily,\nHB-CPD,C172,LSME,LSZR,13:30,,daily,\n"
+       "HB-CPE,C172,LSZR,LSME,07:36,,daily,\nHB-CPE,C172,LSME,LSZR,13:40,,daily,\n",
+       airport::SlotRule::TakeOffInLanding},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<world::Diagnostic> diagnostics;
+    ImportSummary summary;
+    const world::WorldSource world = test::importTimetableText(
+        std::string("registration,type,from,to,departure,arrival,days,altitude\n") + c.csv, &diagnostics, {},
+        &summary);
+    const airport::SlotReport& report = summary.planned.slots;
+    EXPECT_GE(report.byRule[static_cast<std::size_t>(c.rule)], 1u);
+    ASSERT_FALSE(summary.planned.moves.empty());
+    EXPECT_NE(summary.planned.moves.front().find(" -> "), std::string::npos) << summary.planned.moves.front();
+    EXPECT_FALSE(summary.planned.worst.empty());
+    for (const airport::SlotMove& m : report.moves) EXPECT_GT(m.to, m.from);
+    world::CompiledWorld compiled;
+    ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
+    for (const world::AirportFinding& f : world::findAirportConflicts(compiled.resolved))
+      ADD_FAILURE() << f.icao << " " << f.registration << ": " << f.message;
+  }
+}
+
+TEST(AirportPlanning, ADelayIsCarriedThroughTheAircraftsDay) {
+  std::vector<world::Diagnostic> diagnostics;
+  ImportSummary summary;
+  // The second flight comes back too soon; the third then leaves too soon
+  // after it, the fourth has time enough.
+  const world::WorldSource world = test::importTimetableText(
+      "registration,type,from,to,departure,arrival,days,altitude\n"
+      "HB-JVA,E190,LSZH,LSZR,07:00,,daily,FL150\n"
+      "HB-JVA,E190,LSZR,LSZH,07:30,,daily,FL150\n"
+      "HB-JVA,E190,LSZH,LSZR,08:15,,daily,FL150\n"
+      "HB-JVA,E190,LSZR,LSZH,11:00,,daily,FL150\n",
+      &diagnostics, {}, &summary);
+  ASSERT_EQ(world.flightPlans.size(), 1u);
+  const std::vector<world::LegDef>& legs = world.flightPlans.front().legs;
+  ASSERT_EQ(legs.size(), 4u);
+  EXPECT_EQ(legs[0].departureSeconds, 7 * 3600.0);
+  EXPECT_GT(legs[1].departureSeconds, 7.5 * 3600.0);
+  EXPECT_GT(legs[2].departureSeconds, legs[1].departureSeconds + 25 * 60.0) << "after its own turnaround";
+  EXPECT_EQ(legs[3].departureSeconds, 11 * 3600.0);
+  EXPECT_EQ(summary.planned.slots.moves.size(), 2u);
+}
+
+}  // namespace
+}  // namespace velmor::import
+
+namespace velmor::import {
+namespace {
+
+TEST(AirportPlanning, AConfigurationSetByHandIsKeptAndHandWrittenPathsToo) {
+  // Zurich's runways in the world source, landing set by hand on 28; Altenrhein
+  // with a hand-written ground of its own.
+  std::vector<world::Diagnostic> diagnostics;
+  world::WorldSource world = test::importTimetableText(
+      "registration,type,from,to,departure\nHB-JVA,E190,LSZH,LSZR,07:00\nHB-JVA,E190,LSZR,LSZH,09:00\n",
+      &diagnostics);
+  world::AirportDef* zurich = nullptr;
+  for (world::AirportDef& a : world.airports) {
+    if (a.icao == "LSZH") zurich = &a;
+  }
+  ASSERT_NE(zurich, nullptr);
+  ASSERT_EQ(zurich->runways.size(), 3u) << "the importer writes the runways";
+  zurich->landingRunways = {"28"};
+  zurich->takeOffRunways = {"28"};
+  // Through the file and back, as a person edits it.
+  std::vector<world::Diagnostic> read;
+  world::WorldSource edited;
+  ASSERT_TRUE(world::parseWorldJson(world::worldToJson(world), &edited, &read)) << test::describe(read);
+  ASSERT_EQ(edited.airports.front().landingRunways, std::vector<std::string>{"28"});
+  edited.taxiPaths.erase(std::remove_if(edited.taxiPaths.begin(), edited.taxiPaths.end(),
+                                        [](const world::TaxiPathDef& p) { return p.airport != "LSZR"; }),
+                         edited.taxiPaths.end());
+  const std::vector<world::TaxiPathDef> handWritten = edited.taxiPaths;
+  for (world::FlightPlanDef& p : edited.flightPlans) {
+    for (world::LegDef& l : p.legs) {
+      if (l.destination == "LSZR") {
+        l.taxiPathAuto = false;
+        l.taxiPathNumber = handWritten.front().number;
+      }
+    }
+  }
+  planning::AirportPlanSummary summary;
+  diagnostics.clear();
+  planning::planAirports(&edited, {}, &summary, &diagnostics);
+  EXPECT_TRUE(diagnostics.empty()) << test::describe(diagnostics);
+  const std::vector<airport::RunwaySurface> surfaces = surfacesAt("LSZH");
+  std::string problem;
+  const airport::RunwayDirection runway28 =
+      airport::configuredByHand(surfaces, {"28"}, {"28"}, &problem)->runways.front().direction;
+  std::size_t lszh = 0, lszr = 0;
+  for (const world::TaxiPathDef& p : edited.taxiPaths) {
+    if (p.airport == "LSZR") {
+      ++lszr;
+      continue;
+    }
+    ++lszh;
+    if (p.letter != 'A' && p.letter != 'a') continue;
+    EXPECT_LT(std::fabs(airport::inRunwayFrame(runway28, p.origin).right), 1.0) << "touches down on 28";
+  }
+  EXPECT_GT(lszh, 0u);
+  EXPECT_EQ(lszr, handWritten.size()) << "Altenrhein keeps its own paths";
+  for (const world::FlightPlanDef& p : edited.flightPlans) {
+    for (const world::LegDef& l : p.legs) EXPECT_EQ(l.taxiPathAuto, l.destination == "LSZH");
+  }
+}
+
+}  // namespace
+}  // namespace velmor::import

@@ -1,0 +1,298 @@
+#include "movement_slots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <queue>
+#include <set>
+
+#include "airport_rules.h"
+#include "flight_model/flight_constants.h"
+#include "stand_plan.h"
+
+namespace velmor::airport {
+namespace {
+
+// Searched this far past the earliest departure before a leg is left as
+// it was.
+constexpr double kLongestMoveSeconds = 4.0 * 3600.0;
+// The slots are planned this much wider than the rules: a packed step of a
+// day (10.5 s), for what the file's grid and its lengths round.
+constexpr double kBufferSeconds = 11.0;
+// No rule reaches further than this from a movement.
+constexpr double kReachSeconds = 400.0;
+
+double onDay(double seconds) {
+  const double t = std::fmod(seconds, kDaySeconds);
+  return t < 0.0 ? t + kDaySeconds : t;
+}
+
+long secondOfDay(double seconds) { return static_cast<long>(std::floor(onDay(seconds))) % 86400L; }
+
+struct Landing {
+  double touchdown;  // seconds of the day
+  double runwayTime;
+};
+struct TakeOff {
+  double entry, roll, liftOff;  // seconds of the day, the roll the key
+  double spread;                // the roll may start this much sooner
+};
+
+// Calls `visit(offset)` for each day offset under which a movement at
+// `key` (seconds of the day) lies within reach of `t` (seconds of the day).
+template <typename Map, typename Visit>
+void near(const Map& map, double t, Visit visit) {
+  for (const double shift : {-kDaySeconds, 0.0, kDaySeconds}) {
+    const double centre = t + shift;
+    for (auto it = map.lower_bound(centre - kReachSeconds);
+         it != map.end() && it->first <= centre + kReachSeconds; ++it) {
+      if (!visit(it->second, -shift)) return;
+    }
+  }
+}
+
+class Slots {
+ public:
+  // The first rule the movements of a leg departing at `t` break, or none.
+  bool fits(const SlotPlan& plan, std::size_t legIndex, double t, SlotRule* broken) const {
+    const SlotLeg& leg = plan.legs[legIndex];
+    const double arrival = plan.arrivalOf(legIndex, t);
+    for (const double rep : repetitions(plan)) {
+      const double dep = onDay(t + rep);
+      if (departures_.count({leg.fromAirport, secondOfDay(dep)}) != 0)
+        return fail(broken, SlotRule::StandLeaving);
+      const double a = onDay(arrival + rep);
+      if (patternStarts_.count({leg.toAirport, secondOfDay(a)}) != 0)
+        return fail(broken, SlotRule::PatternStart);
+      if (leg.takeOffRunway >= 0) {
+        const double entry = dep + leg.runwayEntry, roll = dep + leg.takeOffRoll, lift = dep + leg.liftOff;
+        SlotRule r{};
+        if (!takeOffFits(leg.takeOffRunway, entry, roll, lift, leg.takeOffRollSpread, &r))
+          return fail(broken, r);
+      }
+      if (leg.landingRunway >= 0) {
+        const double td = a + kTouchdownTime;
+        SlotRule r{};
+        if (!landingFits(leg.landingRunway, td, leg.runwayTime, &r)) return fail(broken, r);
+      }
+    }
+    return true;
+  }
+
+  void take(const SlotPlan& plan, std::size_t legIndex, double t) {
+    const SlotLeg& leg = plan.legs[legIndex];
+    const double arrival = plan.arrivalOf(legIndex, t);
+    for (const double rep : repetitions(plan)) {
+      const double dep = onDay(t + rep);
+      departures_.insert({leg.fromAirport, secondOfDay(dep)});
+      const double a = onDay(arrival + rep);
+      patternStarts_.insert({leg.toAirport, secondOfDay(a)});
+      if (leg.takeOffRunway >= 0) {
+        takeOffs_[leg.takeOffRunway].emplace(
+            onDay(dep + leg.takeOffRoll),
+            TakeOff{dep + leg.runwayEntry, dep + leg.takeOffRoll, dep + leg.liftOff, leg.takeOffRollSpread});
+      }
+      if (leg.landingRunway >= 0) {
+        const double td = onDay(a + kTouchdownTime);
+        landings_[leg.landingRunway].emplace(td, Landing{td, leg.runwayTime});
+      }
+    }
+  }
+
+ private:
+  static bool fail(SlotRule* broken, SlotRule rule) {
+    *broken = rule;
+    return false;
+  }
+
+  static std::vector<double> repetitions(const SlotPlan& plan) {
+    std::vector<double> out{0.0};
+    if (plan.periodSeconds > 0.0 && plan.periodSeconds < kDaySeconds) {
+      for (double r = plan.periodSeconds; r < kDaySeconds; r += plan.periodSeconds) out.push_back(r);
+    }
+    return out;
+  }
+
+  bool takeOffFits(int runway, double entry, double roll, double lift, double spread,
+                   SlotRule* broken) const {
+    const double base = onDay(roll);
+    const double shift = base - roll;
+    entry += shift;
+    lift += shift;
+    roll = base;
+    bool ok = true;
+    if (const auto it = takeOffs_.find(runway); it != takeOffs_.end()) {
+      near(it->second, roll, [&](const TakeOff& other, double offset) {
+        if (std::fabs(other.roll + offset - roll) <
+            kTakeOffSpacingSeconds + kBufferSeconds + std::max(spread, other.spread)) {
+          *broken = SlotRule::TakeOffSpacing;
+          ok = false;
+        }
+        return ok;
+      });
+    }
+    if (!ok) return false;
+    if (const auto it = landings_.find(runway); it != landings_.end()) {
+      near(it->second, roll, [&](const Landing& other, double offset) {
+        const double from = other.touchdown + offset - kFinalGuardSeconds - kBufferSeconds;
+        const double to = other.touchdown + offset + other.runwayTime + kBufferSeconds;
+        if (entry < to && from < lift) {
+          *broken = SlotRule::TakeOffInLanding;
+          ok = false;
+        }
+        return ok;
+      });
+    }
+    return ok;
+  }
+
+  bool landingFits(int runway, double touchdown, double runwayTime, SlotRule* broken) const {
+    touchdown = onDay(touchdown);
+    bool ok = true;
+    if (const auto it = landings_.find(runway); it != landings_.end()) {
+      near(it->second, touchdown, [&](const Landing& other, double offset) {
+        const double spacing =
+            std::max(runwayTime, other.runwayTime) + kLandingMarginSeconds + kBufferSeconds;
+        if (std::fabs(other.touchdown + offset - touchdown) < spacing) {
+          *broken = SlotRule::LandingSpacing;
+          ok = false;
+        }
+        return ok;
+      });
+    }
+    if (!ok) return false;
+    if (const auto it = takeOffs_.find(runway); it != takeOffs_.end()) {
+      near(it->second, touchdown, [&](const TakeOff& other, double offset) {
+        const double from = touchdown - kFinalGuardSeconds - kBufferSeconds;
+        const double to = touchdown + runwayTime + kBufferSeconds;
+        if (other.entry + offset < to && from < other.liftOff + offset) {
+          *broken = SlotRule::TakeOffInLanding;
+          ok = false;
+        }
+        return ok;
+      });
+    }
+    return ok;
+  }
+
+  std::set<std::pair<int, long>> departures_;               // airport, second of the day
+  std::set<std::pair<int, long>> patternStarts_;            // airport, second of the day
+  std::map<int, std::multimap<double, TakeOff>> takeOffs_;  // by runway, keyed by the roll's start
+  std::map<int, std::multimap<double, Landing>> landings_;  // by runway, keyed by touchdown
+};
+
+}  // namespace
+
+const char* slotRuleName(SlotRule rule) {
+  switch (rule) {
+    case SlotRule::Turnaround:
+      return "turnaround";
+    case SlotRule::LandingSpacing:
+      return "landing spacing";
+    case SlotRule::TakeOffSpacing:
+      return "take-off spacing";
+    case SlotRule::TakeOffInLanding:
+      return "take-off during a landing";
+    case SlotRule::PatternStart:
+      return "shared pattern-start second";
+    case SlotRule::StandLeaving:
+      return "shared stand-leaving second";
+  }
+  return "";
+}
+
+SlotReport mendSlots(std::vector<SlotPlan>* plans) {
+  SlotReport report;
+  Slots slots;
+  struct Next {
+    double time;
+    std::size_t plan;
+    std::size_t leg;
+    bool operator>(const Next& other) const {
+      return time != other.time   ? time > other.time
+             : plan != other.plan ? plan > other.plan
+                                  : leg > other.leg;
+    }
+  };
+  std::priority_queue<Next, std::vector<Next>, std::greater<Next>> queue;
+  std::vector<std::vector<double>> given(plans->size());
+  for (std::size_t p = 0; p < plans->size(); ++p) {
+    for (const SlotLeg& leg : (*plans)[p].legs) given[p].push_back(leg.departure);
+    if (!(*plans)[p].legs.empty()) queue.push({(*plans)[p].legs.front().departure, p, 0});
+  }
+  while (!queue.empty()) {
+    const Next next = queue.top();
+    queue.pop();
+    SlotPlan& plan = (*plans)[next.plan];
+    const std::size_t j = next.leg;
+    SlotLeg& leg = plan.legs[j];
+    // A delay is carried on through the turnarounds: a later leg moves as
+    // far as its turnaround needs, its slack taking up the rest.
+    double earliest = leg.departure;
+    // After the aircraft's taxi-in before and its turnaround: the day
+    // before's last leg, as given, for the first.
+    const std::size_t before = j == 0 ? plan.legs.size() - 1 : j - 1;
+    const SlotLeg& previous = plan.legs[before];
+    const double previousArrival =
+        plan.arrivalOf(before, previous.departure) - (j == 0 ? plan.periodSeconds : 0.0);
+    const double ready = previousArrival + kTouchdownTime + previous.taxiInEnd + plan.turnaroundSeconds;
+    SlotRule rule = SlotRule::Turnaround;
+    if (ready > earliest) {
+      earliest = ready;
+      rule = SlotRule::Turnaround;
+    }
+    double t = plan.departureAtOrAfter(earliest);
+    SlotRule broken{};
+    bool first = true;
+    bool fitted = false;
+    while (t <= earliest + kLongestMoveSeconds) {
+      if ((!plan.allowed || plan.allowed(j, t)) && slots.fits(plan, j, t, &broken)) {
+        fitted = true;
+        break;
+      }
+      if (first && t <= leg.departure + 0.5) rule = broken;
+      first = false;
+      t = plan.departureAtOrAfter(t + 1.0);
+    }
+    if (!fitted && plan.allowed) {
+      // The slots before what the caller would rather not have.
+      for (t = plan.departureAtOrAfter(earliest); t <= earliest + kLongestMoveSeconds && !fitted;) {
+        if (slots.fits(plan, j, t, &broken)) {
+          fitted = true;
+        } else {
+          t = plan.departureAtOrAfter(t + 1.0);
+        }
+      }
+    }
+    if (!fitted) {
+      report.notFitted.push_back({next.plan, j});
+      t = plan.departureAtOrAfter(earliest);
+    }
+    slots.take(plan, j, t);
+    if (t > given[next.plan][j] + 0.5) {
+      report.moves.push_back({next.plan, j, given[next.plan][j], t, rule});
+      ++report.byRule[static_cast<std::size_t>(rule)];
+      if (t - given[next.plan][j] > report.worstSeconds) {
+        report.worstSeconds = t - given[next.plan][j];
+        report.worstPlan = next.plan;
+        report.worstLeg = j;
+      }
+    }
+    leg.departure = t;
+    if (j + 1 < plan.legs.size()) {
+      queue.push({std::max(plan.legs[j + 1].departure, t), next.plan, j + 1});
+    } else {
+      // The day, delayed, must still end before it starts again.
+      const double arrival = plan.arrivalOf(j, t);
+      if (arrival + kTouchdownTime + leg.taxiInEnd + plan.turnaroundSeconds >
+          plan.legs.front().departure + plan.periodSeconds)
+        report.loopsNotClosing.push_back(next.plan);
+    }
+  }
+  std::sort(report.moves.begin(), report.moves.end(), [](const SlotMove& a, const SlotMove& b) {
+    return a.plan != b.plan ? a.plan < b.plan : a.leg < b.leg;
+  });
+  return report;
+}
+
+}  // namespace velmor::airport

@@ -1,0 +1,507 @@
+#include "planned_airports.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "airport/airport_layout.h"
+#include "airport/airport_rules.h"
+#include "airport/runway_configuration.h"
+#include "airport/stand_plan.h"
+#include "flight_model/flight_constants.h"
+#include "flight_model/record_units.h"
+#include "world/flight_track.h"
+#include "world/leg_timing.h"
+#include "world/resolved_world.h"
+#include "world/schedule_time.h"
+#include "world/stand_assignment.h"
+#include "world/world_compiler.h"
+
+namespace velmor::planning {
+namespace {
+
+// Stands laid out at an airport however few aircraft use it, so that a
+// world edited by hand has numbers to give more legs.
+constexpr std::size_t kFewestStands = 4;
+// Layouts tried before the stands of the last are taken as they are.
+constexpr int kLayoutRounds = 3;
+// Runways of one airport are numbered this far apart in the slots.
+constexpr int kRunwaysPerAirport = 64;
+
+struct PlannedAirport {
+  std::string icao;
+  airport::RunwayConfiguration configuration;
+  airport::AirportLayout layout;
+  std::vector<airport::StandsBySize> stands;  // by lane
+  // A stand's paths of each lane, as compiled: the flown route of a flight
+  // is the same from and to every stand of a lane.
+  std::vector<world::ResolvedPath> laneArrival, laneDeparture;
+};
+
+std::vector<airport::RunwaySurface> surfacesOf(const world::AirportDef& airport) {
+  std::vector<airport::RunwaySurface> out;
+  for (const world::RunwayDef& r : airport.runways) {
+    out.push_back(
+        {{r.low.ident, r.low.latitudeDegrees, r.low.longitudeDegrees, r.low.displacedThresholdFeet},
+         {r.high.ident, r.high.latitudeDegrees, r.high.longitudeDegrees, r.high.displacedThresholdFeet}});
+  }
+  return out;
+}
+
+class Planner {
+ public:
+  Planner(world::WorldSource* world, const AirportPlanOptions& options, AirportPlanSummary* summary,
+          std::vector<world::Diagnostic>* diagnostics)
+      : world_(*world), summary_(summary) {
+    std::set<std::string> withPaths;
+    for (const world::TaxiPathDef& path : world_.taxiPaths)
+      withPaths.insert(world::normaliseIcao(path.airport));
+    for (std::size_t i = 0; i < world_.airports.size(); ++i) {
+      const world::AirportDef& def = world_.airports[i];
+      indexOf_.emplace(world::normaliseIcao(def.icao), static_cast<int>(i));
+      resolved_.push_back(world::resolveAirport(def));
+      std::optional<airport::RunwayConfiguration> c;
+      const bool byHand = !def.landingRunways.empty() || !def.takeOffRunways.empty();
+      if (withPaths.count(world::normaliseIcao(def.icao)) != 0) {
+        // Its own paths are kept as they are.
+      } else if (byHand) {
+        std::string problem;
+        c = airport::configuredByHand(surfacesOf(def), def.landingRunways, def.takeOffRunways, &problem);
+        if (!c) {
+          diagnostics->push_back({world::Severity::Warning, "airports[" + std::to_string(i) + "]",
+                                  problem + "; the runways are chosen as for any airport"});
+        }
+      }
+      if (!c && withPaths.count(world::normaliseIcao(def.icao)) == 0)
+        c = airport::configureRunways(surfacesOf(def), options.windDegrees);
+      if (!c) {
+        if (withPaths.count(world::normaliseIcao(def.icao)) == 0)
+          summary_->airportsWithoutRunway.push_back(def.icao);
+        planned_.emplace_back();
+        continue;
+      }
+      PlannedAirport p;
+      p.icao = def.icao;
+      p.configuration = *c;
+      p.layout.lanes = airport::lanesOf(*c);
+      p.stands.assign(p.layout.lanes.size(), airport::StandsBySize{});
+      planned_.push_back(p);
+    }
+    for (const world::AircraftDef& a : world_.aircraft) {
+      sizeOf_[a.id] = a.size.value_or(world::sizeClassForCruise(a.cruiseKnots));
+      knotsOf_[a.id] = a.cruiseKnots;
+    }
+    // The slots are planned on the times the compiler will write, packed
+    // to the file's grid; a leg that does not move keeps the timetable's
+    // own text.
+    original_ = world_.flightPlans;
+    for (world::FlightPlanDef& plan : world_.flightPlans) {
+      const auto code = world::periodCodeOfHours(plan.periodHours).value_or(6);
+      for (world::LegDef& leg : plan.legs) {
+        leg.departureSeconds = decodePackedTime(world::packScheduleTime(leg.departureSeconds, code));
+        if (!leg.arrivalAuto)
+          leg.arrivalSeconds = decodePackedTime(world::packScheduleTime(leg.arrivalSeconds, code));
+      }
+    }
+    given_ = world_.flightPlans;
+  }
+
+  void run() {
+    // Stands for the timetable as given, then for it as mended, until the
+    // layout the slots were planned on has room for every stay.
+    countStands();
+    for (int round = 0; round < kLayoutRounds; ++round) {
+      layOut();
+      world_.flightPlans = given_;
+      mend();
+      if (!summary_->slots.loopsNotClosing.empty()) {
+        // Cut back, then mended again without the legs that went.
+        closeLoops();
+        world_.flightPlans = given_;
+        mend();
+        if (!summary_->slots.loopsNotClosing.empty()) closeLoops();
+      }
+      if (!countStands()) break;
+    }
+    // A plan with a flight no slot was found for goes whole: its airports
+    // have no room for it.
+    if (!notFittedIds_.empty()) {
+      std::vector<world::FlightPlanDef> kept;
+      for (world::FlightPlanDef& plan : world_.flightPlans) {
+        if (notFittedIds_.count(plan.id) == 0) {
+          kept.push_back(std::move(plan));
+        } else {
+          summary_->legsDropped += plan.legs.size();
+          ++summary_->plansLeftOut;
+        }
+      }
+      world_.flightPlans = std::move(kept);
+    }
+    std::map<std::uint32_t, const world::FlightPlanDef*> originalOf;
+    for (const world::FlightPlanDef& plan : original_) originalOf.emplace(plan.id, &plan);
+    const std::set<std::pair<std::uint32_t, std::size_t>>& moved = movedLegs_;
+    for (world::FlightPlanDef& plan : world_.flightPlans) {
+      const auto it = originalOf.find(plan.id);
+      if (it == originalOf.end()) continue;
+      for (std::size_t j = 0; j < plan.legs.size() && j < it->second->legs.size(); ++j) {
+        if (moved.count({plan.id, j}) != 0) continue;
+        plan.legs[j].departureSeconds = it->second->legs[j].departureSeconds;
+        plan.legs[j].arrivalSeconds = it->second->legs[j].arrivalSeconds;
+      }
+    }
+    for (PlannedAirport& p : planned_) {
+      if (p.layout.lanes.empty()) continue;
+      for (world::TaxiPathDef& path : p.layout.paths) world_.taxiPaths.push_back(std::move(path));
+      ++summary_->airportsWithPaths;
+      summary_->stands += p.layout.stands.size();
+      summary_->runwaysInUse += p.configuration.runways.size();
+    }
+    for (world::FlightPlanDef& plan : world_.flightPlans) {
+      for (world::LegDef& leg : plan.legs) {
+        const PlannedAirport* to = at(leg.destination);
+        if (to == nullptr || to->layout.lanes.empty()) continue;
+        leg.taxiPathAuto = true;
+        leg.taxiPathNumber = 0;
+      }
+    }
+  }
+
+ private:
+  const PlannedAirport* at(const std::string& icao) const {
+    const auto it = indexOf_.find(world::normaliseIcao(icao));
+    return it == indexOf_.end() ? nullptr : &planned_[static_cast<std::size_t>(it->second)];
+  }
+  int indexAt(const std::string& icao) const {
+    const auto it = indexOf_.find(world::normaliseIcao(icao));
+    return it == indexOf_.end() ? -1 : it->second;
+  }
+
+  double periodOf(const world::FlightPlanDef& plan) const { return plan.periodHours * 3600.0; }
+
+  // The pattern start of leg `j` leaving at `t` (forward time line).
+  double arrivalOf(const world::FlightPlanDef& given, std::size_t j, double t) const {
+    const double period = periodOf(given);
+    const world::LegDef& leg = given.legs[j];
+    if (!leg.arrivalAuto) {
+      // Moved with its departure, then packed as the compiler packs it.
+      double flight = leg.arrivalSeconds - leg.departureSeconds;
+      if (flight < 0.0) flight += period;
+      const double a = t + flight;
+      const double k = std::floor(a / period);
+      const auto code = world::periodCodeOfHours(given.periodHours).value_or(6);
+      const double packed = decodePackedTime(world::packScheduleTime(a - k * period, code));
+      return k * period + packed + (packed + period / 2.0 < a - k * period ? period : 0.0);
+    }
+    const int from = indexAt(given.legs[j == 0 ? given.legs.size() - 1 : j - 1].destination);
+    const int to = indexAt(leg.destination);
+    const double k = std::floor(t / period);
+    const double within = t - k * period;
+    const auto code = world::periodCodeOfHours(given.periodHours).value_or(6);
+    const auto knots = knotsOf_.find(given.aircraftId);
+    std::optional<world::LegArrival> arrival;
+    if (from >= 0 && to >= 0 && knots != knotsOf_.end()) {
+      const auto seconds = static_cast<std::uint32_t>(std::llround(within));
+      if (world_.flightProfile == FlightProfile::kFlown) {
+        // As the compiler times it: from the climb-out's end to the pattern's start.
+        const std::size_t before = j == 0 ? given.legs.size() - 1 : j - 1;
+        const FlownRoute route = world::flownRouteOf(
+            resolved_[static_cast<std::size_t>(from)], resolved_[static_cast<std::size_t>(to)],
+            pathOf(given, before, false), pathOf(given, j, true), leg.altitudeHundreds,
+            knotsToFeetPerSecond(knots->second), seconds, seconds);
+        arrival = world::earliestFlownArrival(seconds, route, code);
+      } else {
+        arrival = world::earliestArrival(seconds, resolved_[static_cast<std::size_t>(from)].point,
+                                         resolved_[static_cast<std::size_t>(to)].point, knots->second, code);
+      }
+    }
+    if (!arrival) return t + kEnRouteDelaySeconds;
+    double a = k * period + arrival->seconds;
+    while (a < t) a += period;
+    return a;
+  }
+
+  static double departureAtOrAfter(double t, double period) {
+    const double k = std::floor(t / period);
+    const double within = t - k * period;
+    const auto p = static_cast<std::uint32_t>(period);
+    const std::int64_t index = world::ceilPacked(static_cast<std::int64_t>(std::ceil(within)), p);
+    return k * period + static_cast<double>(world::decodeUnrolled(index, p));
+  }
+
+  // The stays of every plan at its legs' destinations, by airport and
+  // lane and size; true when some lane needs more stands than it has.
+  bool countStands() {
+    std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<airport::StandStay>> stays;
+    for (const world::FlightPlanDef& plan : world_.flightPlans) {
+      const double period = periodOf(plan);
+      const int size = static_cast<int>(sizeOf_[plan.aircraftId]);
+      for (std::size_t j = 0; j < plan.legs.size(); ++j) {
+        const int to = indexAt(plan.legs[j].destination);
+        if (to < 0 || planned_[static_cast<std::size_t>(to)].layout.lanes.empty()) continue;
+        const PlannedAirport& p = planned_[static_cast<std::size_t>(to)];
+        const std::size_t lane = airport::laneOfStay(plan.id, j, p.layout.lanes.size());
+        const double arrival = arrivalOf(plan, j, plan.legs[j].departureSeconds);
+        double next = plan.legs[(j + 1) % plan.legs.size()].departureSeconds;
+        while (next < arrival) next += period;
+        stays[{static_cast<std::size_t>(to), lane, size}].push_back(
+            airport::stayOf(arrival + kTouchdownTime, next + airport::kStandLeavingSeconds, period));
+      }
+    }
+    bool grew = false;
+    for (const auto& [key, list] : stays) {
+      const auto [to, lane, size] = key;
+      const std::size_t needed = airport::planStands(list, 0).coloursNeeded;
+      const auto margin = static_cast<std::size_t>(
+          std::max(1.0, std::ceil(airport::kStandMarginShare * static_cast<double>(needed))));
+      std::size_t& have = planned_[to].stands[lane][static_cast<std::size_t>(size)];
+      if (needed + margin > have) {
+        grew = grew || have != 0;
+        have = needed + margin;
+      }
+    }
+    // Every lane has a stand, so that the compiler finds it; and every
+    // airport a few.
+    for (PlannedAirport& p : planned_) {
+      std::size_t total = 0;
+      for (airport::StandsBySize& lane : p.stands) {
+        std::size_t n = 0;
+        for (const std::size_t c : lane) n += c;
+        if (n == 0) lane[static_cast<std::size_t>(world::SizeClass::Narrowbody)] = 1;
+        total += std::max<std::size_t>(n, 1);
+      }
+      if (!p.stands.empty() && total < kFewestStands)
+        p.stands.front()[static_cast<std::size_t>(world::SizeClass::Narrowbody)] += kFewestStands - total;
+    }
+    return grew;
+  }
+
+  void layOut() {
+    for (PlannedAirport& p : planned_) {
+      if (p.layout.lanes.empty()) continue;
+      p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
+      p.laneArrival.assign(p.layout.lanes.size(), {});
+      p.laneDeparture.assign(p.layout.lanes.size(), {});
+      std::vector<bool> seen(p.layout.lanes.size(), false);
+      for (const airport::LaidOutStand& stand : p.layout.stands) {
+        if (seen[stand.lane]) continue;
+        seen[stand.lane] = true;
+        for (const world::TaxiPathDef& path : p.layout.paths) {
+          if (path.number != stand.number) continue;
+          const bool arrival = path.letter == 'A' || path.letter == 'a';
+          (arrival ? p.laneArrival : p.laneDeparture)[stand.lane] = world::resolvePath(path);
+        }
+      }
+    }
+  }
+
+  // The paths a leg lands on at `icao`, or leaves from there by, as the
+  // compiler will give them: a stand of its lane at a planned airport, else
+  // its own number's at an airport with paths of its own.
+  const world::ResolvedPath* pathOf(const world::FlightPlanDef& plan, std::size_t leg, bool arrival) const {
+    const int index = indexAt(plan.legs[leg].destination);
+    if (index < 0) return nullptr;
+    const PlannedAirport& p = planned_[static_cast<std::size_t>(index)];
+    if (!p.layout.lanes.empty()) {
+      const std::size_t lane = airport::laneOfStay(plan.id, leg, p.layout.lanes.size());
+      const std::vector<world::ResolvedPath>& paths = arrival ? p.laneArrival : p.laneDeparture;
+      // Before the first layout there are none yet.
+      if (lane >= paths.size() || paths[lane].nodes.empty()) return nullptr;
+      return &paths[lane];
+    }
+    std::uint16_t number = plan.legs[leg].taxiPathNumber;
+    const std::string icao = world::normaliseIcao(plan.legs[leg].destination);
+    if (plan.legs[leg].taxiPathAuto) {
+      // A stand of the lane the compiler will give it: all give one route.
+      const auto stands = ownStands_.find(icao);
+      if (stands == ownStands_.end() || stands->second.lanes == 0) return nullptr;
+      const std::size_t lane = airport::laneOfStay(plan.id, leg, stands->second.lanes);
+      for (const world::SourceStand& stand : stands->second.stands) {
+        if (stand.lane == lane) {
+          number = stand.number;
+          break;
+        }
+      }
+    }
+    const auto it = ownPaths_.find(std::make_tuple(icao, number, arrival));
+    return it == ownPaths_.end() ? nullptr : &it->second;
+  }
+
+  void mend() {
+    std::vector<airport::SlotPlan> plans;
+    for (const world::FlightPlanDef& plan : world_.flightPlans) {
+      airport::SlotPlan s;
+      s.periodSeconds = periodOf(plan);
+      s.turnaroundSeconds = world::minimumTurnaroundSeconds(sizeOf_[plan.aircraftId]);
+      for (std::size_t j = 0; j < plan.legs.size(); ++j) {
+        const world::LegDef& leg = plan.legs[j];
+        const std::size_t before = j == 0 ? plan.legs.size() - 1 : j - 1;
+        airport::SlotLeg l;
+        l.departure = leg.departureSeconds;
+        l.fromAirport = indexAt(plan.legs[before].destination);
+        l.toAirport = indexAt(leg.destination);
+        if (l.fromAirport >= 0) {
+          const PlannedAirport& from = planned_[static_cast<std::size_t>(l.fromAirport)];
+          if (!from.layout.lanes.empty()) {
+            const std::size_t lane = airport::laneOfStay(plan.id, before, from.layout.lanes.size());
+            const airport::LaneTimes& times = from.layout.laneTimes[lane];
+            l.takeOffRunway =
+                l.fromAirport * kRunwaysPerAirport + static_cast<int>(from.layout.lanes[lane].takeOff);
+            l.runwayEntry = times.runwayEntry;
+            l.takeOffRoll = times.takeOffRoll;
+            l.takeOffRollSpread = times.takeOffRollSpread;
+            l.liftOff = times.liftOff;
+          }
+        }
+        if (l.toAirport >= 0) {
+          const PlannedAirport& to = planned_[static_cast<std::size_t>(l.toAirport)];
+          if (!to.layout.lanes.empty()) {
+            const std::size_t lane = airport::laneOfStay(plan.id, j, to.layout.lanes.size());
+            const airport::LaneTimes& times = to.layout.laneTimes[lane];
+            l.landingRunway =
+                l.toAirport * kRunwaysPerAirport + static_cast<int>(to.layout.lanes[lane].landing);
+            l.runwayTime = times.runwayTime;
+            l.taxiInEnd = times.taxiInEnd;
+          }
+        }
+        s.legs.push_back(l);
+      }
+      // The legs on one forward time line from the first departure.
+      for (std::size_t j = 1; j < s.legs.size(); ++j) {
+        while (s.legs[j].departure < s.legs[j - 1].departure) s.legs[j].departure += s.periodSeconds;
+      }
+      const world::FlightPlanDef* given = &plan;
+      s.arrivalOf = [this, given](std::size_t leg, double t) { return arrivalOf(*given, leg, t); };
+      const double period = s.periodSeconds;
+      s.departureAtOrAfter = [period](double t) { return departureAtOrAfter(t, period); };
+      // A move never makes a flight land across the end of the period when
+      // it did not: a window wrapping the period's end with that arrival in
+      // it only flies the aircraft through unless its next leg comes back.
+      std::vector<bool> crossedGiven;
+      for (std::size_t j = 0; j < s.legs.size(); ++j) {
+        const double d = s.legs[j].departure;
+        crossedGiven.push_back(std::floor(arrivalOf(plan, j, d) / period) != std::floor(d / period));
+      }
+      s.allowed = [this, given, period, crossedGiven](std::size_t leg, double t) {
+        return crossedGiven[leg] || std::floor(arrivalOf(*given, leg, t) / period) == std::floor(t / period);
+      };
+      plans.push_back(std::move(s));
+    }
+    summary_->slots = airport::mendSlots(&plans);
+    summary_->notFitted.clear();
+    notFittedIds_.clear();
+    for (const auto& [p, leg] : summary_->slots.notFitted) {
+      summary_->notFitted.push_back(world_.flightPlans[p].registration + " leg " + std::to_string(leg + 1));
+      notFittedIds_.insert(world_.flightPlans[p].id);
+    }
+    slotPlans_ = std::move(plans);
+    // The mended departures, and arrivals given by the timetable moved with them.
+    summary_->moves.clear();
+    summary_->worst.clear();
+    movedLegs_.clear();
+    for (const airport::SlotMove& m : summary_->slots.moves)
+      movedLegs_.insert({world_.flightPlans[m.plan].id, m.leg});
+    for (const airport::SlotMove& m : summary_->slots.moves) {
+      world::FlightPlanDef& plan = world_.flightPlans[m.plan];
+      world::LegDef& leg = plan.legs[m.leg];
+      const double period = periodOf(plan);
+      const double shift = m.to - m.from;
+      leg.departureSeconds = std::fmod(leg.departureSeconds + shift, period);
+      if (!leg.arrivalAuto) leg.arrivalSeconds = std::fmod(leg.arrivalSeconds + shift, period);
+      const std::string& from = plan.legs[m.leg == 0 ? plan.legs.size() - 1 : m.leg - 1].destination;
+      const std::string line = plan.registration + " leg " + std::to_string(m.leg + 1) + " " + from + "-" +
+                               leg.destination + " " +
+                               world::formatScheduleTime(std::fmod(m.from, period), plan.periodHours) +
+                               " -> " + world::formatScheduleTime(leg.departureSeconds, plan.periodHours) +
+                               " (" + airport::slotRuleName(m.rule) + ")";
+      summary_->moves.push_back(line);
+      if (m.plan == summary_->slots.worstPlan && m.leg == summary_->slots.worstLeg) summary_->worst = line;
+    }
+  }
+
+  // A day that, mended, runs into the next day's first flight is cut back
+  // to its longest start that ends at home in time; a day with none goes.
+  void closeLoops() {
+    std::vector<bool> drop(world_.flightPlans.size(), false);
+    for (const std::size_t p : summary_->slots.loopsNotClosing) {
+      world::FlightPlanDef& plan = world_.flightPlans[p];
+      const airport::SlotPlan& slots = slotPlans_[p];
+      const std::string& home = plan.legs.back().destination;
+      const double firstAgain = slots.legs.front().departure + slots.periodSeconds;
+      std::size_t keep = 0;
+      for (std::size_t k = plan.legs.size(); k-- > 1;) {
+        if (plan.legs[k - 1].destination != home) continue;
+        const double ready = slots.arrivalOf(k - 1, slots.legs[k - 1].departure) + kTouchdownTime +
+                             slots.legs[k - 1].taxiInEnd + slots.turnaroundSeconds;
+        if (ready <= firstAgain) {
+          keep = k;
+          break;
+        }
+      }
+      const std::size_t dropped = plan.legs.size() - keep;
+      summary_->legsDropped += dropped;
+      dropped_.push_back(
+          plan.registration + ": " + std::to_string(dropped) + " of its " + std::to_string(plan.legs.size()) +
+          " legs left out" + (keep == 0 ? " (the whole day)" : "") +
+          ": moved to keep the slots and turnarounds, its day ran into the next day's first flight");
+      if (keep == 0) {
+        drop[p] = true;
+      } else {
+        plan.legs.resize(keep);
+        given_[p].legs.resize(keep);
+      }
+    }
+    std::vector<world::FlightPlanDef> kept;
+    std::vector<world::FlightPlanDef> keptGiven;
+    for (std::size_t p = 0; p < world_.flightPlans.size(); ++p) {
+      if (drop[p]) continue;
+      kept.push_back(std::move(world_.flightPlans[p]));
+      keptGiven.push_back(std::move(given_[p]));
+    }
+    world_.flightPlans = std::move(kept);
+    given_ = std::move(keptGiven);
+    summary_->slots.loopsNotClosing.clear();
+  }
+
+ public:
+  const std::vector<std::string>& dropped() const { return dropped_; }
+
+ private:
+  std::vector<airport::SlotPlan> slotPlans_;
+  std::vector<std::string> dropped_;
+  world::WorldSource& world_;
+  AirportPlanSummary* summary_;
+  std::map<std::string, int> indexOf_;
+  std::vector<world::ResolvedAirport> resolved_;
+  std::vector<PlannedAirport> planned_;  // by airport index
+  std::map<std::uint16_t, world::SizeClass> sizeOf_;
+  std::map<std::uint16_t, std::uint16_t> knotsOf_;
+  std::vector<world::FlightPlanDef> given_;
+  std::vector<world::FlightPlanDef> original_;
+  std::set<std::pair<std::uint32_t, std::size_t>> movedLegs_;  // plan id, leg
+  std::set<std::uint32_t> notFittedIds_;
+  // The world's own paths, by airport, number and arrival or departure.
+  std::map<std::tuple<std::string, std::uint16_t, bool>, world::ResolvedPath> ownPaths_;
+  std::map<std::string, world::SourceStands> ownStands_;
+};
+
+}  // namespace
+
+void planAirports(world::WorldSource* world, const AirportPlanOptions& options, AirportPlanSummary* summary,
+                  std::vector<world::Diagnostic>* diagnostics) {
+  *summary = AirportPlanSummary{};
+  Planner planner(world, options, summary, diagnostics);
+  planner.run();
+  for (const std::string& line : planner.dropped()) {
+    const std::size_t colon = line.find(": ");
+    diagnostics->push_back({world::Severity::Warning, line.substr(0, colon), line.substr(colon + 2)});
+  }
+  for (const std::string& line : summary->notFitted) {
+    diagnostics->push_back(
+        {world::Severity::Warning, line,
+         "no slot within 4 hours of its departure at its airports' runways: its plan is left out"});
+  }
+}
+
+}  // namespace velmor::planning
