@@ -253,6 +253,16 @@ void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPath
     planFlownLeg(flight, taxiPaths, flight.legDeparture, flight.legArrival, flight.legAltitude,
                  flight.previousLegNumber, flight.legNumber, shown);
     FlownPoint at = flownPointNow(flight, timeInPeriod(flight));
+    const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+    if (clockOnLeg(timeInPeriod(flight), flight.flownDeparture, period) >= flight.flown.leg.endTime) {
+      // Past its arrival the clock belongs to a flight that has not left
+      // yet: it waits on the ground of its departure airport, as the
+      // sequences take it from there.
+      at.position = flownStartWithoutPath(flight.departurePoint, flight.departureElevation);
+      at.orientation = HostOrientation{0.0, flight.routeCourse, 0.0};
+      at.speed = 0.0f;
+      at.piece = FlownPiece::kWaiting;
+    }
     // Settling onto the pattern's start: the drift the shown record was
     // taking out goes on being taken out.
     if ((at.piece == FlownPiece::kJoin || at.piece == FlownPiece::kDepart) && shown != nullptr &&
@@ -260,7 +270,6 @@ void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPath
         sameInPeriod(shown->flownDeparture, flight.flownDeparture, flight) && shown->flownPlanned != 0) {
       flight.flownJoining = shown->flownJoining;
       for (int i = 0; i < 3; ++i) flight.flownDrift[i] = shown->flownDrift[i];
-      const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
       takeOutDrift(flight, clockOnLeg(timeInPeriod(flight), flight.flownDeparture, period), at.position);
     }
     flight.position = at.position;
