@@ -337,16 +337,14 @@ class WorldGenerator::Impl {
   // next leg's take-off from `from` and its pattern start at `to` have room
   // on the lanes the planner gives them; taken into `taken`. Nothing when
   // there is none. The first leg's stand is that of the plan's last stay,
-  // not known yet: its take-off has room on every lane.
+  // not known yet: its take-off is placed when the plan is whole.
   std::optional<int> scheduleLeg(const Plan& plan, int from, int to, int earliest, int length, int wait,
                                  std::vector<Taken>& taken) {
     const std::size_t index = plan.legs.size();
     AirportMovements& departing = movements_[static_cast<std::size_t>(from)];
     AirportMovements& arriving = movements_[static_cast<std::size_t>(to)];
     std::vector<std::size_t> takeOffLanes;
-    if (index == 0) {
-      for (std::size_t l = 0; l < departing.takeOffs.size(); ++l) takeOffLanes.push_back(l);
-    } else {
+    if (index != 0) {
       takeOffLanes.push_back(
           airport::laneOfStay(static_cast<std::uint32_t>(plan.id), index - 1, departing.takeOffs.size()));
     }
@@ -392,6 +390,92 @@ class WorldGenerator::Impl {
     plan.legs.push_back({*dep, onPackedGrid(*dep + length, plan.periodHours), to, altitudeFor(kind, distance),
                          taxiPathFor(to, kind)});
     return true;
+  }
+
+  // The first leg's take-off, on the lane of the plan's last stay: later by
+  // the least that has room, when the loop still closes; else left where
+  // it is for the planner to move.
+  void placeFirstTakeOff(Plan& plan, std::vector<Taken>& taken) {
+    const int home = plan.legs.back().destination;
+    AirportMovements& m = movements_[static_cast<std::size_t>(home)];
+    const std::size_t lane =
+        airport::laneOfStay(static_cast<std::uint32_t>(plan.id), plan.legs.size() - 1, m.takeOffs.size());
+    const std::vector<int> reps = repetitions(plan.periodHours);
+    const auto fits = [&](int dep) {
+      for (const int rep : reps) {
+        if (near(m.takeOffs[lane], onDay(dep + rep), kTakeOffGapSeconds)) return false;
+      }
+      return true;
+    };
+    int dep = plan.legs.front().departureSeconds;
+    if (!fits(dep)) {
+      // Free its own second first: a later one is taken instead.
+      const Leg& first = plan.legs.front();
+      for (int t = onPackedGrid(dep + 1, plan.periodHours); t <= dep + kLongestWaitSeconds;
+           t = onPackedGrid(t + 1, plan.periodHours)) {
+        const int arr = onPackedGrid(t + (first.arrivalSeconds - first.departureSeconds), plan.periodHours);
+        if (plan.legs.size() > 1 && arr + groundSeconds(plan.kind) > plan.legs[1].departureSeconds) break;
+        if (!fits(t) || !freeSeconds(plan, t, arr)) continue;
+        moveFirstLeg(plan, t, arr, taken);
+        dep = t;
+        break;
+      }
+    }
+    for (const int rep : reps) {
+      m.takeOffs[lane].insert(onDay(dep + rep));
+      taken.push_back({&m.takeOffs[lane], onDay(dep + rep)});
+    }
+  }
+
+  // Whether the first leg's departure and pattern-start seconds are free,
+  // and its landing has room, at `dep` and `arr`.
+  bool freeSeconds(const Plan& plan, int dep, int arr) const {
+    const Leg& first = plan.legs.front();
+    const AirportMovements& from = movements_[static_cast<std::size_t>(plan.legs.back().destination)];
+    const AirportMovements& to = movements_[static_cast<std::size_t>(first.destination)];
+    const std::size_t lane = airport::laneOfStay(static_cast<std::uint32_t>(plan.id), 0, to.landings.size());
+    for (const int rep : repetitions(plan.periodHours)) {
+      if (from.departureSeconds.count(onDay(dep + rep)) != 0 ||
+          to.patternSeconds.count(onDay(arr + rep)) != 0)
+        return false;
+      // Its own landing is still among them.
+      const int own = onDay(first.arrivalSeconds + rep);
+      const std::multiset<int>& landings = to.landings[lane];
+      for (const int shift : {-kDay, 0, kDay}) {
+        const int a = onDay(arr + rep) + shift;
+        for (auto it = landings.lower_bound(a - kLandingGapSeconds + 1);
+             it != landings.end() && *it < a + kLandingGapSeconds; ++it) {
+          if (*it - shift != own) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Moves the first leg's taken seconds to `dep` and `arr`.
+  void moveFirstLeg(Plan& plan, int dep, int arr, std::vector<Taken>& taken) {
+    Leg& first = plan.legs.front();
+    AirportMovements& from = movements_[static_cast<std::size_t>(plan.legs.back().destination)];
+    AirportMovements& to = movements_[static_cast<std::size_t>(first.destination)];
+    const std::size_t lane = airport::laneOfStay(static_cast<std::uint32_t>(plan.id), 0, to.landings.size());
+    for (const int rep : repetitions(plan.periodHours)) {
+      const std::pair<std::multiset<int>*, std::pair<int, int>> changes[] = {
+          {&from.departureSeconds, {onDay(first.departureSeconds + rep), onDay(dep + rep)}},
+          {&to.patternSeconds, {onDay(first.arrivalSeconds + rep), onDay(arr + rep)}},
+          {&to.landings[lane], {onDay(first.arrivalSeconds + rep), onDay(arr + rep)}}};
+      for (const auto& [set, change] : changes) {
+        set->erase(set->find(change.first));
+        set->insert(change.second);
+        for (Taken& t : taken) {
+          if (t.set == set && t.second == change.first) {
+            t.second = change.second;
+            break;
+          }
+        }
+      }
+    }
+    first.departureSeconds = dep;
+    first.arrivalSeconds = arr;
   }
 
   // Whether the plan's last stay leaves its aircraft the ground time it
@@ -505,6 +589,7 @@ class WorldGenerator::Impl {
         continue;
       }
       if (!plan.legs.empty() && closes(plan) && snapToPackedGrid(plan)) {
+        placeFirstTakeOff(plan, taken);
         plans_.push_back(std::move(plan));
       } else {
         undo(taken, 0);
@@ -606,7 +691,11 @@ class WorldGenerator::Impl {
         const int turnHome = ground + random_.integer(0, 3600);
         if (t + out + turnOut + back > lastHome) break;
         const std::size_t mark = taken.size();
-        if (!addLeg(plan, hub, spoke, t, out, kLongestWaitSeconds, kind, distance, taken)) break;
+        // A day's first departure waits as long as the day allows: a busy
+        // hub's morning pushes it later rather than leaving the day empty.
+        const int wait = r == 0 ? std::max(kLongestWaitSeconds, lastHome - (out + turnOut + back) - t)
+                                : kLongestWaitSeconds;
+        if (!addLeg(plan, hub, spoke, t, out, wait, kind, distance, taken)) break;
         if (!addLeg(plan, spoke, hub, plan.legs.back().arrivalSeconds + turnOut, back, kLongestWaitSeconds,
                     kind, distance, taken) ||
             plan.legs.back().arrivalSeconds > lastHome) {
