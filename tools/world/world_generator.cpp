@@ -166,6 +166,15 @@ int groundSeconds(AircraftClass kind) {
 
 int onDay(int seconds) { return ((seconds % kDay) + kDay) % kDay; }
 
+// Whether `set` holds a second x with from < x - t < to around the day.
+bool within(const std::multiset<int>& set, int t, int from, int to) {
+  for (const int shift : {-kDay, 0, kDay}) {
+    const auto it = set.upper_bound(t + shift + from);
+    if (it != set.end() && *it < t + shift + to) return true;
+  }
+  return false;
+}
+
 // Whether `set` holds a second within `gap` of `t` around the day.
 bool near(const std::multiset<int>& set, int t, int gap) {
   for (const int shift : {-kDay, 0, kDay}) {
@@ -192,6 +201,11 @@ struct Airport {
 struct AirportMovements {
   std::vector<std::multiset<int>> landings, takeOffs;  // by lane: pattern starts, departures
   std::multiset<int> patternSeconds, departureSeconds;
+  // A runway that lands and takes off: a departure leaving between these
+  // seconds after a pattern start (exclusive) would roll while that landing
+  // is on the runway or in the last minute of its final.
+  bool mixed = false;
+  int clashFrom = 0, clashTo = 0;
 };
 struct Taken {
   std::multiset<int>* set;
@@ -210,6 +224,10 @@ struct Plan {
   std::string registration;
   int aircraft;  // aircraft id
   AircraftClass kind = AircraftClass::Narrowbody;
+  // The legs it is laid out for, and the lane its first take-off was given
+  // by them (-1: none yet).
+  int expectedLegs = 0;
+  int firstLane = -1;
   int periodHours;
   std::vector<Leg> legs;
 };
@@ -308,8 +326,34 @@ class WorldGenerator::Impl {
       AirportMovements m;
       m.landings.resize(static_cast<std::size_t>(laneCount(static_cast<int>(i))));
       m.takeOffs.resize(m.landings.size());
+      if (!airports_[i].isHub) mixedRunwayClash(airports_[i], m);
       movements_.push_back(std::move(m));
     }
+  }
+
+  // On a spoke's one runway, when a departure would roll during a landing:
+  // from the times of the ground the planner lays out for a few stands,
+  // with room for a larger one.
+  static void mixedRunwayClash(const Airport& a, AirportMovements& m) {
+    std::vector<airport::RunwaySurface> surfaces;
+    for (const RunwayDef& r : runwaysOf(a)) {
+      surfaces.push_back(
+          {{r.low.ident, r.low.latitudeDegrees, r.low.longitudeDegrees, r.low.displacedThresholdFeet},
+           {r.high.ident, r.high.latitudeDegrees, r.high.longitudeDegrees, r.high.displacedThresholdFeet}});
+    }
+    const std::optional<airport::RunwayConfiguration> c = airport::configureRunways(surfaces, std::nullopt);
+    if (!c || c->runways.size() != 1) return;
+    const airport::AirportLayout layout = airport::layOutAirport(a.icao, *c, {{1, 2, 3, 0}});
+    if (layout.laneTimes.empty()) return;
+    const airport::LaneTimes& t = layout.laneTimes.front();
+    constexpr double kRoom = 30.0;
+    m.mixed = true;
+    // The roll [entry, lift-off] after the departure against the landing's
+    // [touchdown - guard, touchdown + runway time] after the pattern start.
+    m.clashFrom = static_cast<int>(
+        std::floor(kTouchdownTime - airport::kFinalGuardSeconds - kGridAllowanceSeconds - kRoom - t.liftOff));
+    m.clashTo = static_cast<int>(std::ceil(kTouchdownTime + airport::kLongestRunwayTimeSeconds +
+                                           kGridAllowanceSeconds + kRoom - t.runwayEntry));
   }
 
   // The planner's lanes at an airport: one per landing runway.
@@ -338,13 +382,17 @@ class WorldGenerator::Impl {
   // on the lanes the planner gives them; taken into `taken`. Nothing when
   // there is none. The first leg's stand is that of the plan's last stay,
   // not known yet: its take-off is placed when the plan is whole.
-  std::optional<int> scheduleLeg(const Plan& plan, int from, int to, int earliest, int length, int wait,
+  std::optional<int> scheduleLeg(Plan& plan, int from, int to, int earliest, int length, int wait,
                                  std::vector<Taken>& taken) {
     const std::size_t index = plan.legs.size();
     AirportMovements& departing = movements_[static_cast<std::size_t>(from)];
     AirportMovements& arriving = movements_[static_cast<std::size_t>(to)];
     std::vector<std::size_t> takeOffLanes;
-    if (index != 0) {
+    if (index == 0 && plan.expectedLegs > 0) {
+      takeOffLanes.push_back(airport::laneOfStay(static_cast<std::uint32_t>(plan.id),
+                                                 static_cast<std::size_t>(plan.expectedLegs - 1),
+                                                 departing.takeOffs.size()));
+    } else if (index != 0) {
       takeOffLanes.push_back(
           airport::laneOfStay(static_cast<std::uint32_t>(plan.id), index - 1, departing.takeOffs.size()));
     }
@@ -361,6 +409,12 @@ class WorldGenerator::Impl {
                !near(arriving.landings[landingLane], a, kLandingGapSeconds);
         for (const std::size_t l : takeOffLanes)
           fits = fits && !near(departing.takeOffs[l], d, kTakeOffGapSeconds);
+        // A runway that does both: the take-off clear of its landings, the
+        // landing clear of its take-offs.
+        if (departing.mixed && !takeOffLanes.empty())
+          fits = fits && !within(departing.landings[0], d, -departing.clashTo, -departing.clashFrom);
+        if (arriving.mixed)
+          fits = fits && !within(arriving.takeOffs[0], a, arriving.clashFrom, arriving.clashTo);
       }
       if (!fits) continue;
       for (const int rep : reps) {
@@ -376,6 +430,7 @@ class WorldGenerator::Impl {
           taken.push_back({&departing.takeOffs[l], d});
         }
       }
+      if (index == 0 && !takeOffLanes.empty()) plan.firstLane = static_cast<int>(takeOffLanes.front());
       return dep;
     }
     return std::nullopt;
@@ -392,15 +447,31 @@ class WorldGenerator::Impl {
     return true;
   }
 
-  // The first leg's take-off, on the lane of the plan's last stay: later by
-  // the least that has room, when the loop still closes; else left where
-  // it is for the planner to move.
+  // The first leg's take-off, on the lane of the plan's last stay, when the
+  // plan got fewer legs than it was laid out for: moved by the least that
+  // has room, when the loop still closes; else left where it is for the
+  // planner to move.
   void placeFirstTakeOff(Plan& plan, std::vector<Taken>& taken) {
     const int home = plan.legs.back().destination;
     AirportMovements& m = movements_[static_cast<std::size_t>(home)];
     const std::size_t lane =
         airport::laneOfStay(static_cast<std::uint32_t>(plan.id), plan.legs.size() - 1, m.takeOffs.size());
     const std::vector<int> reps = repetitions(plan.periodHours);
+    if (plan.firstLane == static_cast<int>(lane)) return;
+    if (plan.firstLane >= 0) {
+      // Laid out for more legs than it got: its take-off was given another lane.
+      std::multiset<int>& other = m.takeOffs[static_cast<std::size_t>(plan.firstLane)];
+      for (const int rep : reps) {
+        const int d = onDay(plan.legs.front().departureSeconds + rep);
+        other.erase(other.find(d));
+        for (auto it = taken.begin(); it != taken.end(); ++it) {
+          if (it->set == &other && it->second == d) {
+            taken.erase(it);
+            break;
+          }
+        }
+      }
+    }
     const auto fits = [&](int dep) {
       for (const int rep : reps) {
         if (near(m.takeOffs[lane], onDay(dep + rep), kTakeOffGapSeconds)) return false;
@@ -409,16 +480,26 @@ class WorldGenerator::Impl {
     };
     int dep = plan.legs.front().departureSeconds;
     if (!fits(dep)) {
-      // Free its own second first: a later one is taken instead.
+      // The nearest departure, earlier or later, that still closes the loop
+      // and keeps the second leg's turnaround.
       const Leg& first = plan.legs.front();
-      for (int t = onPackedGrid(dep + 1, plan.periodHours); t <= dep + kLongestWaitSeconds;
+      const int length = first.arrivalSeconds - first.departureSeconds;
+      const int period = plan.periodHours * 3600;
+      const int earliest = std::max({0, dep - kLongestWaitSeconds,
+                                     plan.legs.back().arrivalSeconds + groundSeconds(plan.kind) - period});
+      int best = -1;
+      for (int t = onPackedGrid(earliest, plan.periodHours); t <= dep + kLongestWaitSeconds;
            t = onPackedGrid(t + 1, plan.periodHours)) {
-        const int arr = onPackedGrid(t + (first.arrivalSeconds - first.departureSeconds), plan.periodHours);
+        if (best >= 0 && t - dep > dep - best) break;
+        const int arr = onPackedGrid(t + length, plan.periodHours);
         if (plan.legs.size() > 1 && arr + groundSeconds(plan.kind) > plan.legs[1].departureSeconds) break;
-        if (!fits(t) || !freeSeconds(plan, t, arr)) continue;
-        moveFirstLeg(plan, t, arr, taken);
-        dep = t;
-        break;
+        if (t == dep || !fits(t) || !freeSeconds(plan, t, arr)) continue;
+        if (best < 0 || std::abs(t - dep) < std::abs(best - dep)) best = t;
+        if (t > dep) break;
+      }
+      if (best >= 0) {
+        moveFirstLeg(plan, best, onPackedGrid(best + length, plan.periodHours), taken);
+        dep = best;
       }
     }
     for (const int rep : reps) {
@@ -616,6 +697,7 @@ class WorldGenerator::Impl {
     if (out + turn + back + groundSeconds(kind) + 1800 > plan.periodHours * 3600) return;
     const int day = weekly ? random_.integer(0, 6) * kDay : 0;
     const int start = day + random_.integer(6 * 3600, 23 * 3600);
+    plan.expectedLegs = 2;
     if (!addLeg(plan, hub, other, start, out, kLongestWaitSeconds, kind, distance, taken)) return;
     addLeg(plan, other, hub, plan.legs.back().arrivalSeconds + turn, back, kLongestWaitSeconds, kind,
            distance, taken);
@@ -652,6 +734,7 @@ class WorldGenerator::Impl {
     if (loop > plan.periodHours * 3600) return;
     const int slack = plan.periodHours * 3600 - loop;
     const int start = random_.integer(0, slack);
+    plan.expectedLegs = 2;
     if (!addLeg(plan, hub, spoke, start, out, wait, kind, distance, taken)) return;
     addLeg(plan, spoke, hub, plan.legs.back().arrivalSeconds + turnOut, back, wait, kind, distance, taken);
     if (plan.legs.size() != 2) plan.legs.clear();
@@ -673,6 +756,7 @@ class WorldGenerator::Impl {
     plan.periodHours = weekly ? 168 : 24;
     const int rotationCount = timetables ? random_.integer(2, 3) : random_.integer(1, 4);
     const int dayCount = weekly ? (timetables ? 7 : random_.integer(1, 3)) : 1;
+    plan.expectedLegs = 2 * rotationCount * dayCount;
     for (int dayIndex = 0; dayIndex < dayCount; ++dayIndex) {
       const int day = weekly ? (timetables ? dayIndex : dayIndex * 2 + random_.integer(0, 1)) * kDay : 0;
       // The first departure 05:30-09:00, after the day before's last stay.
