@@ -121,6 +121,7 @@ constexpr int kLightAircraftPath = 5;
 // (each flies a few rotations a day through it), up to the most.
 constexpr double kPlansPerRunwayPair = 60.0;
 constexpr int kMostRunwayPairs = 4;
+constexpr int kPlansPerHub = 400;
 // Across the landing direction: a pair's take-off runway lies this far to
 // the right of its landing runway (room for the apron between), the next
 // pair this far on.
@@ -272,7 +273,10 @@ class WorldGenerator::Impl {
   }
 
   void makeAirports() {
-    const int hubCount = std::max(1, (airportCount_ + 12) / 25);
+    // One hub for 25 airports, and more where the plans would fill their
+    // runways: a hub of four pairs lands some 400 plans' rotations a day.
+    const int hubCount =
+        std::max({1, (airportCount_ + 12) / 25, std::min(planCount_ / kPlansPerHub, airportCount_ / 4)});
     std::vector<double> regionWeights;
     for (const Region& r : kRegions)
       regionWeights.push_back((regionWeights.empty() ? 0 : regionWeights.back()) + r.weight);
