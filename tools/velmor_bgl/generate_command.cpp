@@ -29,6 +29,9 @@ struct GenerateOptions {
 int runGenerate(const GenerateOptions& options) {
   world::WorldGenerator generator(options.airports, options.plans, options.seed, options.shape);
   world::WorldSource source = generator.generate();
+  const std::size_t generatedPlans = source.flightPlans.size();
+  std::size_t generatedLegs = 0;
+  for (const world::FlightPlanDef& plan : source.flightPlans) generatedLegs += plan.legs.size();
   planning::AirportPlanSummary planned;
   if (!options.unplanned) {
     // The generator's own stands make way for the airport planner's.
@@ -45,7 +48,11 @@ int runGenerate(const GenerateOptions& options) {
   }
   std::printf("generated %zu airports, %zu flight plans, %zu taxi paths into %s\n", source.airports.size(),
               source.flightPlans.size(), source.taxiPaths.size(), options.output.c_str());
-  if (!options.unplanned) printSlotMoves(planned, false);
+  if (!options.unplanned) {
+    printSlotMoves(planned, false);
+    std::printf("planned: %zu of %zu flight plans kept, %zu of %zu legs left out\n",
+                source.flightPlans.size(), generatedPlans, planned.legsDropped, generatedLegs);
+  }
   return 0;
 }
 
