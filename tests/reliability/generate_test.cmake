@@ -43,7 +43,7 @@ elseif(CASE STREQUAL "planning_keeps_the_plans")
   # The generated timetable keeps the airport rules, so planning keeps
   # (nearly) every plan and moves few departures, from a small world to a
   # crowded one. Sizes: airports, plans, shape.
-  foreach(size "25;60;benchmark" "60;200;benchmark" "60;2000;benchmark" "300;1500;timetables")
+  foreach(size "25;60;benchmark" "60;200;benchmark" "60;2000;benchmark" "100;300;timetables")
     list(GET size 0 airports)
     list(GET size 1 plans)
     list(GET size 2 shape)

@@ -122,6 +122,9 @@ constexpr int kLightAircraftPath = 5;
 constexpr double kPlansPerRunwayPair = 60.0;
 constexpr int kMostRunwayPairs = 4;
 constexpr int kPlansPerHub = 400;
+// A timetable plan flies every day of its week, and the slots repeat every
+// day: it weighs on a hub's runways as about seven benchmark plans.
+constexpr int kTimetableWeight = 7;
 // Across the landing direction: a pair's take-off runway lies this far to
 // the right of its landing runway (room for the apron between), the next
 // pair this far on.
@@ -276,7 +279,7 @@ class WorldGenerator::Impl {
     // One hub for 25 airports, and more where the plans would fill their
     // runways: a hub of four pairs lands some 400 plans' rotations a day.
     const int hubCount =
-        std::max({1, (airportCount_ + 12) / 25, std::min(planCount_ / kPlansPerHub, airportCount_ / 4)});
+        std::max({1, (airportCount_ + 12) / 25, std::min(weightedPlans() / kPlansPerHub, airportCount_ / 4)});
     std::vector<double> regionWeights;
     for (const Region& r : kRegions)
       regionWeights.push_back((regionWeights.empty() ? 0 : regionWeights.back()) + r.weight);
@@ -304,7 +307,7 @@ class WorldGenerator::Impl {
     // Runway pairs by the share of the plans a hub draws.
     for (int h = 0; h < hubCount; ++h) {
       const double weight = hubWeights_[static_cast<std::size_t>(h)] - (h == 0 ? 0.0 : hubWeights_[h - 1]);
-      const double plans = planCount_ * weight / hubWeights_.back();
+      const double plans = weightedPlans() * weight / hubWeights_.back();
       airports_[static_cast<std::size_t>(h)].runwayPairs =
           std::clamp(static_cast<int>(std::ceil(plans / kPlansPerRunwayPair)), 1, kMostRunwayPairs);
     }
@@ -358,6 +361,11 @@ class WorldGenerator::Impl {
         std::floor(kTouchdownTime - airport::kFinalGuardSeconds - kGridAllowanceSeconds - kRoom - t.liftOff));
     m.clashTo = static_cast<int>(std::ceil(kTouchdownTime + airport::kLongestRunwayTimeSeconds +
                                            kGridAllowanceSeconds + kRoom - t.runwayEntry));
+  }
+
+  // The plans asked for, as they weigh on the runways.
+  int weightedPlans() const {
+    return planCount_ * (shape_ == GeneratedShape::kTimetables ? kTimetableWeight : 1);
   }
 
   // The planner's lanes at an airport: one per landing runway.
