@@ -62,8 +62,9 @@ void registerGenerateCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<GenerateOptions>();
   CLI::App* command = app.add_subcommand(
       "generate",
-      "Write a world source of the given size: hubs and spokes, daily, weekly and shorter plans, "
-      "taxi paths at every airport. The same seed gives the same file.");
+      "Write a world source of the given size: hubs with parallel runway pairs and spokes with one "
+      "runway, daily, weekly and shorter plans laid out within the runways' room, then planned "
+      "(velmor-bgl plan) with the plans kept printed. The same seed gives the same file.");
   command->add_option("--airports", options->airports, "Number of airports (2 to 15000)")
       ->check(CLI::Range(2, 15000))
       ->capture_default_str();
