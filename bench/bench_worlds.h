@@ -1,6 +1,7 @@
 #pragma once
 // The worlds the benchmarks run on and what they measure them by.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,4 +71,25 @@ void registerRebuildBenchmarks();
 void registerUpdateBenchmarks();
 void registerTaxiPathBenchmarks();
 void registerCompileBenchmarks();
+void registerImportBenchmarks();
+
+// A folder of its own in the temporary folder, removed again.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& tag = "");
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The peak resident size of velmor-bgl run with `arguments`, in bytes; -1
+// when it could not be run or ended in errors. The kernel starts a child's
+// peak from the resident size of the process that forked it (here this
+// program, with its worlds read), so GNU time forks the run from its own
+// small process and writes the peak it measured to `report`.
+double peakBytesOf(const std::vector<std::string>& arguments, const std::filesystem::path& report);
 }  // namespace velmor::bench

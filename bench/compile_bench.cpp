@@ -3,11 +3,7 @@
 // per-second follower it replaced, on the same sample of plans in one run;
 // the peak memory of velmor-bgl compile on the large world.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <tbb/global_control.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -48,25 +44,6 @@ bool readSource(const std::string& name, std::size_t plans, world::WorldSource* 
   return true;
 }
 
-// A folder of its own for the compiled files, removed again.
-class ScratchFolder {
- public:
-  ScratchFolder()
-      : path_(std::filesystem::temp_directory_path() / ("velmor-bench-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // velmor-bgl compile, then velmor-bgl check of what it wrote.
 void compileAndCheck(benchmark::State& state, const std::string& name) {
   world::WorldSource source;
@@ -96,42 +73,6 @@ void compileAndCheck(benchmark::State& state, const std::string& name) {
     state.counters["check_s"] = std::chrono::duration<double>(end - compiledAt).count();
     state.counters["plans"] = static_cast<double>(source.flightPlans.size());
   }
-}
-
-// The peak resident size of velmor-bgl run with `arguments`, in bytes; -1
-// when it could not be run or ended in errors. The kernel starts a child's
-// peak from the resident size of the process that forked it (here this
-// program, with its worlds read), so GNU time forks the run from its own
-// small process and writes the peak it measured to `report`.
-double peakBytesOf(const std::vector<std::string>& arguments, const std::filesystem::path& report) {
-  std::vector<std::string> command = {"/usr/bin/time", "-f", "%M", "-o", report.string(), VELMOR_BGL};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  int status = 0;
-  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  // velmor-bgl: 0 clean, 1 warnings only, 2 errors.
-  if (WEXITSTATUS(status) > 1) return -1;
-  // The figure is the report's last line (a run that ended with status 1
-  // has a line saying so before it).
-  std::ifstream in(report);
-  std::string line;
-  std::string last;
-  while (std::getline(in, line)) {
-    if (!line.empty()) last = line;
-  }
-  char* end = nullptr;
-  const double kilobytes = std::strtod(last.c_str(), &end);
-  if (last.empty() || *end != '\0' || !(kilobytes > 0)) return -1;
-  return kilobytes * 1024.0;
 }
 
 // velmor-bgl compile as its own process, on all cores. Its built-in check

@@ -127,6 +127,23 @@ void printSummary() {
     }
     std::printf("\n");
   }
+  const double weeklyImport = figure("import/weekly_100mb"),
+               weeklyPeak = figure("import/weekly_100mb:peak_bytes");
+  if (weeklyImport > 0 && weeklyPeak > 0) {
+    std::printf(
+        "  import of a weekly timetable of %.0f MB (35,000 registrations): %.1f s, %.0f MB resident at its "
+        "peak "
+        "(goal < 1 GB): %s\n",
+        figure("import/weekly_100mb:file_bytes") / 1e6, weeklyImport / 1e9, weeklyPeak / 1e6,
+        verdict(weeklyPeak < 1e9));
+  }
+  const double manyImport = figure("import/registrations_70000");
+  if (manyImport > 0) {
+    std::printf(
+        "  import of a timetable of 70,000 registrations: %.1f s (goal < 5 s): %s, %.0f MB resident\n",
+        manyImport / 1e9, verdict(manyImport / 1e9 < 5.0),
+        figure("import/registrations_70000:peak_bytes") / 1e6);
+  }
   const double compilePeak = figure("compile_memory/large:peak_bytes");
   if (compilePeak > 0) {
     std::printf(
@@ -229,6 +246,7 @@ int main(int argc, char** argv) {
   velmor::bench::registerUpdateBenchmarks();
   velmor::bench::registerTaxiPathBenchmarks();
   velmor::bench::registerCompileBenchmarks();
+  velmor::bench::registerImportBenchmarks();
   velmor::bench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   velmor::bench::printSummary();

@@ -49,15 +49,19 @@ writer::TaxiPathSource path(const std::string& icao, char letter) {
 // HUBA-SPKB 10:00-11:00 and back 12:00-13:00. Plans 1..1000 are listed in the
 // hub tile for 10:30-14:00 (their arrival lies inside), plans 1001..2000 in a
 // far tile for 10:30-10:50 (they only fly through).
+// The same world flown either way: the file marked for the flown profile or
+// not.
 struct UpdateWorld {
   std::filesystem::path directory;
   std::string traffic, taxi;
-  UpdateWorld() {
+  explicit UpdateWorld(FlightProfile profile) {
     directory =
-        std::filesystem::temp_directory_path() / ("velmor-bench-update-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("velmor-bench-update-" + std::to_string(::getpid()) +
+                                                  (profile == FlightProfile::kFlown ? "-flown" : ""));
     traffic = (directory / "database" / "traffic.bgl").string();
     taxi = (directory / "database" / "taxipark.bgl").string();
     writer::TrafficFileSource source;
+    source.profile = profile;
     source.airports.push_back({"HUBA", writer::packLatitude(47.0), writer::packLongitude(8.5), 400});
     source.airports.push_back({"SPKB", writer::packLatitude(47.5), writer::packLongitude(9.5), 300});
     source.aircraft.push_back({0, 450, "Corvin C-321 Narrowbody Velmor Blue", std::nullopt});
@@ -89,15 +93,18 @@ struct UpdateWorld {
   }
 };
 
-TrafficManager& updateManager() {
-  static UpdateWorld world;
-  static std::unique_ptr<TrafficManager> manager;
-  if (!manager) {
+TrafficManager& updateManager(FlightProfile profile) {
+  static UpdateWorld written(FlightProfile::kWritten);
+  static UpdateWorld flown(FlightProfile::kFlown);
+  static std::unique_ptr<TrafficManager> managers[2];
+  const int which = profile == FlightProfile::kFlown ? 1 : 0;
+  if (!managers[which]) {
     installNoopHost();
     QuietStandardOutput quiet;
-    manager = std::make_unique<TrafficManager>(world.traffic.c_str(), world.taxi.c_str());
+    const UpdateWorld& world = which == 1 ? flown : written;
+    managers[which] = std::make_unique<TrafficManager>(world.traffic.c_str(), world.taxi.c_str());
   }
-  return *manager;
+  return *managers[which];
 }
 
 struct Phase {
@@ -116,8 +123,8 @@ constexpr Phase kPhases[] = {
     {"fly_through", 10.0 + 40.0 / 60, true},
 };
 
-void update(benchmark::State& state, Phase phase) {
-  TrafficManager& manager = updateManager();
+void update(benchmark::State& state, Phase phase, FlightProfile profile) {
+  TrafficManager& manager = updateManager(profile);
   installNoopHost();
   const std::int32_t clock = static_cast<std::int32_t>(hourSeconds(phase.clockHours));
   setNoopClock(phase.rebuildHours >= 0 ? static_cast<std::int32_t>(hourSeconds(phase.rebuildHours)) : clock);
@@ -163,7 +170,15 @@ void hostCall(benchmark::State& state) {
 void registerUpdateBenchmarks() {
   benchmark::RegisterBenchmark("host_call", hostCall);
   for (const Phase& phase : kPhases) {
-    benchmark::RegisterBenchmark((std::string("update/") + phase.name).c_str(), update, phase)
+    benchmark::RegisterBenchmark((std::string("update/") + phase.name).c_str(), update, phase,
+                                 FlightProfile::kWritten)
+        ->UseManualTime();
+  }
+  // The flown profile's en route: a climb, a cruise and a descent in pieces
+  // the host flies by itself.
+  for (const Phase& phase : kPhases) {
+    benchmark::RegisterBenchmark((std::string("update_flown/") + phase.name).c_str(), update, phase,
+                                 FlightProfile::kFlown)
         ->UseManualTime();
   }
 }

@@ -3,6 +3,7 @@
 // the host carries it on from there.
 #include "behaviour/flight_route.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "behaviour/ground_path.h"
@@ -105,15 +106,66 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
   return routeBetween(flight, cache.find(flight.departureIcao, index), cache.find(flight.arrivalIcao, index));
 }
 
+namespace {
+
+// Two times of the flight's schedule that are one time of its period (a
+// placement may hold one a period on).
+bool sameInPeriod(std::uint32_t a, std::uint32_t b, const ActiveFlight& flight) {
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  return period == 0 ? a == b : a % period == b % period;
+}
+
+// The flown route from the taxi paths and the route fields.
+void workOutFlownRoute(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
+                       std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
+                       std::uint16_t arrivalNumber);
+
+}  // namespace
+
 void planFlownLeg(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
                   std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
-                  std::uint16_t arrivalNumber) {
+                  std::uint16_t arrivalNumber, const ActiveFlight* shown) {
+  // The route's times stand on the line of `departure`; the clock is put on it.
+  flight.flownJoining = 0;
+  flight.flownNextChange = 0;
+  if (shown != nullptr && shown->flownPlanned != 0 &&
+      sameInPeriod(shown->flownDeparture, departure, flight) &&
+      sameInPeriod(shown->flownArrival, arrival, flight) && shown->flownAltitude == altitudeHundreds &&
+      shown->flownDepartureNumber == departureNumber && shown->flownArrivalNumber == arrivalNumber &&
+      shown->cruiseSpeed == flight.cruiseSpeed &&
+      std::strncmp(shown->flownFrom, flight.departureIcao, 5) == 0 &&
+      std::strncmp(shown->flownTo, flight.arrivalIcao, 5) == 0) {
+    // On the shown record's own time line, which may lie a period off this one's.
+    flight.flown = shown->flown;
+    departure = shown->flownDeparture;
+    arrival = shown->flownArrival;
+  } else {
+    workOutFlownRoute(flight, taxiPaths, departure, arrival, altitudeHundreds, departureNumber,
+                      arrivalNumber);
+  }
+  flight.flownPlanned = 1;
+  flight.flownDeparture = departure;
+  flight.flownArrival = arrival;
+  flight.flownAltitude = altitudeHundreds;
+  flight.flownDepartureNumber = departureNumber;
+  flight.flownArrivalNumber = arrivalNumber;
+  std::memcpy(flight.flownFrom, flight.departureIcao, sizeof flight.flownFrom);
+  std::memcpy(flight.flownTo, flight.arrivalIcao, sizeof flight.flownTo);
+}
+
+namespace {
+
+void workOutFlownRoute(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
+                       std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
+                       std::uint16_t arrivalNumber) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
   const LegOnLine onLine = layLegOnLine(departure, arrival, 0, period);
   const double cruiseAltitude = static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100);
   const GeoPoint arrivalPoint =
       pointAlongCourse(flight.departurePoint, flight.routeDistance, flight.routeCourse);
   HostPosition start = flownStartWithoutPath(flight.departurePoint, flight.departureElevation);
+  double climbHeading = 0.0;
+  const double* startHeading = nullptr;
   const TaxiPath* leaving = taxiPaths != nullptr ? taxiPaths->first(flight.departureIcao, departureNumber,
                                                                     GroundPathKind::kDeparture)
                                                  : nullptr;
@@ -121,7 +173,8 @@ void planFlownLeg(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::ui
     const HostPosition stand{leaving->originLatitude, leaving->originLongitude, 0.0};
     start = departurePhaseEnd(stand, LinkedNodes(leaving->nodes), leaving->letter,
                               static_cast<float>(flight.departureElevation), cruiseAltitude, arrivalPoint,
-                              &offsetGround);
+                              &offsetGround, &climbHeading);
+    startHeading = &climbHeading;
   }
   HostPosition end = flownEndWithoutPath(arrivalPoint, flight.arrivalElevation);
   double downwind = 0.0;
@@ -136,13 +189,23 @@ void planFlownLeg(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::ui
     endHeading = &downwind;
   }
   const FlownLeg leg = flownLegBetween(start, end, altitudeHundreds, flight.cruiseSpeed, onLine.departure,
-                                       onLine.arrival, endHeading);
-  flight.flown = planFlownRoute(leg, &offsetGround);
-  flight.flownDeparture = departure;
-  flight.flownNextChange = 0;
+                                       onLine.arrival, endHeading, startHeading);
+  flight.flown = velmor::planFlownRoute(leg, &offsetGround);
 }
 
-namespace {
+// The host's drift from the profile, at the frame `t`: all of it where the
+// settling began, none where the pattern starts.
+void takeOutDrift(const ActiveFlight& flight, std::int64_t t, HostPosition& position) {
+  if (flight.flownJoining == 0) return;
+  const FlownRoute& route = flight.flown;
+  const double from = flight.flownJoining == 1 ? 0.0 : route.settleSeconds;
+  const double span = (flight.flownJoining == 1 ? route.handOverSeconds : route.atEnd) - from;
+  const double done = span > 0.0 ? (static_cast<double>(t - route.leg.startTime) - from) / span : 1.0;
+  const double weight = done < 0.0 ? 1.0 : (done < 1.0 ? 1.0 - done : 0.0);
+  position.latitude += flight.flownDrift[0] * weight;
+  position.longitude += flight.flownDrift[1] * weight;
+  position.altitude += flight.flownDrift[2] * weight;
+}
 
 FlownPoint flownPointNow(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
@@ -156,12 +219,27 @@ void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
   const std::int64_t t = clockOnLeg(secondsInPeriod, flight.flownDeparture, period);
   if (t < flight.flownNextChange) return;
-  const FlownPoint at = flownPointAt(flight.flown, t, &offsetGround);
+  FlownPoint at = flownPointAt(flight.flown, t, &offsetGround);
   flight.flownNextChange = at.nextChange;
   flight.orientation = at.orientation;
   flight.flownSpeed = at.speed;
   if (flight.hostRef == nullptr) return;
-  if (at.piece == FlownPiece::kHold || at.piece == FlownPiece::kJoin) {
+  if (at.piece == FlownPiece::kJoin || at.piece == FlownPiece::kDepart) {
+    // Measured once in each window: 1 at the hand-over, 2 at the pattern.
+    const std::uint8_t window = at.piece == FlownPiece::kDepart ? 1 : 2;
+    if (flight.flownJoining != window) {
+      HostPosition here{0.0, 0.0, 0.0};
+      HostGetPosition(flight.hostRef, &here);
+      double east = here.longitude - at.position.longitude;
+      east -= kArcsecondsFullCircle * std::round(east / kArcsecondsFullCircle);
+      flight.flownDrift[0] = here.latitude - at.position.latitude;
+      flight.flownDrift[1] = east;
+      flight.flownDrift[2] = here.altitude - at.position.altitude;
+      flight.flownJoining = window;
+    }
+    takeOutDrift(flight, t, at.position);
+  }
+  if (at.piece == FlownPiece::kHold || at.piece == FlownPiece::kJoin || at.piece == FlownPiece::kDepart) {
     flight.position = at.position;
     HostSetPosition(flight.hostRef, &flight.position);
   }
@@ -169,11 +247,31 @@ void followFlownLeg(ActiveFlight& flight, std::uint32_t secondsInPeriod) {
   HostSetSpeed(flight.hostRef, &flight.flownSpeed);
 }
 
-void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPaths) {
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPaths,
+                            const ActiveFlight* shown) {
   if (flight.profile == FlightProfile::kFlown) {
     planFlownLeg(flight, taxiPaths, flight.legDeparture, flight.legArrival, flight.legAltitude,
-                 flight.previousLegNumber, flight.legNumber);
-    const FlownPoint at = flownPointNow(flight, timeInPeriod(flight));
+                 flight.previousLegNumber, flight.legNumber, shown);
+    FlownPoint at = flownPointNow(flight, timeInPeriod(flight));
+    const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+    if (clockOnLeg(timeInPeriod(flight), flight.flownDeparture, period) >= flight.flown.leg.endTime) {
+      // Past its arrival the clock belongs to a flight that has not left
+      // yet: it waits on the ground of its departure airport, as the
+      // sequences take it from there.
+      at.position = flownStartWithoutPath(flight.departurePoint, flight.departureElevation);
+      at.orientation = HostOrientation{0.0, flight.routeCourse, 0.0};
+      at.speed = 0.0f;
+      at.piece = FlownPiece::kWaiting;
+    }
+    // Settling onto the pattern's start: the drift the shown record was
+    // taking out goes on being taken out.
+    if ((at.piece == FlownPiece::kJoin || at.piece == FlownPiece::kDepart) && shown != nullptr &&
+        shown->flownJoining == (at.piece == FlownPiece::kDepart ? 1 : 2) &&
+        sameInPeriod(shown->flownDeparture, flight.flownDeparture, flight) && shown->flownPlanned != 0) {
+      flight.flownJoining = shown->flownJoining;
+      for (int i = 0; i < 3; ++i) flight.flownDrift[i] = shown->flownDrift[i];
+      takeOutDrift(flight, clockOnLeg(timeInPeriod(flight), flight.flownDeparture, period), at.position);
+    }
     flight.position = at.position;
     flight.currentPoint = geoPointOf(at.position);
     flight.orientation = at.orientation;

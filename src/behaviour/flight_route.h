@@ -36,7 +36,10 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
 // flight of the flown profile works out its flown leg first, from the
 // departure path it left by and the arrival path it will land on
 // (`taxiPaths`), and is placed where that has it.
-void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPaths = nullptr);
+// `shown`, when given, is the record that showed the flight before the
+// rebuild: its flown route is taken over when it was worked out for the same leg.
+void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPaths = nullptr,
+                            const ActiveFlight* shown = nullptr);
 
 // The flown leg of `flight` from the departure at `departure` to the arrival
 // at `arrival` (seconds in period), cruising at `altitudeHundreds`, leaving
@@ -45,7 +48,7 @@ void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPath
 // those of that leg.
 void planFlownLeg(ActiveFlight& flight, const TaxiPathLookup* taxiPaths, std::uint32_t departure,
                   std::uint32_t arrival, std::uint16_t altitudeHundreds, std::uint16_t departureNumber,
-                  std::uint16_t arrivalNumber);
+                  std::uint16_t arrivalNumber, const ActiveFlight* shown = nullptr);
 // The flown profile at the frame's clock (`secondsInPeriod`): where the
 // host must be told something new, tells it (orientation and speed; the
 // position too in a hold, whose circle the host cannot fly by itself).

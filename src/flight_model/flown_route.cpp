@@ -1,5 +1,6 @@
 #include "flight_model/flown_route.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -20,6 +21,18 @@ double reversed(double course) { return course >= kPi ? course - kPi : course + 
 HostPosition hostPositionOf(GeoPoint point, double altitude) {
   return HostPosition{point.latitude * kArcsecondsPerRadian,
                       kArcsecondsFullCircle + point.longitude * kArcsecondsPerRadian, altitude};
+}
+
+// The course of the great circle `distance` nautical miles along from
+// `from` on initial course `course`: from the circle itself, not from the
+// point toward the circle's end, whose course is ill-conditioned close to it.
+double courseAlong(GeoPoint from, double course, double distance) {
+  const double d = distance * kPi / 10800.0;
+  const double phi = from.latitude;
+  const double heading =
+      std::atan2(std::sin(course) * std::cos(phi),
+                 std::cos(d) * std::cos(phi) * std::cos(course) - std::sin(phi) * std::sin(d));
+  return heading < 0.0 ? heading + kTwoPi : heading;
 }
 
 // The first whole second at or after `seconds` past the start.
@@ -97,11 +110,11 @@ double wrapAngle(double angle) {
 // The join onto the end heading: of the arcs through the end point tangent
 // to it (turning right or left), the one the great circle from the start
 // meets with the least turn. False when the start lies inside both circles.
-bool planJoin(FlownRoute& route, GroundOffset offset) {
+bool planJoin(FlownRoute& route, GroundOffset offset, GeoPoint from) {
   const FlownLeg& leg = route.leg;
   const double radius = static_cast<double>(leg.cruiseSpeed) / kStandardTurnRate;
   if (!(radius > 0.0)) return false;
-  const DistanceAndCourse back = computeDistanceAndCourse(leg.end, leg.start);
+  const DistanceAndCourse back = computeDistanceAndCourse(leg.end, from);
   const double feet = back.distance * kFeetPerNauticalMile;
   const double startEast = feet * std::sin(back.course);
   const double startNorth = feet * std::cos(back.course);
@@ -142,16 +155,72 @@ bool planJoin(FlownRoute& route, GroundOffset offset) {
   return found;
 }
 
+// The departure onto the great circle toward `toward`: of the arcs from the
+// start on its heading (turning right or left), the one that turns less
+// before it points at `toward`. False when `toward` lies inside both.
+bool planDeparture(FlownRoute& route, GroundOffset offset, GeoPoint toward) {
+  const FlownLeg& leg = route.leg;
+  const double radius = static_cast<double>(leg.cruiseSpeed) / kStandardTurnRate;
+  if (!(radius > 0.0)) return false;
+  const DistanceAndCourse there = computeDistanceAndCourse(leg.start, toward);
+  const double feet = there.distance * kFeetPerNauticalMile;
+  const double targetEast = feet * std::sin(there.course);
+  const double targetNorth = feet * std::cos(there.course);
+  const double h = leg.startHeading;
+  bool found = false;
+  for (const double side : {1.0, -1.0}) {
+    const double centreEast = side * radius * std::cos(h);
+    const double centreNorth = -side * radius * std::sin(h);
+    const double toEast = targetEast - centreEast;
+    const double toNorth = targetNorth - centreNorth;
+    const double d = std::hypot(toEast, toNorth);
+    if (!(d > radius)) continue;
+    const double startAngle = std::atan2(-centreNorth, -centreEast);
+    for (const double sign : {1.0, -1.0}) {
+      const double theta = std::atan2(toNorth, toEast) + sign * std::acos(radius / d);
+      const double pointEast = centreEast + radius * std::cos(theta);
+      const double pointNorth = centreNorth + radius * std::sin(theta);
+      const double velocityEast = side * std::sin(theta);
+      const double velocityNorth = -side * std::cos(theta);
+      if ((targetEast - pointEast) * velocityEast + (targetNorth - pointNorth) * velocityNorth <= 0.0)
+        continue;
+      const double sweep = side > 0.0 ? wrapAngle(startAngle - theta) : wrapAngle(theta - startAngle);
+      if (found && sweep >= route.departSweep) continue;
+      found = true;
+      route.departSide = side;
+      route.departCentreEast = centreEast;
+      route.departCentreNorth = centreNorth;
+      route.departStartAngle = startAngle;
+      route.departSweep = sweep;
+      route.circleStart = geoPointOf(offset(hostPositionOf(leg.start, 0.0), pointEast, pointNorth));
+    }
+  }
+  // A turn of a degree or less is no turn.
+  return found && route.departSweep > kRadiansPerDegree;
+}
+
 }  // namespace
 
 FlownRoute planFlownRoute(const FlownLeg& leg, GroundOffset offset) {
   FlownRoute route{};
   route.leg = leg;
-  route.joins = leg.endsOnHeading && planJoin(route, offset);
+  route.circleStart = leg.start;
+  if (leg.startsOnHeading) {
+    // The two arcs each depend on where the other ends: twice round is
+    // enough, the arcs being small against the route.
+    for (int pass = 0; pass < 2; ++pass) {
+      route.joins = leg.endsOnHeading && planJoin(route, offset, route.circleStart);
+      route.departs = planDeparture(route, offset, route.joins ? route.joinStart : leg.end);
+      if (!route.departs) route.circleStart = leg.start;
+    }
+  }
+  route.joins = leg.endsOnHeading && planJoin(route, offset, route.circleStart);
   const GeoPoint circleEnd = route.joins ? route.joinStart : leg.end;
-  const DistanceAndCourse there = computeDistanceAndCourse(leg.start, circleEnd);
+  const DistanceAndCourse there = computeDistanceAndCourse(route.circleStart, circleEnd);
   route.course = there.course;
-  const double circleFeet = there.distance * kFeetPerNauticalMile;
+  const double departFeet =
+      route.departs ? static_cast<double>(leg.cruiseSpeed) / kStandardTurnRate * route.departSweep : 0.0;
+  const double circleFeet = there.distance * kFeetPerNauticalMile + departFeet;
   const double arcFeet = route.joins ? route.joinRadius * route.joinSweep : 0.0;
   route.distance = (circleFeet + arcFeet) / kFeetPerNauticalMile;
   if (route.joins) {
@@ -178,12 +247,19 @@ FlownRoute planFlownRoute(const FlownLeg& leg, GroundOffset offset) {
   const double flownSpeed = route.speed;
   route.atEnd = flownSpeed > 0.0 ? feet / flownSpeed : 0.0;
   route.onCircleSeconds = flownSpeed > 0.0 ? circleFeet / flownSpeed : 0.0;
+  route.departSeconds = flownSpeed > 0.0 ? departFeet / flownSpeed : 0.0;
+  const double settle = route.atEnd - kSettleSeconds;
+  const double arcStart = route.joins ? route.onCircleSeconds : route.atEnd;
+  route.settleSeconds = settle < 0.0 ? 0.0 : (settle < arcStart ? settle : arcStart);
+  const double handOver = route.departSeconds > kHandOverSeconds ? route.departSeconds : kHandOverSeconds;
+  route.handOverSeconds =
+      leg.startsOnHeading ? (handOver < route.settleSeconds ? handOver : route.settleSeconds) : 0.0;
   const double hold = available - route.atEnd;
   route.holdTurnRate = 0.0;
   if (hold >= kShortestHoldSeconds && flownSpeed > 0.0) {
     // Whole circles through the pattern's start, at most standard rate, so
     // that the hold ends where and as it began.
-    const double circles = std::ceil(hold * kStandardTurnRate / kTwoPi);
+    const double circles = std::max(1.0, std::floor(hold * kStandardTurnRate / kTwoPi));
     route.holdTurnRate = circles * kTwoPi / hold;
   }
   planVertical(route);
@@ -196,7 +272,8 @@ FlownPiece flownPieceAt(const FlownRoute& route, std::int64_t t) {
   if (tau < 0.0) return FlownPiece::kWaiting;
   if (tau < route.atEnd) {
     if (tau >= available) return FlownPiece::kLate;
-    if (route.joins && tau >= route.onCircleSeconds) return FlownPiece::kJoin;
+    if (tau >= route.settleSeconds) return FlownPiece::kJoin;
+    if (tau < route.handOverSeconds) return FlownPiece::kDepart;
     if (tau < route.topOfClimb) return FlownPiece::kClimb;
     if (tau < route.topOfDescent) return FlownPiece::kLevel;
     return FlownPiece::kDescent;
@@ -219,13 +296,13 @@ FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset of
       at.speed = 0.0f;
       at.nextChange = leg.startTime;
       return at;
+    case FlownPiece::kDepart:
     case FlownPiece::kClimb:
     case FlownPiece::kLevel:
     case FlownPiece::kDescent:
     case FlownPiece::kJoin:
     case FlownPiece::kLate: {
       if (tau >= route.atEnd) break;
-      const GeoPoint circleEnd = route.joins ? route.joinStart : leg.end;
       const bool onArc = route.joins && tau >= route.onCircleSeconds;
       GeoPoint point = leg.start;
       double heading = route.course;
@@ -237,11 +314,20 @@ FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset of
         arcPoint = offset(end, route.joinCentreEast + route.joinRadius * std::cos(theta),
                           route.joinCentreNorth + route.joinRadius * std::sin(theta));
         heading = wrapAngle(std::atan2(route.joinSide * std::sin(theta), -route.joinSide * std::cos(theta)));
+      } else if (route.departs && tau < route.departSeconds) {
+        const double radius = static_cast<double>(leg.cruiseSpeed) / kStandardTurnRate;
+        const double theta = route.departStartAngle - route.departSide * tau * speed / radius;
+        const HostPosition start = hostPositionOf(leg.start, 0.0);
+        arcPoint = offset(start, route.departCentreEast + radius * std::cos(theta),
+                          route.departCentreNorth + radius * std::sin(theta));
+        heading =
+            wrapAngle(std::atan2(route.departSide * std::sin(theta), -route.departSide * std::cos(theta)));
       } else {
-        const double distance = tau * speed / kFeetPerNauticalMile;
+        point = route.circleStart;
+        const double distance = (tau - route.departSeconds) * speed / kFeetPerNauticalMile;
         if (distance > 0.0) {
-          point = pointAlongCourse(leg.start, distance, route.course);
-          heading = computeDistanceAndCourse(point, circleEnd).course;
+          point = pointAlongCourse(route.circleStart, distance, route.course);
+          heading = courseAlong(route.circleStart, route.course, distance);
         }
       }
       double altitude;
@@ -261,13 +347,14 @@ FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset of
         pieceEnd = route.atEnd;
       }
       at.position = hostPositionOf(point, altitude);
-      if (onArc) {
+      if (onArc || (route.departs && tau < route.departSeconds)) {
         at.position.latitude = arcPoint.latitude;
         at.position.longitude = arcPoint.longitude;
       }
       at.orientation = HostOrientation{pitch, heading, 0.0};
-      if (route.joins && !onArc && pieceEnd > route.onCircleSeconds) pieceEnd = route.onCircleSeconds;
-      at.nextChange = onArc ? t + 1 : secondAtOrAfter(route, pieceEnd);
+      if (pieceEnd > route.settleSeconds) pieceEnd = route.settleSeconds;
+      const bool everyFrame = tau >= route.settleSeconds || tau < route.handOverSeconds;
+      at.nextChange = everyFrame ? t + 1 : secondAtOrAfter(route, pieceEnd);
       if (at.nextChange <= t) at.nextChange = t + 1;
       return at;
     }
@@ -364,7 +451,7 @@ HostPosition flownEndOnPath(const HostPosition& touchdown, double landingHeading
 
 FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std::uint16_t altitudeHundreds,
                          float cruiseSpeed, std::int64_t departure, std::int64_t arrival,
-                         const double* endHeading) {
+                         const double* endHeading, const double* startHeading) {
   return FlownLeg{geoPointOf(start),
                   start.altitude,
                   geoPointOf(end),
@@ -374,7 +461,9 @@ FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std
                   departure + kDeparturePhaseSeconds,
                   arrival,
                   endHeading != nullptr,
-                  endHeading != nullptr ? *endHeading : 0.0};
+                  endHeading != nullptr ? *endHeading : 0.0,
+                  startHeading != nullptr,
+                  startHeading != nullptr ? *startHeading : 0.0};
 }
 
 std::int64_t earliestFlownArrival(const FlownRoute& route) {

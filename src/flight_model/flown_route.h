@@ -31,6 +31,10 @@ constexpr double kFlownSpeedFloor = 0.6;
 constexpr double kDescentPathRadians = 0.05235987755982988;
 // Turns in the air: standard rate, radians per second (3 degrees).
 constexpr double kStandardTurnRate = 0.05235987755982988;
+// The last seconds of the en route in which the host's drift from the
+// great circle is taken out, and the first in which the climb-out's is.
+constexpr double kSettleSeconds = 60.0;
+constexpr double kHandOverSeconds = 30.0;
 // A hold shorter than one standard-rate circle is flown as a slower leg
 // instead (below the floor by at most that long).
 constexpr double kShortestHoldSeconds = 120.0;
@@ -54,6 +58,10 @@ struct FlownLeg {
   // ends on its great circle's course.
   bool endsOnHeading;
   double endHeading;  // radians
+  // The heading the climb-out hands over on; without one the leg starts on
+  // its great circle's course.
+  bool startsOnHeading;
+  double startHeading;  // radians
 };
 
 // The leg worked out once: speed, distances and the times at which its
@@ -83,12 +91,29 @@ struct FlownRoute {
   double joinStartAngle;   // radians, of the arc's start seen from its centre (east = 0, north = pi/2)
   double joinSweep;        // radians turned
   double onCircleSeconds;  // seconds from the start to the arc's start
+  // The departure: a standard-rate arc from the start, on the climb-out's
+  // heading, onto the great circle (offsets in feet from the start).
+  bool departs;
+  GeoPoint circleStart;     // where the great circle begins: the arc's end, or the start
+  double departSide;        // +1 turning right, -1 left
+  double departCentreEast;  // feet
+  double departCentreNorth;
+  double departStartAngle;  // radians, of the start seen from the arc's centre
+  double departSweep;       // radians turned
+  double departSeconds;     // seconds on the arc
+  // The first seconds in which the host's drift from the profile at the
+  // hand-over is taken out (the arc's, at least).
+  double handOverSeconds;
+  // From here (seconds from the start; at most kSettleSeconds before the
+  // pattern's start, and no later than the arc's start) the host is given the
+  // position every frame, so that the pattern starts where the host has it.
+  double settleSeconds;
 };
 
 // `offset` lays the join's arc on the ground around the end point.
 FlownRoute planFlownRoute(const FlownLeg& leg, GroundOffset offset);
 
-enum class FlownPiece : std::uint8_t { kWaiting, kClimb, kLevel, kDescent, kJoin, kHold, kLate };
+enum class FlownPiece : std::uint8_t { kWaiting, kDepart, kClimb, kLevel, kDescent, kJoin, kHold, kLate };
 
 // Where the profile has the aircraft at `t`.
 struct FlownPoint {
@@ -153,7 +178,7 @@ HostPosition flownEndOnPath(const HostPosition& touchdown, double landingHeading
 // `endHeading`: the downwind's heading, or nothing without an arrival path.
 FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std::uint16_t altitudeHundreds,
                          float cruiseSpeed, std::int64_t departure, std::int64_t arrival,
-                         const double* endHeading);
+                         const double* endHeading, const double* startHeading = nullptr);
 
 // Where the departure phase ends on a departure path (`nodes`, from
 // `origin`, the stand): on the climb-out, or still on the path when it
@@ -161,16 +186,19 @@ FlownLeg flownLegBetween(const HostPosition& start, const HostPosition& end, std
 // position's altitude is the climb-out's, under `ceiling`.
 template <typename Nodes>
 HostPosition departurePhaseEnd(const HostPosition& origin, const Nodes& nodes, char letter, double base,
-                               double ceiling, GeoPoint target, GroundOffset offset) {
+                               double ceiling, GeoPoint target, GroundOffset offset, double* heading) {
   const double phase = kDeparturePhaseSeconds;
   const GroundWalk walk = walkGroundPath(origin, nodes, phase, 0.0, &departureNodeSpeed, offset);
   if (walk.onPath || walk.segmentIndex < 0) {
     HostPosition onPath = walk.position;
     onPath.altitude = base;
+    *heading = walk.heading;
     return onPath;
   }
   const double tau = phase - pathTime(nodes, 0.0, UINT32_MAX, &departureNodeSpeed);
-  HostPosition end = flownClimbOut(walk.position, walk.heading, target, tau, offset).position;
+  const ClimbOutFix fix = flownClimbOut(walk.position, walk.heading, target, tau, offset);
+  HostPosition end = fix.position;
+  *heading = fix.heading;
   const double rate = letter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
   end.altitude = climbOutAltitude(base, tau, rate, ceiling);
   return end;

@@ -64,8 +64,23 @@ struct ActiveFlight {
   // (seconds in period): the current leg, or the next one after the advance.
   FlownRoute flown;
   std::uint32_t flownDeparture;
+  // What the flown route was worked out from, so that a rebuild can take it
+  // over from the record that showed the flight instead of working it out
+  // again (flownPlanned 0: nothing worked out).
+  std::uint8_t flownPlanned;
+  std::uint32_t flownArrival;
+  std::uint16_t flownAltitude;
+  std::uint16_t flownDepartureNumber;
+  std::uint16_t flownArrivalNumber;
+  char flownFrom[5];
+  char flownTo[5];
   std::int64_t flownNextChange;  // seconds on that leg's line: when the host is told next
   float flownSpeed;              // feet per second; its address is handed to HostSetSpeed
+  // On the join's arc the host's drift from the great circle is taken out
+  // bit by bit: where the host had it against the profile when the arc
+  // began (arcseconds, arcseconds, feet).
+  std::uint8_t flownJoining;
+  double flownDrift[3];
 };
 
 }  // namespace velmor

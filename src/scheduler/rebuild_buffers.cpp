@@ -114,6 +114,12 @@ std::int32_t RebuildBuffers::takeShown(std::uint32_t planId) {
   return index;
 }
 
+std::int32_t RebuildBuffers::peekShown(std::uint32_t planId) {
+  if (heads_ == nullptr) return -1;
+  const PlanHead* head = findHead(planId);
+  return head->stamp != stamp_ ? -1 : head->first;
+}
+
 void RebuildBuffers::keepTableStorage(ActiveFlightTable& table) {
   releaseActiveFlightTable(spare_);
   spare_ = table;

@@ -42,6 +42,8 @@ class RebuildBuffers {
   // taken, and takes it; -1 when there is none. Constant time: a busy
   // region shows thousands of flights.
   std::int32_t takeShown(std::uint32_t planId);
+  // The index takeShown would give, without taking it.
+  std::int32_t peekShown(std::uint32_t planId);
   // Whether the flight at `index` of the table indexed was taken.
   bool taken(std::int32_t index) const { return taken_[index] != 0; }
 

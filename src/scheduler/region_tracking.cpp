@@ -69,7 +69,8 @@ void advanceTemporarily(ActiveFlight& flight, std::uint32_t windowStart, std::ui
 // route and en-route position. False when the flight is not placed (outside
 // its window, no leg, or an airport missing from the index).
 bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
-                      PlacementCaches& caches, const TaxiPathLookup* taxiPaths) {
+                      PlacementCaches& caches, const TaxiPathLookup* taxiPaths,
+                      const ActiveFlight* shown = nullptr) {
   // No leg to fly, or no period to time it in (period codes 8 to 15).
   if (!flight.hasCurrentLeg || flight.periodHours == 0) return false;
 
@@ -91,7 +92,7 @@ bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const 
   // An airport missing from the index leaves the flight without a host
   // object until the next rebuild.
   const bool routed = computeRoute(flight, airportIndex, caches.airports);
-  if (routed) computeEnRoutePosition(flight, taxiPaths);
+  if (routed) computeEnRoutePosition(flight, taxiPaths, shown);
 
   if (advanced) restoreLeg(flight, remembered);
   return routed;
@@ -131,14 +132,17 @@ struct ShownTable {
 
 // Computes every new record's placement and finds, for each one placed, the
 // first shown flight of its plan (each shown flight once).
-void placeAndMatch(ActiveFlightTable& flights, RebuildSlot* slots, RebuildBuffers& buffers,
-                   const ScheduleLookup& lookup, const AirportIndex& airportIndex, PlacementCaches& caches,
-                   const TaxiPathLookup* taxiPaths) {
+void placeAndMatch(ActiveFlightTable& flights, const ActiveFlightTable& shownFlights, RebuildSlot* slots,
+                   RebuildBuffers& buffers, const ScheduleLookup& lookup, const AirportIndex& airportIndex,
+                   PlacementCaches& caches, const TaxiPathLookup* taxiPaths) {
   for (std::int32_t i = 0; i < flights.count; ++i) {
     ActiveFlight& flight = flights[i];
     // The slots hold what the last rebuild left there.
     slots[i].progress = CarriedProgress::kNone;
-    slots[i].placed = computePlacement(flight, lookup, airportIndex, caches, taxiPaths);
+    // The flight shown before, whose flown route the placement may take over.
+    const std::int32_t before = buffers.peekShown(flight.flightPlanId);
+    const ActiveFlight* shown = before >= 0 ? &shownFlights[before] : nullptr;
+    slots[i].placed = computePlacement(flight, lookup, airportIndex, caches, taxiPaths, shown);
     slots[i].from = slots[i].placed ? buffers.takeShown(flight.flightPlanId) : -1;
   }
 }
@@ -232,7 +236,7 @@ void TrafficManager::rebuildActiveFlights() {
     destroyAll(shown.flights);
     placeActiveFlights();
   } else {
-    placeAndMatch(activeFlights, slots, rebuildBuffers, database.lookup, database.airportIndex,
+    placeAndMatch(activeFlights, shown.flights, slots, rebuildBuffers, database.lookup, database.airportIndex,
                   placementCaches, &database.taxiPathLookup);
     // Flights no longer shown go before any is created.
     destroyNotTaken(shown.flights, rebuildBuffers);

@@ -212,12 +212,6 @@ TEST(AirportPlanning, ATimetableThatBreaksARuleIsMendedAndReported) {
     const char* csv;
     airport::SlotRule rule;
   } cases[] = {
-      {"turnaround",
-       "HB-JVA,E190,LSZH,LSZR,07:00,,daily,FL150\n"
-       "HB-JVA,E190,LSZR,LSZH,07:30,,daily,FL150\n"
-       "HB-JVA,E190,LSZH,LSZR,08:15,,daily,FL150\n"
-       "HB-JVA,E190,LSZR,LSZH,11:00,,daily,FL150\n",
-       airport::SlotRule::Turnaround},
       {"two leave one airport in the same second",
        "HB-JVA,E190,LSZR,LSZH,07:00,,daily,FL150\nHB-JVA,E190,LSZH,LSZR,12:00,,daily,FL150\n"
        "HB-JVB,E190,LSZR,LSME,07:00,,daily,FL150\nHB-JVB,E190,LSME,LSZR,12:30,,daily,FL150\n",
@@ -263,11 +257,50 @@ TEST(AirportPlanning, ATimetableThatBreaksARuleIsMendedAndReported) {
   }
 }
 
+// The importers chain no departure before its aircraft's turnaround is
+// over, so a turnaround too short comes from a world written by hand: here
+// an imported day whose second and third departures are then moved
+// earlier. The second comes back too soon; the third then leaves too soon
+// after it, the fourth has time enough.
 TEST(AirportPlanning, ADelayIsCarriedThroughTheAircraftsDay) {
   std::vector<world::Diagnostic> diagnostics;
+  ImportOptions unplanned;
+  unplanned.taxiPaths = false;
+  world::WorldSource world = test::importTimetableText(
+      "registration,type,from,to,departure,arrival,days,altitude\n"
+      "HB-JVA,E190,LSZH,LSZR,07:00,,daily,FL150\n"
+      "HB-JVA,E190,LSZR,LSZH,08:15,,daily,FL150\n"
+      "HB-JVA,E190,LSZH,LSZR,09:30,,daily,FL150\n"
+      "HB-JVA,E190,LSZR,LSZH,11:00,,daily,FL150\n",
+      &diagnostics, unplanned);
+  ASSERT_EQ(world.flightPlans.size(), 1u);
+  ASSERT_EQ(world.flightPlans.front().legs.size(), 4u);
+  world.flightPlans.front().legs[1].departureSeconds = 7.5 * 3600.0;
+  world.flightPlans.front().legs[2].departureSeconds = 8.25 * 3600.0;
+  planning::AirportPlanSummary planned;
+  planning::planAirports(&world, {}, &planned, &diagnostics);
+  const std::vector<world::LegDef>& legs = world.flightPlans.front().legs;
+  ASSERT_EQ(legs.size(), 4u);
+  EXPECT_EQ(legs[0].departureSeconds, 7 * 3600.0);
+  EXPECT_GT(legs[1].departureSeconds, 7.5 * 3600.0);
+  EXPECT_GT(legs[2].departureSeconds, legs[1].departureSeconds + 25 * 60.0) << "after its own turnaround";
+  EXPECT_EQ(legs[3].departureSeconds, 11 * 3600.0);
+  EXPECT_EQ(planned.slots.moves.size(), 2u);
+  EXPECT_GE(planned.slots.byRule[static_cast<std::size_t>(airport::SlotRule::Turnaround)], 1u);
+  ASSERT_FALSE(planned.moves.empty());
+  EXPECT_NE(planned.moves.front().find(" -> "), std::string::npos) << planned.moves.front();
+  world::CompiledWorld compiled;
+  ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
+  for (const world::AirportFinding& f : world::findAirportConflicts(compiled.resolved))
+    ADD_FAILURE() << f.icao << " " << f.registration << ": " << f.message;
+}
+
+TEST(AirportPlanning, TheImportersChainNoDepartureBeforeItsTurnaroundIsOver) {
+  // The timetable's second flight would leave before HB-JVA is free again
+  // at Altenrhein: the import gives it no place in HB-JVA's day, so nothing
+  // is left for the planner's turnarounds to mend.
+  std::vector<world::Diagnostic> diagnostics;
   ImportSummary summary;
-  // The second flight comes back too soon; the third then leaves too soon
-  // after it, the fourth has time enough.
   const world::WorldSource world = test::importTimetableText(
       "registration,type,from,to,departure,arrival,days,altitude\n"
       "HB-JVA,E190,LSZH,LSZR,07:00,,daily,FL150\n"
@@ -275,14 +308,13 @@ TEST(AirportPlanning, ADelayIsCarriedThroughTheAircraftsDay) {
       "HB-JVA,E190,LSZH,LSZR,08:15,,daily,FL150\n"
       "HB-JVA,E190,LSZR,LSZH,11:00,,daily,FL150\n",
       &diagnostics, {}, &summary);
-  ASSERT_EQ(world.flightPlans.size(), 1u);
-  const std::vector<world::LegDef>& legs = world.flightPlans.front().legs;
-  ASSERT_EQ(legs.size(), 4u);
-  EXPECT_EQ(legs[0].departureSeconds, 7 * 3600.0);
-  EXPECT_GT(legs[1].departureSeconds, 7.5 * 3600.0);
-  EXPECT_GT(legs[2].departureSeconds, legs[1].departureSeconds + 25 * 60.0) << "after its own turnaround";
-  EXPECT_EQ(legs[3].departureSeconds, 11 * 3600.0);
-  EXPECT_EQ(summary.planned.slots.moves.size(), 2u);
+  EXPECT_EQ(summary.planned.slots.byRule[static_cast<std::size_t>(airport::SlotRule::Turnaround)], 0u);
+  const world::FlightPlanDef* own = nullptr;
+  for (const world::FlightPlanDef& plan : world.flightPlans) {
+    if (plan.registration == "HB-JVA") own = &plan;
+  }
+  ASSERT_NE(own, nullptr) << test::describe(diagnostics);
+  for (const world::LegDef& leg : own->legs) EXPECT_NE(leg.departureSeconds, 7.5 * 3600.0);
 }
 
 }  // namespace

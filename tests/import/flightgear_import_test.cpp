@@ -51,19 +51,21 @@ TEST(FlightGearImport, ReadsTheTrafficListAndChainsTheFlightsOfTheDay) {
   std::vector<std::string> routes;
   for (const world::FlightPlanDef& plan : monday.world.flightPlans) routes.push_back(route(plan));
   // The two turboprops of one key each take the flights that leave from
-  // where they stand. Two flights back leave later than the schedule: the
-  // turnaround after the taxi-in needs the time.
+  // where they stand once their turnaround is over.
   EXPECT_EQ(routes,
-            (std::vector<std::string>{"HB-JVA: 07:05>LSZR 07:58:50>LSZH", "HB-FVA: 06:30>LSZR 07:30:42>LSME",
-                                      "HB-FVB: 06:40>LSME 07:40>LSZH"}));
+            (std::vector<std::string>{"HB-JVA: 07:05>LSZR 08:15>LSZH", "HB-FVA: 06:30>LSZR 07:45>LSME",
+                                      "HB-FVB: 06:40>LSME 07:55>LSZH"}));
   for (const world::FlightPlanDef& plan : monday.world.flightPlans) {
     for (const world::LegDef& leg : plan.legs) EXPECT_TRUE(leg.arrivalAuto) << plan.registration;
   }
   EXPECT_EQ(monday.world.flightPlans[0].legs[1].altitudeHundreds, 160);
   EXPECT_EQ(monday.world.aircraft.size(), 2u);
   EXPECT_EQ(monday.world.aircraft[0].title, "E190");
-  EXPECT_EQ(monday.world.aircraft[0].cruiseKnots, 450);  // jet_transport
-  EXPECT_EQ(monday.world.aircraft[1].cruiseKnots, 270);  // turboprop_transport
+  // Without a type table, from the built-in one.
+  EXPECT_EQ(monday.world.aircraft[0].cruiseKnots, 450);
+  EXPECT_EQ(monday.world.aircraft[0].size, world::SizeClass::Regional);
+  EXPECT_EQ(monday.world.aircraft[1].cruiseKnots, 310);
+  EXPECT_EQ(monday.world.aircraft[1].spanFeet, 93.3);
 
   const struct {
     const char* where;
@@ -92,7 +94,7 @@ TEST(FlightGearImport, AnotherDayTakesItsWeeklyFlights) {
   EXPECT_EQ(tuesday.summary.flightsOfDay, 5u);
   const world::Diagnostic* open = test::findingAt(tuesday.diagnostics, "L/LSZ.xml: line 50");
   ASSERT_NE(open, nullptr) << test::describe(tuesday.diagnostics);
-  EXPECT_NE(open->message.find("after it HB-JVA is at LSME and does not return to LSZH"), std::string::npos)
+  EXPECT_NE(open->message.find("no aircraft of \"LSZ/E190\" can fly it and come back"), std::string::npos)
       << open->message;
   EXPECT_EQ(tuesday.world.flightPlans.size(), 2u);
 }

@@ -205,6 +205,7 @@ TEST(HostileTables, AirportAndRunwayRowsOutOfPlaceAreLeftOutByLine) {
 TEST(HostileTables, AircraftBeyondTheLastIdAreLeftOutNotGivenAnotherModel) {
   constexpr std::size_t kAircraft = 65537;
   Timetable timetable;
+  timetable.files.push_back("t.csv");
   for (std::size_t i = 0; i < kAircraft; ++i) {
     const std::string key = "R" + std::to_string(i);
     ScheduledAircraft aircraft;
@@ -217,7 +218,8 @@ TEST(HostileTables, AircraftBeyondTheLastIdAreLeftOutNotGivenAnotherModel) {
     for (const auto& [from, to, departure] :
          {std::tuple{"LSZH", "LSZR", 7 * 3600}, {"LSZR", "LSZH", 10 * 3600}}) {
       ScheduledFlight flight;
-      flight.where = aircraft.where;
+      flight.file = 0;
+      flight.line = static_cast<std::uint32_t>(i + 2);
       flight.chainKey = key;
       flight.from = from;
       flight.to = to;

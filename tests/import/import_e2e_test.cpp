@@ -85,7 +85,7 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
                   "--runways", importData("runways.csv"), "--types", importData("types.csv"), "-o", world},
                  dir);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("4 flight plans (62 legs)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("4 flight plans (48 legs)"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("taxi paths at 3 airports"), std::string::npos) << r.output;
   r = run(VELMOR_BGL_PATH, {"compile", "-q", world, "-o", dir.file("world")}, dir);
   ASSERT_EQ(r.status, 0) << r.output;
@@ -233,7 +233,7 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
   summary << summaryFile.rdbuf();
   EXPECT_NE(summary.str().find("\"out-of-sight\": 0"), std::string::npos) << "every arrival finds its path";
 
-  // One clock: the timetable's UTC departure of HB-JVA from Zurich at 07:30
+  // One clock: the timetable's UTC departure of HB-JVA from Zurich at 08:15
   // (moved later by its turnaround, as the world source says) is the
   // taxi-out start board gives and the clock at which the host sees it.
   double departure = -1.0;
@@ -242,14 +242,14 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
     for (std::size_t j = 0; j < plan.legs.size(); ++j) {
       const std::string& from = plan.legs[j == 0 ? plan.legs.size() - 1 : j - 1].destination;
       const double d = plan.legs[j].departureSeconds;
-      if (from == "LSZH" && d >= 7.5 * 3600.0 && d < 8 * 3600.0) departure = d;
+      if (from == "LSZH" && d >= 8 * 3600.0 && d < 8.5 * 3600.0) departure = d;
     }
   }
-  ASSERT_GE(departure, 7.5 * 3600.0);
+  ASSERT_GE(departure, 8 * 3600.0);
   char text[64];
   const long whole = static_cast<long>(departure);
   std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
-  r = run(VELMOR_BGL_PATH, {"board", dir.file("world"), "LSZH", "--from", "07:00", "--to", "08:00"}, dir);
+  r = run(VELMOR_BGL_PATH, {"board", dir.file("world"), "LSZH", "--from", "08:00", "--to", "09:00"}, dir);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find(text), std::string::npos) << r.output;
   const auto clock = column("clock_s");
@@ -257,7 +257,7 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
   for (const import::CsvRecord& row : trace.records()) {
     if (trace.field(row, registration) != "HB-JVA" || trace.field(row, phase) != "taxi-out") continue;
     const double seconds = std::stod(trace.field(row, clock));
-    if (seconds >= 7 * 3600.0) {
+    if (seconds >= 8 * 3600.0) {
       taxiOutStart = seconds;
       break;
     }

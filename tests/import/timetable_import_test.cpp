@@ -1,18 +1,23 @@
-// The timetable importer: rows of one registration chained into daily
-// loops, rows that break a loop reported by line and left out, the day of
-// the week chosen, arrivals timed by the compiler, and the world checking
-// clean.
+// The timetable importer: rows of one registration, or of one operator's
+// aircraft of a type, chained into daily loops after their turnarounds;
+// rows no loop takes reported by line and counted by reason; the day of the
+// week chosen, arrivals timed by the compiler, and the world checking clean.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "flight_model/great_circle.h"
+#include "import/daily_loops.h"
 #include "import/timetable_csv.h"
 #include "import_fixture.h"
 #include "world/flight_track.h"
 #include "world/leg_timing.h"
 #include "world/schedule_time.h"
+#include "world/world_compiler.h"
 #include "world_fixture.h"
 
 namespace velmor::import {
@@ -54,9 +59,9 @@ TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine)
     const char* registration;
     const char* route;
   } loops[] = {
-      {"HB-JVA", "07:05>LSZR 07:45>LSZH 08:20>LSME 08:55>LSZH"},
-      {"HB-JVB", "07:15>LSME 07:50>LSZH"},  // "ZRH" found by its IATA code
-      {"HB-FVA", "06:30>LSZR 07:20>LSZH 08:10>LSME"},
+      {"HB-JVA", "07:05>LSZR 08:30>LSZH 09:40>LSME 10:50>LSZH"},
+      {"HB-JVB", "07:15>LSME 08:30>LSZH"},  // "ZRH" found by its IATA code
+      {"HB-FVA", "06:30>LSZR 07:50>LSZH 09:10>LSME"},
       {"HB-CPA", "07:30>LSZH 09:00>LSZR"},
   };
   ASSERT_EQ(world.flightPlans.size(), 4u);
@@ -75,10 +80,10 @@ TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine)
     const char* line;
     const char* message;
   } reported[] = {
-      {"timetable.csv: line 3", "leaves LSZR at 07:20, before HB-JVA, flying "},
-      {"timetable.csv: line 3", "timetable.csv: line 2, arrives there at 07:25:47: the flights overlap"},
-      {"timetable.csv: line 9", "HB-JVB is at LSZH after "},
-      {"timetable.csv: line 9", "timetable.csv: line 8, not at LSZR: a gap in its loop"},
+      // Before HB-JVA is free at LSZR again; line 4 takes the aircraft.
+      {"timetable.csv: line 3", "no aircraft of \"HB-JVA\" can fly it and come back"},
+      {"timetable.csv: line 9",
+       "no aircraft of \"HB-JVB\" can fly it and come back: none is left free at LSZR"},
       {"timetable.csv: line 15", "airport \"LSZX\" is not in the airport table"},
       {"timetable.csv: line 16", "departure \"25:00\" is not a time"},
   };
@@ -92,40 +97,130 @@ TEST(TimetableImport, RowsOfARegistrationBecomeALoopAndBadRowsAreReportedByLine)
   EXPECT_EQ(summary.day, 0);
   EXPECT_TRUE(summary.busiestDay);
   EXPECT_EQ(summary.flightsLeftOut, 3u);  // the bad time never reaches the loops
+  EXPECT_EQ(summary.flightsLeftOutBy[static_cast<int>(LeftOutReason::UnknownAirport)], 1u);
+  EXPECT_EQ(summary.flightsLeftOutBy[static_cast<int>(LeftOutReason::NoReturn)], 2u);
+  EXPECT_EQ(summary.registrationsMade, 0u);
 }
 
-TEST(TimetableImport, ALoopThatDoesNotCloseLosesItsLastFlightsReported) {
+TEST(TimetableImport, FlightsNoDailyLoopTakesAreLeftOutAndCountedByReason) {
+  // HB-AAA's last flight does not return; HB-BBB's day takes more than a
+  // day; HB-CCC closes its loop over midnight: back at 00:3x, out at 06:00.
   const std::string csv =
       "registration,type,from,to,departure\n"
       "HB-AAA,E190,LSZH,LSZR,07:00\n"
-      "HB-AAA,E190,LSZR,LSZH,08:00\n"
-      "HB-AAA,E190,LSZH,LSME,09:00\n"
+      "HB-AAA,E190,LSZR,LSZH,08:30\n"
+      "HB-AAA,E190,LSZH,LSME,10:00\n"
       "HB-BBB,E190,LSZH,LSZR,00:05\n"
-      "HB-BBB,E190,LSZR,LSZH,23:55\n";
+      "HB-BBB,E190,LSZR,LSZH,23:55\n"
+      "HB-CCC,E190,LSZH,LSZR,06:00\n"
+      "HB-CCC,E190,LSZR,LSZH,23:30\n"
+      "HB-DDD,E190,LSZH,LSXX,06:00\n";
   std::vector<world::Diagnostic> diagnostics;
-  const world::WorldSource world = test::importTimetableText(csv, &diagnostics);
-  ASSERT_EQ(world.flightPlans.size(), 1u);
-  EXPECT_EQ(route(world.flightPlans[0]), "07:00>LSZR 08:00>LSZH");
-  const world::Diagnostic* open = test::findingAt(diagnostics, "line 4");
-  ASSERT_NE(open, nullptr) << test::describe(diagnostics);
-  EXPECT_NE(open->message.find("after it HB-AAA is at LSME and does not return to LSZH"), std::string::npos)
-      << open->message;
-  const world::Diagnostic* long1 = test::findingAt(diagnostics, "line 6");
-  ASSERT_NE(long1, nullptr) << test::describe(diagnostics);
-  EXPECT_NE(long1->message.find("the loop takes more than a day"), std::string::npos) << long1->message;
-  const world::Diagnostic* long2 = test::findingAt(diagnostics, "line 5");
-  ASSERT_NE(long2, nullptr) << test::describe(diagnostics);
-  EXPECT_NE(long2->message.find("does not return to LSZH"), std::string::npos) << long2->message;
+  ImportSummary summary;
+  const world::WorldSource world = test::importTimetableText(csv, &diagnostics, {}, &summary);
+  ASSERT_EQ(world.flightPlans.size(), 2u) << test::describe(diagnostics);
+  EXPECT_EQ(route(*planOf(world, "HB-AAA")), "07:00>LSZR 08:30>LSZH");
+  EXPECT_EQ(route(*planOf(world, "HB-CCC")), "06:00>LSZR 23:30>LSZH");
+  const struct {
+    const char* line;
+    const char* message;
+  } reported[] = {
+      {"line 4", "no aircraft of \"HB-AAA\" can fly it and come back"},
+      {"line 5",
+       "no daily loop of \"HB-BBB\" takes it: with the flights that bring its aircraft back to LSZH it "
+       "would need more than a day"},
+      {"line 6", "no daily loop of \"HB-BBB\" takes it"},
+      {"line 9", "airport \"LSXX\" is not in the airport table"},
+  };
+  for (const auto& r : reported) {
+    const world::Diagnostic* d = test::findingAt(diagnostics, r.line);
+    ASSERT_NE(d, nullptr) << r.line << "\n" << test::describe(diagnostics);
+    EXPECT_NE(d->message.find(r.message), std::string::npos) << d->message;
+  }
+  EXPECT_EQ(summary.flightsLeftOut, 4u);
+  const struct {
+    LeftOutReason reason;
+    std::size_t flights;
+  } counts[] = {{LeftOutReason::UnknownAirport, 1}, {LeftOutReason::TooLong, 0},
+                {LeftOutReason::NoAircraft, 0},     {LeftOutReason::NoReturn, 1},
+                {LeftOutReason::LongRotation, 2},   {LeftOutReason::LoopsTaken, 0}};
+  for (const auto& c : counts)
+    EXPECT_EQ(summary.flightsLeftOutBy[static_cast<int>(c.reason)], c.flights) << leftOutReasonName(c.reason);
+}
+
+TEST(TimetableImport, AnOperatorsAircraftOfOneTypeCloseLoopsAcrossTheirRegistrations) {
+  // Neither registration's flights close a loop; chained across them, at
+  // LSZR and LSME after the turnarounds, they make one: it keeps the
+  // registration with most of its flights. Without the operator nothing
+  // closes; another operator's aircraft of the type are not taken.
+  const std::string flights =
+      "HB-AAA,E190,LSZH,LSZR,07:00\n"
+      "HB-BBB,E190,LSZR,LSME,09:00\n"
+      "HB-AAA,E190,LSME,LSZH,11:00\n";
+  const struct {
+    const char* name;
+    const char* csv;
+    std::size_t plans;
+    const char* route;
+  } cases[] = {
+      {"one operator", "operator,registration,type,from,to,departure\n", 1,
+       "07:00>LSZR 09:00>LSME 11:00>LSZH"},
+      {"no operator", "registration,type,from,to,departure\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string csv = c.csv;
+    std::istringstream rows(flights);
+    for (std::string row; std::getline(rows, row);)
+      csv += (std::string(c.csv).rfind("operator", 0) == 0 ? "VLM," : "") + row + "\n";
+    std::vector<world::Diagnostic> diagnostics;
+    ImportSummary summary;
+    const world::WorldSource world = test::importTimetableText(csv, &diagnostics, {}, &summary);
+    ASSERT_EQ(world.flightPlans.size(), c.plans) << test::describe(diagnostics);
+    if (c.plans == 0) continue;
+    EXPECT_EQ(world.flightPlans[0].registration, "HB-AAA");
+    EXPECT_EQ(route(world.flightPlans[0]), c.route);
+    EXPECT_TRUE(diagnostics.empty()) << test::describe(diagnostics);
+  }
+  // Two operators: the middle flight belongs to another fleet.
+  const std::string mixed =
+      "operator,registration,type,from,to,departure\n"
+      "VLM,HB-AAA,E190,LSZH,LSZR,07:00\n"
+      "OTH,HB-BBB,E190,LSZR,LSME,09:00\n"
+      "VLM,HB-AAA,E190,LSME,LSZH,11:00\n";
+  std::vector<world::Diagnostic> diagnostics;
+  EXPECT_TRUE(test::importTimetableText(mixed, &diagnostics).flightPlans.empty());
+}
+
+TEST(TimetableImport, LoopsBeyondTheTimetablesAircraftGetRegistrationsOfTheirOwn) {
+  // Two departures from LSZH close together: one aircraft cannot fly both,
+  // so the second loop gets a registration made from HB-AAA's.
+  const std::string csv =
+      "operator,registration,type,from,to,departure\n"
+      "VLM,HB-AAA,E190,LSZH,LSZR,07:00\n"
+      "VLM,HB-AAA,E190,LSZR,LSZH,08:30\n"
+      "VLM,HB-AAA,E190,LSZH,LSME,07:10\n"
+      "VLM,HB-AAA,E190,LSME,LSZH,08:40\n";
+  std::vector<world::Diagnostic> diagnostics;
+  ImportSummary summary;
+  const world::WorldSource world = test::importTimetableText(csv, &diagnostics, {}, &summary);
+  ASSERT_EQ(world.flightPlans.size(), 2u) << test::describe(diagnostics);
+  EXPECT_TRUE(diagnostics.empty()) << test::describe(diagnostics);
+  EXPECT_EQ(summary.registrationsMade, 1u);
+  EXPECT_EQ(world.flightPlans[0].registration, "HB-AAA");
+  EXPECT_EQ(world.flightPlans[1].registration, "HB-AAA-2");
+  EXPECT_EQ(route(world.flightPlans[0]).size() + route(world.flightPlans[1]).size(),
+            std::string("07:00>LSZR 08:30>LSZH").size() * 2);
 }
 
 TEST(TimetableImport, DailyPlansHoldTheBusiestDayOrTheOneAsked) {
   const std::string csv =
       "registration,type,from,to,departure,days\n"
       "HB-AAA,E190,LSZH,LSZR,07:00,12345\n"
-      "HB-AAA,E190,LSZR,LSZH,08:00,1.3.5..\n"
-      "HB-AAA,E190,LSZR,LSZH,08:30,.2.4...\n"
+      "HB-AAA,E190,LSZR,LSZH,08:30,1.3.5..\n"
+      "HB-AAA,E190,LSZR,LSZH,09:00,.2.4...\n"
       "HB-BBB,E190,LSZH,LSME,10:00,Sat\n"
-      "HB-BBB,E190,LSME,LSZH,11:00,\"Sat,Sun\"\n";
+      "HB-BBB,E190,LSME,LSZH,11:30,\"Sat,Sun\"\n";
   const struct {
     std::optional<int> day;
     int chosen;
@@ -133,8 +228,8 @@ TEST(TimetableImport, DailyPlansHoldTheBusiestDayOrTheOneAsked) {
     const char* aaa;  // HB-AAA's route, or "" for none
     bool bbb;
   } cases[] = {
-      {std::nullopt, 0, 2, "07:00>LSZR 08:00>LSZH", false},  // Monday to Friday tie on 2: the first
-      {1, 1, 2, "07:00>LSZR 08:30>LSZH", false},
+      {std::nullopt, 0, 2, "07:00>LSZR 08:30>LSZH", false},  // Monday to Friday tie on 2: the first
+      {1, 1, 2, "07:00>LSZR 09:00>LSZH", false},
       {5, 5, 2, "", true},
       {6, 6, 1, "", false},  // Sunday's flight alone does not close a loop
   };
@@ -158,7 +253,7 @@ TEST(TimetableImport, ArrivalsAreLeftToTheCompilerUnlessGivenAndAnEarlyOneIsRepo
   const std::string csv =
       "registration,type,cruise_knots,from,to,departure,arrival\n"
       "HB-AAA,E190,,LSZH,LSZR,07:00,\n"
-      "HB-AAA,E190,,LSZR,LSZH,08:00,08:10\n"
+      "HB-AAA,E190,,LSZR,LSZH,08:30,08:40\n"
       "HB-BBB,C172,,LSZH,LSZR,07:00,07:45\n"
       "HB-BBB,C172,,LSZR,LSZH,09:00,\n"
       "HB-CCC,X1,,LSZH,LSZR,07:00,\n"
@@ -172,10 +267,10 @@ TEST(TimetableImport, ArrivalsAreLeftToTheCompilerUnlessGivenAndAnEarlyOneIsRepo
   ASSERT_NE(aaa, nullptr) << test::describe(diagnostics);
   EXPECT_TRUE(aaa->legs[0].arrivalAuto);
   EXPECT_FALSE(aaa->legs[1].arrivalAuto);
-  EXPECT_EQ(aaa->legs[1].arrivalSeconds, 8 * 3600 + 600);
+  EXPECT_EQ(aaa->legs[1].arrivalSeconds, 8 * 3600 + 2400);
   const world::Diagnostic* early = test::findingAt(diagnostics, "line 3");
   ASSERT_NE(early, nullptr) << test::describe(diagnostics);
-  EXPECT_NE(early->message.find("arrival 08:10 is before the earliest the flight allows (08:2"),
+  EXPECT_NE(early->message.find("arrival 08:40 is before the earliest the flight allows (08:5"),
             std::string::npos)
       << early->message;
   EXPECT_EQ(early->message.find("left out"), std::string::npos) << "kept as written";
@@ -274,7 +369,82 @@ TEST(TimetableImport, TheImportedWorldChecksCleanWithArrivalsOnThePackedGrid) {
       ++legs;
     }
   }
-  EXPECT_EQ(legs, 62u);
+  EXPECT_EQ(legs, 48u);
+}
+
+}  // namespace
+}  // namespace velmor::import
+
+namespace velmor::import {
+namespace {
+
+// A fleet of one operator flying many flights at random between eight
+// airports: every flight of the day ends in exactly one loop or is left out,
+// and every loop keeps the rules: each leg leaves where the one before
+// arrived, once its aircraft is free again, and the last brings it back in
+// time for the first the next day.
+TEST(DailyLoops, EveryFlightIsInOneLoopOrLeftOutAndEveryLoopKeepsTheRules) {
+  constexpr int kAirports = 8;
+  std::map<std::string, world::ResolvedAirport> resolved;
+  for (int i = 0; i < kAirports; ++i) {
+    const std::string code = "QA" + std::to_string(i);
+    world::AirportDef airport;
+    airport.icao = code;
+    airport.latitudeDegrees = 46.0 + (i % 4) * 0.8;
+    airport.longitudeDegrees = 7.0 + (i / 4) * 1.2;
+    resolved.emplace(code, world::resolveAirport(airport));
+  }
+  const AirportResolver resolver = [&](const std::string& code, std::string*) { return &resolved.at(code); };
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    Timetable timetable;
+    timetable.files.push_back("t.csv");
+    for (int a = 0; a < 6; ++a) {
+      ScheduledAircraft aircraft;
+      aircraft.chainKey = aircraft.registration = "HB-A" + std::to_string(a);
+      aircraft.operatorCode = "VLM";
+      aircraft.typeCode = "E190";
+      aircraft.title = "E190";
+      aircraft.cruiseKnots = 450;
+      timetable.aircraft.push_back(aircraft);
+    }
+    for (std::uint32_t i = 0; i < 300; ++i) {
+      ScheduledFlight flight;
+      flight.line = i + 2;
+      flight.chainKey = "HB-A" + std::to_string(random() % 6);
+      const std::uint32_t from = random() % kAirports;
+      flight.from = "QA" + std::to_string(from);
+      flight.to = "QA" + std::to_string((from + 1 + random() % (kAirports - 1)) % kAirports);
+      flight.departureSeconds = static_cast<std::uint32_t>(random() % kSecondsPerDay);
+      timetable.flights.push_back(flight);
+    }
+    std::vector<world::Diagnostic> diagnostics;
+    const DailyLoops loops = buildDailyLoops(timetable, resolver, std::nullopt, &diagnostics);
+    std::set<const ScheduledFlight*> flown;
+    std::size_t legs = 0;
+    for (const DailyLoop& loop : loops.loops) {
+      ASSERT_FALSE(loop.legs.empty());
+      for (std::size_t k = 0; k < loop.legs.size(); ++k) {
+        const LoopLeg& leg = loop.legs[k];
+        EXPECT_TRUE(flown.insert(leg.flight).second) << "a flight in two loops";
+        ++legs;
+        if (k + 1 < loop.legs.size()) {
+          const LoopLeg& next = loop.legs[k + 1];
+          EXPECT_EQ(next.from, leg.to) << loop.registration;
+          EXPECT_GE(std::int64_t{next.departure}, leg.ready) << loop.registration << " leg " << k;
+        }
+      }
+      EXPECT_EQ(loop.legs.front().from, loop.legs.back().to) << loop.registration;
+      EXPECT_LE(loop.legs.back().ready, std::int64_t{loop.legs.front().departure} + kSecondsPerDay)
+          << loop.registration;
+    }
+    EXPECT_EQ(legs + loops.leftOut, loops.flightsOfDay);
+    EXPECT_GT(legs, loops.flightsOfDay / 2) << "most of the flights are kept";
+    std::size_t byReason = 0;
+    for (const std::size_t n : loops.leftOutBy) byReason += n;
+    EXPECT_EQ(byReason, loops.leftOut);
+  }
 }
 
 }  // namespace

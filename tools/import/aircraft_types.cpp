@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "csv_table.h"
+#include "type_designators.h"
 
 namespace velmor::import {
 
@@ -25,6 +26,8 @@ bool AircraftTypeTable::read(const std::string& path, std::string* error,
   }
   const auto title = table.column("title");
   const auto knots = table.column("cruise_knots");
+  const auto size = table.column("size");
+  const auto span = table.column("span_feet");
   for (const CsvRecord& record : table.records()) {
     AircraftType entry;
     entry.title = table.field(record, title);
@@ -36,6 +39,27 @@ bool AircraftTypeTable::read(const std::string& path, std::string* error,
                                   "the row is left out"});
       continue;
     }
+    const std::string sizeName = table.field(record, size);
+    if (!sizeName.empty()) {
+      entry.size = world::parseSizeClass(sizeName);
+      if (!entry.size) {
+        diagnostics->push_back(
+            {world::Severity::Warning, recordName(table, record),
+             "size \"" + sizeName +
+                 "\" is not one of light, regional, narrowbody, widebody; the row is left out"});
+        continue;
+      }
+    }
+    const std::string spanText = table.field(record, span);
+    if (!spanText.empty()) {
+      entry.spanFeet = parseNumber(spanText);
+      if (!entry.spanFeet || !(*entry.spanFeet >= 10.0 && *entry.spanFeet <= 400.0)) {
+        diagnostics->push_back(
+            {world::Severity::Warning, recordName(table, record),
+             "span_feet \"" + spanText + "\" is not a wingspan of 10 to 400 feet; the row is left out"});
+        continue;
+      }
+    }
     const std::string code = table.field(record, type);
     if (!types_.emplace(code, entry).second) {
       diagnostics->push_back({world::Severity::Warning, recordName(table, record),
@@ -43,6 +67,17 @@ bool AircraftTypeTable::read(const std::string& path, std::string* error,
     }
   }
   return true;
+}
+
+AircraftType AircraftTypeTable::lookup(const std::string& type) const {
+  AircraftType out;
+  if (const AircraftType* row = find(type)) out = *row;
+  if (const TypeDesignator* known = findTypeDesignator(type)) {
+    if (out.cruiseKnots == 0) out.cruiseKnots = known->cruiseKnots;
+    if (!out.size) out.size = known->size;
+    if (!out.spanFeet) out.spanFeet = known->spanFeet;
+  }
+  return out;
 }
 
 const AircraftType* AircraftTypeTable::find(const std::string& type) const {

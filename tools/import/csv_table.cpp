@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "input/input_file.h"
 #include "output/safe_text.h"
@@ -29,17 +28,18 @@ bool blank(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-bool CsvTable::read(const std::string& path, std::string* error) {
+bool CsvTable::read(const std::string& path, std::string* error, const RecordSink& each) {
   std::string problem;
   const std::optional<std::string> bytes = input::readInputFile(path, &problem);
   if (!bytes) {
     *error = path + ": " + problem;
     return false;
   }
-  return parse(*bytes, path, error);
+  return parse(*bytes, path, error, each);
 }
 
-bool CsvTable::parse(const std::string& bytes, const std::string& name, std::string* error) {
+bool CsvTable::parse(const std::string& bytes, const std::string& name, std::string* error,
+                     const RecordSink& each) {
   name_ = name;
   header_.clear();
   records_.clear();
@@ -57,10 +57,11 @@ bool CsvTable::parse(const std::string& bytes, const std::string& name, std::str
   std::size_t line = 1;
   // A byte order mark some spreadsheets write.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-  std::vector<CsvRecord> rows;
+  bool haveHeader = false;
+  CsvRecord record;
   while (i < text.size()) {
-    CsvRecord record;
     record.line = line;
+    record.fields.clear();
     record.fields.emplace_back();
     bool endOfRecord = false;
     while (i < text.size() && !endOfRecord) {
@@ -105,14 +106,20 @@ bool CsvTable::parse(const std::string& bytes, const std::string& name, std::str
         ++i;
       }
     }
-    if (!blank(record.fields)) rows.push_back(std::move(record));
+    if (blank(record.fields)) continue;
+    if (!haveHeader) {
+      for (const std::string& h : record.fields) header_.push_back(trimmed(h));
+      haveHeader = true;
+    } else if (each) {
+      if (!each(record)) return false;
+    } else {
+      records_.push_back(record);
+    }
   }
-  if (rows.empty()) {
+  if (!haveHeader) {
     *error = name + ": has no header line";
     return false;
   }
-  for (const std::string& h : rows.front().fields) header_.push_back(trimmed(h));
-  records_.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
   return true;
 }
 

@@ -5,6 +5,7 @@
 // their header name; each record keeps the line it starts on, so that a
 // report can name it.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +21,16 @@ struct CsvRecord {
 
 class CsvTable {
  public:
+  // Called for each record after the header instead of keeping it, so that
+  // a large file is never held as fields; false stops the reading.
+  using RecordSink = std::function<bool(const CsvRecord& record)>;
+
   // False with `error` ("FILE: line N: ...") when the file cannot be read,
-  // has no header, or a quote is left open.
-  bool read(const std::string& path, std::string* error);
-  bool parse(const std::string& text, const std::string& name, std::string* error);
+  // has no header, or a quote is left open (records before it may have
+  // been handed to `each` already).
+  bool read(const std::string& path, std::string* error, const RecordSink& each = {});
+  bool parse(const std::string& text, const std::string& name, std::string* error,
+             const RecordSink& each = {});
 
   const std::string& name() const { return name_; }
   const std::vector<std::string>& header() const { return header_; }

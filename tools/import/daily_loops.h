@@ -3,11 +3,20 @@
 // plug-in's clock has no day of the week, so a loop holds the flights of one
 // chosen day, repeating every 24 hours.
 //
-// An aircraft's flights of the day, in departure order, must each leave from
-// where the one before arrived and not before it arrived, and the last must
-// bring the aircraft back to where the first leaves, before that flight
-// leaves again the next day. A flight that breaks the chain is reported
-// with its record and left out; nothing is moved or retimed.
+// The flights of one fleet (the aircraft of one operator and type; without
+// an operator, the aircraft of one registration) are interchangeable: a
+// departure may follow any of the fleet's arrivals at its airport, once the
+// arriving aircraft has taxied in (kTaxiInAllowanceSeconds after the
+// arrival) and stood its minimum turnaround. Which flights are kept is a
+// circulation on each fleet's day, solved as a minimum-cost flow: every
+// flight that can be part of a rotation is kept, with as few aircraft as
+// that needs. The rotations are then cut into aircraft: each loop must
+// bring its aircraft back to where its first flight leaves, before that
+// flight leaves again the next day. A loop follows the timetable's
+// registration where its flights are that registration's; else it gets a
+// registration made from the fleet's. A flight that no loop can take is
+// reported with its record and the reason, and left out; nothing is moved
+// or retimed.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +29,10 @@
 
 namespace velmor::import {
 
+// From the arrival (the pattern start) to the end of the taxi-in: the
+// pattern to touchdown, the roll-out and a taxi-in to a stand.
+constexpr std::uint32_t kTaxiInAllowanceSeconds = 450 + 600;
+
 struct LoopLeg {
   const ScheduledFlight* flight = nullptr;
   const world::ResolvedAirport* from = nullptr;
@@ -29,18 +42,38 @@ struct LoopLeg {
   // packed file holds it: the flight's given arrival, or the earliest one.
   std::int64_t arrival = 0;
   bool arrivalGiven = false;
+  // On the same line: when the aircraft may leave again (the arrival, the
+  // taxi-in allowance and the minimum turnaround of its size).
+  std::int64_t ready = 0;
 };
 
 struct DailyLoop {
-  const ScheduledAircraft* aircraft = nullptr;
-  std::vector<LoopLeg> legs;
+  const ScheduledAircraft* aircraft = nullptr;  // the title and speed it flies by
+  std::string registration;                     // the aircraft's, or one made for the loop
+  bool registrationMade = false;
+  std::vector<LoopLeg> legs;  // in departure order from the first of the day
 };
+
+// Why flights of the day were left out.
+enum class LeftOutReason : std::uint8_t {
+  UnknownAirport,  // an airport the tables do not have
+  TooLong,         // the flight and its turnaround take a day or more
+  NoAircraft,      // no aircraft flies the key the flight names
+  NoReturn,        // no flight of the fleet brings an aircraft back to fly it again
+  LongRotation,    // no flights of the fleet bring its aircraft back within a day
+  LoopsTaken,      // there is a way back within a day, but its flights are in other loops
+};
+constexpr int kLeftOutReasons = 6;
+// "an unknown airport", ...: the summary's words.
+const char* leftOutReasonName(LeftOutReason reason);
 
 struct DailyLoops {
   int day = 0;                   // 0 Monday .. 6 Sunday
   bool busiest = false;          // the day was chosen as the one with most flights
   std::size_t flightsOfDay = 0;  // flights of the timetable that fly that day
   std::size_t leftOut = 0;       // of those, the ones reported and left out
+  std::size_t leftOutBy[kLeftOutReasons] = {};
+  std::size_t registrationsMade = 0;  // loops given a registration of their own
   std::vector<DailyLoop> loops;
 };
 

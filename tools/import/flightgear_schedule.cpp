@@ -159,11 +159,14 @@ class FileReader {
       warning(name, "holds no <trafficlist>; left out");
       return false;
     }
-    auto where = [&](const pugi::xml_node& node) {
-      return name + ": line " + std::to_string(lines.lineOf(node.offset_debug()));
+    auto lineOf = [&](const pugi::xml_node& node) {
+      return static_cast<std::uint32_t>(lines.lineOf(node.offset_debug()));
     };
+    auto where = [&](const pugi::xml_node& node) { return name + ": line " + std::to_string(lineOf(node)); };
+    timetable_->files.push_back(name);
+    const auto file = static_cast<std::uint32_t>(timetable_->files.size() - 1);
     for (const pugi::xml_node& node : list.children("aircraft")) aircraft(node, where(node));
-    for (const pugi::xml_node& node : list.children("flight")) flight(node, where(node));
+    for (const pugi::xml_node& node : list.children("flight")) flight(node, where(node), file, lineOf(node));
     return true;
   }
 
@@ -178,7 +181,9 @@ class FileReader {
     a.chainKey = textOf(node, "required-aircraft");
     a.registration = textOf(node, "registration");
     a.homePort = textOf(node, "home-port");
+    a.operatorCode = textOf(node, "airline");
     const std::string type = textOf(node, "actype");
+    a.typeCode = type;
     if (a.chainKey.empty()) {
       warning(where, "aircraft without <required-aircraft> is flown by no flight; left out");
       return;
@@ -187,8 +192,11 @@ class FileReader {
       warning(where, problem + "; the aircraft is left out");
       return;
     }
-    const AircraftType* known = type.empty() ? nullptr : types_.find(type);
-    a.title = known != nullptr && !known->title.empty() ? known->title : type;
+    const AircraftType known = type.empty() ? AircraftType{} : types_.lookup(type);
+    a.title = !known.title.empty() ? known.title : type;
+    a.titleIsTypeCode = known.title.empty();
+    a.size = known.size;
+    a.spanFeet = known.spanFeet;
     if (a.title.empty()) {
       warning(where, "aircraft without <actype> has no title; left out");
       return;
@@ -197,16 +205,16 @@ class FileReader {
       warning(where, problem + "; the aircraft is left out");
       return;
     }
-    a.cruiseKnots = known != nullptr && known->cruiseKnots > 0
-                        ? known->cruiseKnots
-                        : cruiseKnotsOfClass(textOf(node, "performance-class"));
+    a.cruiseKnots =
+        known.cruiseKnots > 0 ? known.cruiseKnots : cruiseKnotsOfClass(textOf(node, "performance-class"));
     timetable_->aircraft.push_back(a);
   }
 
-  void flight(const pugi::xml_node& node, const std::string& where) {
+  void flight(const pugi::xml_node& node, const std::string& where, std::uint32_t file, std::uint32_t line) {
     auto leftOut = [&](const std::string& message) { warning(where, message + "; the flight is left out"); };
     ScheduledFlight f;
-    f.where = where;
+    f.file = file;
+    f.line = line;
     f.chainKey = textOf(node, "required-aircraft");
     f.from = textOf(node.child("departure"), "port");
     f.to = textOf(node.child("arrival"), "port");

@@ -25,9 +25,10 @@ struct FlightGearReadSummary {
 };
 
 // Reads every .xml file under `directory` (in name order) into `timetable`.
-// An aircraft's title and speed come from the type table by its type code,
-// else the type code is the title and the speed follows its performance
-// class. False with `error` when `directory` is not a folder.
+// An aircraft's title, speed and size come from the type table by its type
+// code, or from the built-in table of common designators; else the type
+// code is the title and the speed follows its performance class. False with `error` when `directory` is not a
+// folder.
 bool readFlightGearSchedules(const std::string& directory, const AircraftTypeTable& types,
                              Timetable* timetable, FlightGearReadSummary* summary, std::string* error,
                              std::vector<world::Diagnostic>* diagnostics);

@@ -49,7 +49,8 @@ class WorldBuilder {
     if (world_.aircraft.size() >= kAircraftIds) return std::nullopt;
     const auto id = static_cast<std::uint16_t>(world_.aircraft.size());
     aircraftIds_.emplace(key, id);
-    world_.aircraft.push_back({id, aircraft.title, aircraft.cruiseKnots, std::nullopt, std::nullopt});
+    world_.aircraft.push_back({id, aircraft.title, aircraft.cruiseKnots, aircraft.size, aircraft.spanFeet});
+    if (aircraft.titleIsTypeCode) summary_->typeCodeTitles.push_back(aircraft.title);
     return id;
   }
 
@@ -76,7 +77,7 @@ class WorldBuilder {
       }
       world::FlightPlanDef plan;
       plan.id = id++;
-      plan.registration = loop.aircraft->registration;
+      plan.registration = loop.registration;
       plan.aircraftId = *aircraft;
       plan.periodHours = kDailyPeriodHours;
       for (const LoopLeg& leg : loop.legs) {
@@ -152,6 +153,8 @@ world::WorldSource buildImportedWorld(const Timetable& timetable, const AirportT
   summary->busiestDay = loops.busiest;
   summary->flightsOfDay = loops.flightsOfDay;
   summary->flightsLeftOut = loops.leftOut;
+  std::copy(std::begin(loops.leftOutBy), std::end(loops.leftOutBy), std::begin(summary->flightsLeftOutBy));
+  summary->registrationsMade = loops.registrationsMade;
   builder.plans(loops);
   if (options.taxiPaths) builder.planAirports(options.airports);
   return builder.take();

@@ -29,6 +29,8 @@ struct ImportSummary {
   std::size_t flightsRead = 0;
   std::size_t flightsOfDay = 0;
   std::size_t flightsLeftOut = 0;
+  std::size_t flightsLeftOutBy[kLeftOutReasons] = {};  // by LeftOutReason
+  std::size_t registrationsMade = 0;
   std::size_t plans = 0;
   std::size_t legs = 0;
   std::size_t airports = 0;
@@ -36,6 +38,8 @@ struct ImportSummary {
   std::size_t stands = 0;
   std::vector<std::string> airportsWithoutRunway;
   planning::AirportPlanSummary planned;  // runways, slots and stands
+  // Titles of the world that are bare type codes (no type table title).
+  std::vector<std::string> typeCodeTitles;
 };
 
 // The cruise altitude of a leg the timetable gives none: low for slow

@@ -26,6 +26,11 @@ bool twoDigits(const std::string& text, std::size_t at, int* value) {
 
 }  // namespace
 
+std::string Timetable::where(const ScheduledFlight& flight) const {
+  const std::string& file = flight.file < files.size() ? files[flight.file] : std::string();
+  return file + ": line " + std::to_string(flight.line);
+}
+
 std::string registrationProblem(const std::string& registration) {
   const std::string shown = "registration \"" + output::printableText(registration) + "\"";
   if (registration.empty() || registration.size() > kRegistrationBytes) {

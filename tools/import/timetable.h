@@ -4,9 +4,12 @@
 // are UTC seconds of the day; days of the week are a mask, bit 0 Monday to
 // bit 6 Sunday.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "world/aircraft_size.h"
 
 namespace velmor::import {
 
@@ -17,16 +20,27 @@ struct ScheduledAircraft {
   std::string where;     // the record that defines it, for reports
   std::string chainKey;  // flights with this key are flown by the aircraft with it
   std::string registration;
-  std::string title;  // the model title the host creates objects by
+  std::string title;             // the model title the host creates objects by
+  bool titleIsTypeCode = false;  // no title was given: the type code stands in
   std::uint16_t cruiseKnots = 0;
   // Where the aircraft is based, when the timetable says: of several
   // aircraft of one key, one based where a flight leaves starts its day
   // there first.
   std::string homePort;
+  // The aircraft of one operator, type, title and speed are one fleet, whose
+  // flights any of them may fly; without an operator an aircraft is a fleet
+  // of its own.
+  std::string operatorCode;
+  std::string typeCode;
+  // From the type table; unset, the class follows from the cruise speed.
+  std::optional<world::SizeClass> size;
+  std::optional<double> spanFeet;
 };
 
 struct ScheduledFlight {
-  std::string where;  // "FILE: line N"
+  // The record, for reports: a line of one of the timetable's files.
+  std::uint32_t file = 0;  // into Timetable::files
+  std::uint32_t line = 0;
   std::string chainKey;
   std::string from;  // airport codes as written
   std::string to;
@@ -38,7 +52,12 @@ struct ScheduledFlight {
 
 struct Timetable {
   std::vector<ScheduledAircraft> aircraft;
-  std::vector<ScheduledFlight> flights;
+  // A deque: a large timetable grows without a copy of all its flights.
+  std::deque<ScheduledFlight> flights;
+  std::vector<std::string> files;  // the files the flights were read from
+
+  // "FILE: line N" of a flight.
+  std::string where(const ScheduledFlight& flight) const;
 };
 
 // "Mon" .. "Sun" for day 0 .. 6.

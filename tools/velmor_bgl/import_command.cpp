@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ void printDiagnostics(std::vector<Diagnostic> diagnostics, bool verbose) {
 
 enum class Source { kTimetable, kFlightGear };
 
-int runImport(Source source, const ImportCommandOptions& options) {
+int importWorld(Source source, const ImportCommandOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<Diagnostic> diagnostics;
   std::string error;
@@ -105,16 +106,39 @@ int runImport(Source source, const ImportCommandOptions& options) {
       "week, so every day shows this one\n",
       import::dayName(summary.day), summary.busiestDay ? "the busiest day" : "as asked", summary.flightsOfDay,
       summary.flightsLeftOut);
+  if (summary.flightsLeftOut > 0) {
+    std::string reasons;
+    for (int r = 0; r < import::kLeftOutReasons; ++r) {
+      if (summary.flightsLeftOutBy[r] == 0) continue;
+      reasons += std::string(reasons.empty() ? "" : ", ") + std::to_string(summary.flightsLeftOutBy[r]) +
+                 " for " + import::leftOutReasonName(static_cast<import::LeftOutReason>(r));
+    }
+    std::printf("left out: %s\n", reasons.c_str());
+  }
+  if (summary.registrationsMade > 0) {
+    std::printf("%zu loops more than the timetable has aircraft for, given registrations of their own\n",
+                summary.registrationsMade);
+  }
   std::fflush(stdout);
   if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
   if (!output::writeWholeFile(options.output, world::worldToJson(world), &error)) return fail(error);
   printDiagnostics(diagnostics, options.verbose);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
-      "wrote %s: %zu airports, %zu aircraft, %zu flight plans (%zu legs), %zu taxi paths at %zu airports "
+      "wrote %s: %zu airports, %zu aircraft types, %zu flight plans (%zu legs), %zu taxi paths at %zu "
+      "airports "
       "(%zu stands) in %.2f s\n",
       options.output.c_str(), world.airports.size(), world.aircraft.size(), world.flightPlans.size(),
       summary.legs, world.taxiPaths.size(), summary.airportsWithPaths, summary.stands, seconds);
+  if (!summary.typeCodeTitles.empty()) {
+    std::string some;
+    for (std::size_t i = 0; i < summary.typeCodeTitles.size() && i < 5; ++i)
+      some += (i == 0 ? "" : ", ") + summary.typeCodeTitles[i];
+    std::printf(
+        "%zu of the aircraft titles are type codes (%s%s), no installed models' titles: map them to models "
+        "with the world's titleMap (docs/world-format.md), or give titles with --types\n",
+        summary.typeCodeTitles.size(), some.c_str(), summary.typeCodeTitles.size() > 5 ? ", ..." : "");
+  }
   if (importOptions.taxiPaths) printSlotMoves(summary.planned, options.verbose);
   if (importOptions.taxiPaths && options.runways.empty()) {
     std::printf("no runway table (--runways), so no taxi paths: check reports every leg\n");
@@ -125,6 +149,20 @@ int runImport(Source source, const ImportCommandOptions& options) {
                 output::printableText(list).c_str());
   }
   return diagnostics.empty() ? kExitClean : kExitLeftOut;
+}
+
+// Memory running out is said as such, with nothing written, rather than
+// ending the process.
+int runImport(Source source, const ImportCommandOptions& options) {
+  try {
+    return importWorld(source, options);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr,
+                 "%s: not imported, nothing written: out of memory (the import holds the timetable's "
+                 "flights and the world it writes; give it more memory, or split the timetable)\n",
+                 options.input.c_str());
+    return kExitErrors;
+  }
 }
 
 void addCommonOptions(CLI::App* command, ImportCommandOptions& options) {

@@ -132,11 +132,14 @@ FlownRoute flownRouteOf(const ResolvedAirport& from, const ResolvedAirport& to,
       static_cast<double>(to.elevationMetres) * kFeetPerMetre - kElevationCorrectionFeet;
   const double cruiseAltitude = static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100);
   HostPosition start = flownStartWithoutPath(from.point, fromElevation);
+  double climbHeading = 0.0;
+  const double* startHeading = nullptr;
   if (departurePath != nullptr && !departurePath->nodes.empty()) {
     const HostPosition stand{departurePath->originLatitude, departurePath->originLongitude, 0.0};
-    start =
-        departurePhaseEnd(stand, departurePath->nodes, departurePath->letter,
-                          static_cast<float>(fromElevation), cruiseAltitude, to.point, &offsetOnEllipsoid);
+    start = departurePhaseEnd(stand, departurePath->nodes, departurePath->letter,
+                              static_cast<float>(fromElevation), cruiseAltitude, to.point, &offsetOnEllipsoid,
+                              &climbHeading);
+    startHeading = &climbHeading;
   }
   const DistanceAndCourse route = computeDistanceAndCourse(from.point, to.point);
   HostPosition end =
@@ -149,9 +152,9 @@ FlownRoute flownRouteOf(const ResolvedAirport& from, const ResolvedAirport& to,
     downwind = arrivalPath->nodes.front().heading - kPi;
     endHeading = &downwind;
   }
-  return planFlownRoute(
-      flownLegBetween(start, end, altitudeHundreds, cruiseSpeed, departure, arrival, endHeading),
-      &offsetOnEllipsoid);
+  return planFlownRoute(flownLegBetween(start, end, altitudeHundreds, cruiseSpeed, departure, arrival,
+                                        endHeading, startHeading),
+                        &offsetOnEllipsoid);
 }
 
 bool PlanTrack::build(const ResolvedWorld& world, const ResolvedPlan& plan, std::string* problem) {
@@ -568,6 +571,12 @@ std::int64_t PlanTrack::enRouteRunBisecting(std::size_t i, std::int64_t t, std::
   // one.
   const TimedLeg& leg = legs_[i];
   const bool flown = profile_ == FlightProfile::kFlown;
+  if (flown && leg.flown.departs) {
+    // The departure's arc turns: second by second while on it.
+    const std::int64_t turned =
+        leg.flown.leg.startTime + static_cast<std::int64_t>(std::ceil(leg.flown.departSeconds));
+    if (t < turned) return std::min(safe, std::max<std::int64_t>(1, std::min(turned, end) - t));
+  }
   if (flown && (leg.flown.joins || leg.flown.holdTurnRate > 0.0)) {
     // The join and a hold turn: no tile holds every second between two it
     // is met at.
@@ -576,15 +585,15 @@ std::int64_t PlanTrack::enRouteRunBisecting(std::size_t i, std::int64_t t, std::
     if (t >= turning) return safe;
     end = std::min(end, turning);
   }
-  const double phi = flown ? leg.flown.leg.start.latitude : leg.from->point.latitude;
+  const double phi = flown ? leg.flown.circleStart.latitude : leg.from->point.latitude;
   const double course = flown ? leg.flown.course : leg.routeCourse;
   const double speed = flown ? static_cast<double>(leg.flown.speed) : static_cast<double>(cruiseSpeed_);
   double vertexArc = std::atan2(std::cos(phi) * std::cos(course), std::sin(phi));
   if (vertexArc < 0.0) vertexArc += kPi;
   const double vertexSeconds = vertexArc * 10800.0 / kPi * kFeetPerNauticalMile / speed;
-  const double vertexTime =
-      static_cast<double>(flown ? leg.flown.leg.startTime : leg.departure + kEnRouteDelaySeconds) +
-      vertexSeconds;
+  const double vertexTime = (flown ? static_cast<double>(leg.flown.leg.startTime) + leg.flown.departSeconds
+                                   : static_cast<double>(leg.departure + kEnRouteDelaySeconds)) +
+                            vertexSeconds;
   constexpr double kAroundTheVertex = 3.0;
   if (std::isfinite(vertexTime) && vertexTime + kAroundTheVertex > static_cast<double>(t) &&
       vertexTime - kAroundTheVertex < static_cast<double>(end)) {

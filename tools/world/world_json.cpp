@@ -479,84 +479,126 @@ bool readWorldFile(const std::string& path, WorldSource* world, std::vector<Diag
   return ok;
 }
 
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+// One array of the root object, written item by item as the whole
+// document's dump with an indent of 2 would write it: a large world is
+// never held as one JSON tree.
+class ArrayWriter {
+ public:
+  ArrayWriter(std::string* out, const char* key, bool first) : out_(out) {
+    *out_ += first ? "" : ",\n";
+    *out_ += std::string("  \"") + key + "\": [";
+  }
+  void add(const OrderedJson& item) {
+    *out_ += empty_ ? "\n" : ",\n";
+    empty_ = false;
+    const std::string text = output::jsonText(item, 2);
+    std::size_t from = 0;
+    while (from <= text.size()) {
+      const std::size_t end = std::min(text.find('\n', from), text.size());
+      *out_ += "    ";
+      out_->append(text, from, end - from);
+      if (end < text.size()) *out_ += '\n';
+      from = end + 1;
+    }
+  }
+  ~ArrayWriter() { *out_ += empty_ ? "]" : "\n  ]"; }
+  ArrayWriter(const ArrayWriter&) = delete;
+  ArrayWriter& operator=(const ArrayWriter&) = delete;
+
+ private:
+  std::string* out_;
+  bool empty_ = true;
+};
+
+}  // namespace
+
 std::string worldToJson(const WorldSource& world) {
   // Keys in the order a person reads them.
-  using json = nlohmann::ordered_json;
-  json root = json::object();
-  if (world.flightProfile == FlightProfile::kWritten) root["flightProfile"] = "written";
-  json airports = json::array();
-  for (const AirportDef& a : world.airports) {
-    json airport = {{"icao", a.icao},
-                    {"latitude", a.latitudeDegrees},
-                    {"longitude", a.longitudeDegrees},
-                    {"elevation", a.elevationMetres}};
-    if (!a.runways.empty()) {
-      json runways = json::array();
-      for (const RunwayDef& r : a.runways) {
-        json runway = {{"ends", {r.low.ident, r.high.ident}},
-                       {"from", {r.low.latitudeDegrees, r.low.longitudeDegrees}},
-                       {"to", {r.high.latitudeDegrees, r.high.longitudeDegrees}}};
-        if (r.low.displacedThresholdFeet != 0.0 || r.high.displacedThresholdFeet != 0.0)
-          runway["displacedFeet"] = {r.low.displacedThresholdFeet, r.high.displacedThresholdFeet};
-        runways.push_back(runway);
+  using json = OrderedJson;
+  std::string out = "{\n";
+  if (world.flightProfile == FlightProfile::kWritten) out += "  \"flightProfile\": \"written\",\n";
+  {
+    ArrayWriter airports(&out, "airports", true);
+    for (const AirportDef& a : world.airports) {
+      json airport = {{"icao", a.icao},
+                      {"latitude", a.latitudeDegrees},
+                      {"longitude", a.longitudeDegrees},
+                      {"elevation", a.elevationMetres}};
+      if (!a.runways.empty()) {
+        json runways = json::array();
+        for (const RunwayDef& r : a.runways) {
+          json runway = {{"ends", {r.low.ident, r.high.ident}},
+                         {"from", {r.low.latitudeDegrees, r.low.longitudeDegrees}},
+                         {"to", {r.high.latitudeDegrees, r.high.longitudeDegrees}}};
+          if (r.low.displacedThresholdFeet != 0.0 || r.high.displacedThresholdFeet != 0.0)
+            runway["displacedFeet"] = {r.low.displacedThresholdFeet, r.high.displacedThresholdFeet};
+          runways.push_back(std::move(runway));
+        }
+        airport["runways"] = std::move(runways);
       }
-      airport["runways"] = runways;
+      if (!a.landingRunways.empty()) airport["landingRunways"] = a.landingRunways;
+      if (!a.takeOffRunways.empty()) airport["takeOffRunways"] = a.takeOffRunways;
+      airports.add(airport);
     }
-    if (!a.landingRunways.empty()) airport["landingRunways"] = a.landingRunways;
-    if (!a.takeOffRunways.empty()) airport["takeOffRunways"] = a.takeOffRunways;
-    airports.push_back(airport);
   }
-  json aircraft = json::array();
-  for (const AircraftDef& a : world.aircraft) {
-    json entry = {{"id", a.id}, {"title", a.title}, {"cruiseKnots", a.cruiseKnots}};
-    if (a.size) entry["size"] = sizeClassName(*a.size);
-    if (a.spanFeet) entry["spanFeet"] = *a.spanFeet;
-    aircraft.push_back(entry);
-  }
-  json plans = json::array();
-  for (const FlightPlanDef& p : world.flightPlans) {
-    json legs = json::array();
-    for (const LegDef& l : p.legs) {
-      json leg = {{"departure", formatScheduleTime(l.departureSeconds, p.periodHours)},
-                  {"arrival",
-                   l.arrivalAuto ? std::string("auto") : formatScheduleTime(l.arrivalSeconds, p.periodHours)},
-                  {"destination", l.destination},
-                  {"altitude", l.altitudeHundreds * 100},
-                  {"taxiPath", l.taxiPathAuto ? json("auto") : json(l.taxiPathNumber)}};
-      if (l.flags != 0) leg["flags"] = l.flags;
-      legs.push_back(leg);
+  {
+    ArrayWriter aircraft(&out, "aircraft", false);
+    for (const AircraftDef& a : world.aircraft) {
+      json entry = {{"id", a.id}, {"title", a.title}, {"cruiseKnots", a.cruiseKnots}};
+      if (a.size) entry["size"] = sizeClassName(*a.size);
+      if (a.spanFeet) entry["spanFeet"] = *a.spanFeet;
+      aircraft.add(entry);
     }
-    json plan = {{"id", p.id},
-                 {"registration", p.registration},
-                 {"aircraft", p.aircraftId},
-                 {"periodHours", p.periodHours}};
-    if (p.trafficPercent != 100) plan["trafficPercent"] = p.trafficPercent;
-    plan["legs"] = legs;
-    plans.push_back(plan);
   }
-  json paths = json::array();
-  for (const TaxiPathDef& t : world.taxiPaths) {
-    json segments = json::array();
-    for (const TaxiSegmentDef& s : t.segments) {
-      json segment = {{"to", {s.to.latitudeDegrees, s.to.longitudeDegrees}}, {"kind", s.kind}};
-      if (s.secondCode != 0) segment["secondCode"] = s.secondCode;
-      if (s.headingRadians) segment["heading"] = *s.headingRadians;
-      if (s.lengthFeet) segment["lengthFeet"] = *s.lengthFeet;
-      segments.push_back(segment);
+  {
+    ArrayWriter plans(&out, "flightPlans", false);
+    for (const FlightPlanDef& p : world.flightPlans) {
+      json legs = json::array();
+      for (const LegDef& l : p.legs) {
+        json leg = {{"departure", formatScheduleTime(l.departureSeconds, p.periodHours)},
+                    {"arrival", l.arrivalAuto ? std::string("auto")
+                                              : formatScheduleTime(l.arrivalSeconds, p.periodHours)},
+                    {"destination", l.destination},
+                    {"altitude", l.altitudeHundreds * 100},
+                    {"taxiPath", l.taxiPathAuto ? json("auto") : json(l.taxiPathNumber)}};
+        if (l.flags != 0) leg["flags"] = l.flags;
+        legs.push_back(std::move(leg));
+      }
+      json plan = {{"id", p.id},
+                   {"registration", p.registration},
+                   {"aircraft", p.aircraftId},
+                   {"periodHours", p.periodHours}};
+      if (p.trafficPercent != 100) plan["trafficPercent"] = p.trafficPercent;
+      plan["legs"] = std::move(legs);
+      plans.add(plan);
     }
-    json path = {{"airport", t.airport},
-                 {"letter", std::string(1, t.letter)},
-                 {"number", t.number},
-                 {"origin", {t.origin.latitudeDegrees, t.origin.longitudeDegrees}},
-                 {"segments", segments}};
-    if (t.standSize) path["standSize"] = sizeClassName(*t.standSize);
-    paths.push_back(path);
   }
-  root["airports"] = airports;
-  root["aircraft"] = aircraft;
-  root["flightPlans"] = plans;
-  root["taxiPaths"] = paths;
-  return output::jsonText(root, 2) + "\n";
+  {
+    ArrayWriter paths(&out, "taxiPaths", false);
+    for (const TaxiPathDef& t : world.taxiPaths) {
+      json segments = json::array();
+      for (const TaxiSegmentDef& s : t.segments) {
+        json segment = {{"to", {s.to.latitudeDegrees, s.to.longitudeDegrees}}, {"kind", s.kind}};
+        if (s.secondCode != 0) segment["secondCode"] = s.secondCode;
+        if (s.headingRadians) segment["heading"] = *s.headingRadians;
+        if (s.lengthFeet) segment["lengthFeet"] = *s.lengthFeet;
+        segments.push_back(std::move(segment));
+      }
+      json path = {{"airport", t.airport},
+                   {"letter", std::string(1, t.letter)},
+                   {"number", t.number},
+                   {"origin", {t.origin.latitudeDegrees, t.origin.longitudeDegrees}},
+                   {"segments", std::move(segments)}};
+      if (t.standSize) path["standSize"] = sizeClassName(*t.standSize);
+      paths.add(path);
+    }
+  }
+  out += "\n}\n";
+  return out;
 }
 
 }  // namespace velmor::world
