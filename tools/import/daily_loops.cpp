@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "data/traffic_file.h"
+#include "type_designators.h"
 #include "world/leg_timing.h"
 #include "world/schedule_time.h"
 
@@ -72,16 +73,27 @@ struct Fleet {
   std::vector<const ScheduledFlight*> flights;  // of the day, in the timetable's order
 };
 
+// The type a fleet flies: the designator the built-in table resolves the
+// code to, so that an operator's spellings of one type ("738", "73H",
+// "B738") chain together; else the code, or without one the title.
+std::string fleetType(const ScheduledAircraft& a) {
+  if (const TypeDesignator* known = findTypeDesignator(a.typeCode)) return known->icao;
+  return a.typeCode.empty() ? a.title : a.typeCode;
+}
+
+// The title is no part of the key: the aircraft of one type may carry
+// different ones, and a loop flies by the title of the aircraft it is named
+// after. The speed and size are, since they time the fleet's flights.
 std::string fleetKey(const ScheduledAircraft& a) {
   if (a.operatorCode.empty()) return std::string(1, '\x01') + a.chainKey;
   const int size = a.size ? static_cast<int>(*a.size) : -1;
-  return a.operatorCode + '\x1f' + a.typeCode + '\x1f' + a.title + '\x1f' + std::to_string(a.cruiseKnots) +
-         '\x1f' + std::to_string(size);
+  return a.operatorCode + '\x1f' + fleetType(a) + '\x1f' + std::to_string(a.cruiseKnots) + '\x1f' +
+         std::to_string(size);
 }
 
 std::string fleetName(const ScheduledAircraft& a) {
   if (a.operatorCode.empty()) return a.chainKey;
-  return a.operatorCode + "/" + (a.typeCode.empty() ? a.title : a.typeCode);
+  return a.operatorCode + "/" + fleetType(a);
 }
 
 // One flight of a fleet, timed, with the airports as the fleet's numbers.
@@ -613,7 +625,7 @@ class LoopBuilder {
 
  private:
   void rotate(const Fleet& fleet) {
-    // The fleet's aircraft are of one title and speed: the first times them.
+    // The fleet's aircraft are of one speed and size: the first times them.
     const ScheduledAircraft& model = *fleet.aircraft.front();
     std::vector<LoopLeg> legs;
     legs.reserve(fleet.flights.size());

@@ -27,9 +27,9 @@ struct ScheduledAircraft {
   // aircraft of one key, one based where a flight leaves starts its day
   // there first.
   std::string homePort;
-  // The aircraft of one operator, type, title and speed are one fleet, whose
-  // flights any of them may fly; without an operator an aircraft is a fleet
-  // of its own.
+  // The aircraft of one operator, type (as the built-in table resolves the
+  // code), speed and size are one fleet, whose flights any of them may fly;
+  // without an operator an aircraft is a fleet of its own.
   std::string operatorCode;
   std::string typeCode;
   // From the type table; unset, the class follows from the cruise speed.
