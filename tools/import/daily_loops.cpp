@@ -655,13 +655,33 @@ class LoopBuilder {
     }
     const int ports = static_cast<int>(portOf.size());
     const Rotations rotations(trips, ports);
-    std::vector<int> all(trips.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    std::vector<std::vector<int>> leaving(static_cast<std::size_t>(ports));
+    for (std::size_t t = 0; t < trips.size(); ++t)
+      leaving[static_cast<std::size_t>(trips[t].from)].push_back(static_cast<int>(t));
+    const std::vector<char> anyTrip(trips.size(), 1);
+    // A trip that no flights of the fleet bring back within a day is in no
+    // daily loop: left out before the circulation, so that it takes no
+    // other trip's way back from it.
+    std::vector<int> all;
+    all.reserve(trips.size());
+    for (std::size_t t = 0; t < trips.size(); ++t) {
+      const int i = static_cast<int>(t);
+      if (!rotations.returnOf(i, leaving, anyTrip).empty()) {
+        all.push_back(i);
+        continue;
+      }
+      leaveOut(*trips[t].leg.flight, LeftOutReason::LongRotation,
+               "no daily loop of \"" + fleet.name +
+                   "\" takes it: with the flights that bring its aircraft back to " +
+                   trips[t].leg.from->icao + " it would need more than a day");
+    }
     const std::vector<int> kept = rotations.circulate(all, kNightEverywhere);
+    std::vector<char> isIn(trips.size(), 0);
+    for (const int t : all) isIn[static_cast<std::size_t>(t)] = 1;
     std::vector<char> isKept(trips.size(), 0);
     for (const int t : kept) isKept[static_cast<std::size_t>(t)] = 1;
     for (std::size_t t = 0; t < trips.size(); ++t) {
-      if (isKept[t] != 0) continue;
+      if (isKept[t] != 0 || isIn[t] == 0) continue;
       leaveOut(*trips[t].leg.flight, LeftOutReason::NoReturn,
                "no aircraft of \"" + fleet.name + "\" can fly it and come back: none is left free at " +
                    trips[t].leg.from->icao + ", or none of the fleet's flights returns from " +
@@ -678,10 +698,6 @@ class LoopBuilder {
       if (uncut.size() >= before) break;
     }
     std::sort(uncut.begin(), uncut.end());
-    std::vector<std::vector<int>> leaving(static_cast<std::size_t>(ports));
-    for (std::size_t t = 0; t < trips.size(); ++t)
-      leaving[static_cast<std::size_t>(trips[t].from)].push_back(static_cast<int>(t));
-    const std::vector<char> anyTrip(trips.size(), 1);
     for (const int t : uncut) {
       const Trip& trip = trips[static_cast<std::size_t>(t)];
       if (rotations.returnOf(t, leaving, anyTrip).empty()) {
