@@ -659,33 +659,42 @@ class LoopBuilder {
     for (std::size_t t = 0; t < trips.size(); ++t)
       leaving[static_cast<std::size_t>(trips[t].from)].push_back(static_cast<int>(t));
     const std::vector<char> anyTrip(trips.size(), 1);
-    // A trip that no flights of the fleet bring back within a day is in no
-    // daily loop: left out before the circulation, so that it takes no
-    // other trip's way back from it.
-    std::vector<int> all;
-    all.reserve(trips.size());
-    for (std::size_t t = 0; t < trips.size(); ++t) {
-      const int i = static_cast<int>(t);
-      if (!rotations.returnOf(i, leaving, anyTrip).empty()) {
-        all.push_back(i);
-        continue;
-      }
-      leaveOut(*trips[t].leg.flight, LeftOutReason::LongRotation,
-               "no daily loop of \"" + fleet.name +
-                   "\" takes it: with the flights that bring its aircraft back to " +
-                   trips[t].leg.from->icao + " it would need more than a day");
-    }
-    const std::vector<int> kept = rotations.circulate(all, kNightEverywhere);
-    std::vector<char> isIn(trips.size(), 0);
-    for (const int t : all) isIn[static_cast<std::size_t>(t)] = 1;
-    std::vector<char> isKept(trips.size(), 0);
-    for (const int t : kept) isKept[static_cast<std::size_t>(t)] = 1;
-    for (std::size_t t = 0; t < trips.size(); ++t) {
-      if (isKept[t] != 0 || isIn[t] == 0) continue;
+    auto noReturn = [&](std::size_t t) {
       leaveOut(*trips[t].leg.flight, LeftOutReason::NoReturn,
                "no aircraft of \"" + fleet.name + "\" can fly it and come back: none is left free at " +
                    trips[t].leg.from->icao + ", or none of the fleet's flights returns from " +
                    trips[t].leg.to->icao);
+    };
+    // A trip that no flights of the fleet bring back within a day is in no
+    // daily loop: left out before the circulation, so that it takes no
+    // other trip's way back. Its reason is no flight back when even a
+    // rotation of any length could not take it.
+    std::vector<int> all, returning;
+    std::vector<char> isReturning(trips.size(), 0);
+    for (std::size_t t = 0; t < trips.size(); ++t) {
+      all.push_back(static_cast<int>(t));
+      if (rotations.returnOf(static_cast<int>(t), leaving, anyTrip).empty()) continue;
+      returning.push_back(static_cast<int>(t));
+      isReturning[t] = 1;
+    }
+    std::vector<char> balanced(trips.size(), 0);
+    if (returning.size() < trips.size()) {
+      for (const int t : rotations.circulate(all, kNightEverywhere))
+        balanced[static_cast<std::size_t>(t)] = 1;
+    }
+    const std::vector<int> kept = rotations.circulate(returning, kNightEverywhere);
+    std::vector<char> isKept(trips.size(), 0);
+    for (const int t : kept) isKept[static_cast<std::size_t>(t)] = 1;
+    for (std::size_t t = 0; t < trips.size(); ++t) {
+      if (isKept[t] != 0) continue;
+      if (isReturning[t] != 0 || balanced[t] == 0) {
+        noReturn(t);
+      } else {
+        leaveOut(*trips[t].leg.flight, LeftOutReason::LongRotation,
+                 "no daily loop of \"" + fleet.name +
+                     "\" takes it: with the flights that bring its aircraft back to " +
+                     trips[t].leg.from->icao + " it would need more than a day");
+      }
     }
     std::vector<std::vector<int>> cycles;
     std::vector<int> uncut;
