@@ -190,6 +190,29 @@ TEST(TimetableImport, AnOperatorsAircraftOfOneTypeCloseLoopsAcrossTheirRegistrat
       "VLM,HB-AAA,E190,LSME,LSZH,11:00\n";
   std::vector<world::Diagnostic> diagnostics;
   EXPECT_TRUE(test::importTimetableText(mixed, &diagnostics).flightPlans.empty());
+  // The type as the built-in table resolves it makes the fleet: "320" and
+  // "a320-214" are the A320's codes, chained with it; the A321, of the
+  // same speed and size, is another type. The fixture's type table times
+  // its "E190" at 430 knots, the built-in one the "E90" at 450: fleets
+  // apart, as their flights are timed apart.
+  const struct {
+    const char* first;
+    const char* middle;
+    std::size_t plans;
+  } spellings[] = {{"A320", "320", 1}, {"A320", "a320-214", 1}, {"A320", "A321", 0}, {"E190", "E90", 0}};
+  for (const auto& c : spellings) {
+    SCOPED_TRACE(c.middle);
+    const std::string first = c.first;
+    const std::string csv = "operator,registration,type,from,to,departure\nVLM,HB-AAA," + first +
+                            ",LSZH,LSZR,07:00\nVLM,HB-BBB," + c.middle + ",LSZR,LSME,09:00\nVLM,HB-AAA," +
+                            first + ",LSME,LSZH,11:00\n";
+    std::vector<world::Diagnostic> found;
+    const world::WorldSource world = test::importTimetableText(csv, &found);
+    ASSERT_EQ(world.flightPlans.size(), c.plans) << test::describe(found);
+    if (c.plans == 0) continue;
+    EXPECT_EQ(route(world.flightPlans[0]), "07:00>LSZR 09:00>LSME 11:00>LSZH");
+    EXPECT_TRUE(found.empty()) << test::describe(found);
+  }
 }
 
 TEST(TimetableImport, LoopsBeyondTheTimetablesAircraftGetRegistrationsOfTheirOwn) {
