@@ -206,11 +206,22 @@ class Planner {
       if (world_.flightProfile == FlightProfile::kFlown) {
         // As the compiler times it: from the climb-out's end to the pattern's start.
         const std::size_t before = j == 0 ? given.legs.size() - 1 : j - 1;
-        const FlownRoute route = world::flownRouteOf(
-            resolved_[static_cast<std::size_t>(from)], resolved_[static_cast<std::size_t>(to)],
-            pathOf(given, before, false), pathOf(given, j, true), leg.altitudeHundreds,
-            knotsToFeetPerSecond(knots->second), seconds, seconds);
-        arrival = world::earliestFlownArrival(seconds, route, code);
+        const world::ResolvedPath* out = pathOf(given, before, false);
+        const world::ResolvedPath* in = pathOf(given, j, true);
+        // The route's length does not depend on when it is flown: worked out
+        // once for each pair of paths, not for every second a slot is tried.
+        const auto key = std::make_tuple(from, to, out, in, leg.altitudeHundreds, knots->second);
+        auto route = routes_.find(key);
+        if (route == routes_.end()) {
+          route =
+              routes_
+                  .emplace(key, world::flownRouteOf(resolved_[static_cast<std::size_t>(from)],
+                                                    resolved_[static_cast<std::size_t>(to)], out, in,
+                                                    leg.altitudeHundreds, knotsToFeetPerSecond(knots->second),
+                                                    seconds, seconds))
+                  .first;
+        }
+        arrival = world::earliestFlownArrival(seconds, route->second, code);
       } else {
         arrival = world::earliestArrival(seconds, resolved_[static_cast<std::size_t>(from)].point,
                                          resolved_[static_cast<std::size_t>(to)].point, knots->second, code);
@@ -278,6 +289,8 @@ class Planner {
   }
 
   void layOut() {
+    // The routes were worked out on the paths of the layout before.
+    routes_.clear();
     for (PlannedAirport& p : planned_) {
       if (p.layout.lanes.empty()) continue;
       p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
@@ -484,6 +497,11 @@ class Planner {
   // The world's own paths, by airport, number and arrival or departure.
   std::map<std::tuple<std::string, std::uint16_t, bool>, world::ResolvedPath> ownPaths_;
   std::map<std::string, world::SourceStands> ownStands_;
+  // Flown routes by airports, paths, cruise altitude and speed.
+  mutable std::map<std::tuple<int, int, const world::ResolvedPath*, const world::ResolvedPath*, std::uint16_t,
+                              std::uint16_t>,
+                   FlownRoute>
+      routes_;
 };
 
 }  // namespace
