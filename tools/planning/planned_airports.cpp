@@ -30,6 +30,9 @@ constexpr int kLayoutRounds = 3;
 // Runways of one airport are numbered this far apart in the slots.
 constexpr int kRunwaysPerAirport = 64;
 
+// Which of a lane's stands a departure is timed from.
+enum class DepartureStand { kFirst, kQuickest, kSlowest };
+
 struct PlannedAirport {
   std::string icao;
   airport::RunwayConfiguration configuration;
@@ -38,6 +41,10 @@ struct PlannedAirport {
   // A stand's paths of each lane, as compiled: the flown route of a flight
   // is the same from and to every stand of a lane.
   std::vector<world::ResolvedPath> laneArrival, laneDeparture;
+  // Of each lane, the departure paths of the stands with the shortest and
+  // the longest taxi-out: the climb-out, and so the arrival, starts sooner
+  // or later by the stand.
+  std::vector<world::ResolvedPath> laneQuickest, laneSlowest;
 };
 
 std::vector<airport::RunwaySurface> surfacesOf(const world::AirportDef& airport) {
@@ -174,14 +181,19 @@ class Planner {
     return it == indexOf_.end() ? nullptr : &planned_[static_cast<std::size_t>(it->second)];
   }
   int indexAt(const std::string& icao) const {
-    const auto it = indexOf_.find(world::normaliseIcao(icao));
+    // Most codes are written as they are kept: found without a copy.
+    auto it = indexOf_.find(icao);
+    if (it == indexOf_.end()) it = indexOf_.find(world::normaliseIcao(icao));
     return it == indexOf_.end() ? -1 : it->second;
   }
 
   double periodOf(const world::FlightPlanDef& plan) const { return plan.periodHours * 3600.0; }
 
-  // The pattern start of leg `j` leaving at `t` (forward time line).
-  double arrivalOf(const world::FlightPlanDef& given, std::size_t j, double t) const {
+  // The pattern start of leg `j` leaving at `t` (forward time line), from
+  // the stand of its lane the paths are compiled from (or the one with the
+  // quickest or slowest taxi-out, by `stand`).
+  double arrivalOf(const world::FlightPlanDef& given, std::size_t j, double t,
+                   DepartureStand stand = DepartureStand::kFirst) const {
     const double period = periodOf(given);
     const world::LegDef& leg = given.legs[j];
     if (!leg.arrivalAuto) {
@@ -206,7 +218,7 @@ class Planner {
       if (world_.flightProfile == FlightProfile::kFlown) {
         // As the compiler times it: from the climb-out's end to the pattern's start.
         const std::size_t before = j == 0 ? given.legs.size() - 1 : j - 1;
-        const world::ResolvedPath* out = pathOf(given, before, false);
+        const world::ResolvedPath* out = pathOf(given, before, false, stand);
         const world::ResolvedPath* in = pathOf(given, j, true);
         // The route's length does not depend on when it is flown: worked out
         // once for each pair of paths, not for every second a slot is tried.
@@ -296,7 +308,13 @@ class Planner {
       p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
       p.laneArrival.assign(p.layout.lanes.size(), {});
       p.laneDeparture.assign(p.layout.lanes.size(), {});
+      p.laneQuickest.assign(p.layout.lanes.size(), {});
+      p.laneSlowest.assign(p.layout.lanes.size(), {});
       std::vector<bool> seen(p.layout.lanes.size(), false);
+      std::vector<double> quickest(p.layout.lanes.size(), 0.0), slowest(p.layout.lanes.size(), 0.0);
+      std::map<std::uint16_t, std::size_t> laneOfNumber;
+      for (const airport::LaidOutStand& stand : p.layout.stands)
+        laneOfNumber.emplace(stand.number, stand.lane);
       for (const airport::LaidOutStand& stand : p.layout.stands) {
         if (seen[stand.lane]) continue;
         seen[stand.lane] = true;
@@ -306,21 +324,41 @@ class Planner {
           (arrival ? p.laneArrival : p.laneDeparture)[stand.lane] = world::resolvePath(path);
         }
       }
+      for (const world::TaxiPathDef& path : p.layout.paths) {
+        if (path.letter == 'A' || path.letter == 'a') continue;
+        const auto lane = laneOfNumber.find(path.number);
+        if (lane == laneOfNumber.end()) continue;
+        const double roll = airport::departureTimesOf(path).takeOffRoll;
+        const std::size_t l = lane->second;
+        if (p.laneQuickest[l].nodes.empty() || roll < quickest[l]) {
+          quickest[l] = roll;
+          p.laneQuickest[l] = world::resolvePath(path);
+        }
+        if (p.laneSlowest[l].nodes.empty() || roll > slowest[l]) {
+          slowest[l] = roll;
+          p.laneSlowest[l] = world::resolvePath(path);
+        }
+      }
     }
   }
 
   // The paths a leg lands on at `icao`, or leaves from there by, as the
   // compiler will give them: a stand of its lane at a planned airport, else
   // its own number's at an airport with paths of its own.
-  const world::ResolvedPath* pathOf(const world::FlightPlanDef& plan, std::size_t leg, bool arrival) const {
+  const world::ResolvedPath* pathOf(const world::FlightPlanDef& plan, std::size_t leg, bool arrival,
+                                    DepartureStand stand = DepartureStand::kFirst) const {
     const int index = indexAt(plan.legs[leg].destination);
     if (index < 0) return nullptr;
     const PlannedAirport& p = planned_[static_cast<std::size_t>(index)];
     if (!p.layout.lanes.empty()) {
       const std::size_t lane = airport::laneOfStay(plan.id, leg, p.layout.lanes.size());
-      const std::vector<world::ResolvedPath>& paths = arrival ? p.laneArrival : p.laneDeparture;
+      const std::vector<world::ResolvedPath>& paths = arrival                              ? p.laneArrival
+                                                      : stand == DepartureStand::kQuickest ? p.laneQuickest
+                                                      : stand == DepartureStand::kSlowest  ? p.laneSlowest
+                                                                                           : p.laneDeparture;
       // Before the first layout there are none yet.
-      if (lane >= paths.size() || paths[lane].nodes.empty()) return nullptr;
+      if (lane >= paths.size() || paths[lane].nodes.empty())
+        return arrival || stand == DepartureStand::kFirst ? nullptr : pathOf(plan, leg, false);
       return &paths[lane];
     }
     std::uint16_t number = plan.legs[leg].taxiPathNumber;
@@ -386,6 +424,13 @@ class Planner {
       }
       const world::FlightPlanDef* given = &plan;
       s.arrivalOf = [this, given](std::size_t leg, double t) { return arrivalOf(*given, leg, t); };
+      // The compiler times an arrival from the stand it gives the aircraft,
+      // any of its lane's: every second it may come to is kept for it.
+      s.patternStartsOf = [this, given](std::size_t leg, double t) {
+        const double a = arrivalOf(*given, leg, t, DepartureStand::kQuickest);
+        const double b = arrivalOf(*given, leg, t, DepartureStand::kSlowest);
+        return std::make_pair(std::min(a, b), std::max(a, b));
+      };
       const double period = s.periodSeconds;
       s.departureAtOrAfter = [period](double t) { return departureAtOrAfter(t, period); };
       // A move never makes a flight land across the end of the period when
