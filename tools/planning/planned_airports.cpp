@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "airport/airport_layout.h"
 #include "airport/airport_rules.h"
@@ -189,6 +190,31 @@ class Planner {
 
   double periodOf(const world::FlightPlanDef& plan) const { return plan.periodHours * 3600.0; }
 
+  // The flown route of leg `j` (its departure time aside), or none where
+  // an airport or the aircraft's speed is missing.
+  const FlownRoute* flownRouteOf(const world::FlightPlanDef& given, std::size_t j,
+                                 DepartureStand stand) const {
+    const std::size_t before = j == 0 ? given.legs.size() - 1 : j - 1;
+    const int from = indexAt(given.legs[before].destination);
+    const int to = indexAt(given.legs[j].destination);
+    const auto knots = knotsOf_.find(given.aircraftId);
+    if (from < 0 || to < 0 || knots == knotsOf_.end()) return nullptr;
+    const world::ResolvedPath* out = pathOf(given, before, false, stand);
+    const world::ResolvedPath* in = pathOf(given, j, true);
+    const auto key = std::make_tuple(from, to, out, in, given.legs[j].altitudeHundreds, knots->second);
+    auto route = routes_.find(key);
+    if (route == routes_.end()) {
+      // Its length does not depend on when it is flown.
+      route = routes_
+                  .emplace(key, world::flownRouteOf(resolved_[static_cast<std::size_t>(from)],
+                                                    resolved_[static_cast<std::size_t>(to)], out, in,
+                                                    given.legs[j].altitudeHundreds,
+                                                    knotsToFeetPerSecond(knots->second), 0, 0))
+                  .first;
+    }
+    return &route->second;
+  }
+
   // The pattern start of leg `j` leaving at `t` (forward time line), from
   // the stand of its lane the paths are compiled from (or the one with the
   // quickest or slowest taxi-out, by `stand`).
@@ -206,11 +232,27 @@ class Planner {
       const double packed = decodePackedTime(world::packScheduleTime(a - k * period, code));
       return k * period + packed + (packed + period / 2.0 < a - k * period ? period : 0.0);
     }
-    const int from = indexAt(given.legs[j == 0 ? given.legs.size() - 1 : j - 1].destination);
-    const int to = indexAt(leg.destination);
     const double k = std::floor(t / period);
     const double within = t - k * period;
     const auto code = world::periodCodeOfHours(given.periodHours).value_or(6);
+    if (world_.flightProfile == FlightProfile::kFlown) {
+      // The slots ask for the same legs again and again: their routes kept
+      // by leg, found without the airports' and paths' look-ups.
+      const LegKey key{&given, j, stand};
+      auto found = legRoutes_.find(key);
+      if (found == legRoutes_.end()) found = legRoutes_.emplace(key, flownRouteOf(given, j, stand)).first;
+      if (found->second != nullptr) {
+        const auto seconds = static_cast<std::uint32_t>(std::llround(within));
+        const std::optional<world::LegArrival> arrival =
+            world::earliestFlownArrival(seconds, *found->second, code);
+        if (!arrival) return t + kEnRouteDelaySeconds;
+        double a = k * period + arrival->seconds;
+        while (a < t) a += period;
+        return a;
+      }
+    }
+    const int from = indexAt(given.legs[j == 0 ? given.legs.size() - 1 : j - 1].destination);
+    const int to = indexAt(leg.destination);
     const auto knots = knotsOf_.find(given.aircraftId);
     std::optional<world::LegArrival> arrival;
     if (from >= 0 && to >= 0 && knots != knotsOf_.end()) {
@@ -256,6 +298,7 @@ class Planner {
   // The stays of every plan at its legs' destinations, by airport and
   // lane and size; true when some lane needs more stands than it has.
   bool countStands() {
+    legRoutes_.clear();
     std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<airport::StandStay>> stays;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       const double period = periodOf(plan);
@@ -303,6 +346,7 @@ class Planner {
   void layOut() {
     // The routes were worked out on the paths of the layout before.
     routes_.clear();
+    legRoutes_.clear();
     for (PlannedAirport& p : planned_) {
       if (p.layout.lanes.empty()) continue;
       p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
@@ -380,6 +424,7 @@ class Planner {
   }
 
   void mend() {
+    legRoutes_.clear();
     std::vector<airport::SlotPlan> plans;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       airport::SlotPlan s;
@@ -520,6 +565,7 @@ class Planner {
     world_.flightPlans = std::move(kept);
     given_ = std::move(keptGiven);
     summary_->slots.loopsNotClosing.clear();
+    legRoutes_.clear();
   }
 
  public:
@@ -542,6 +588,20 @@ class Planner {
   // The world's own paths, by airport, number and arrival or departure.
   std::map<std::tuple<std::string, std::uint16_t, bool>, world::ResolvedPath> ownPaths_;
   std::map<std::string, world::SourceStands> ownStands_;
+  // Flown routes by plan (as it stands while they are asked for), leg and stand.
+  struct LegKey {
+    const world::FlightPlanDef* plan;
+    std::size_t leg;
+    DepartureStand stand;
+    bool operator==(const LegKey& o) const { return plan == o.plan && leg == o.leg && stand == o.stand; }
+  };
+  struct LegKeyHash {
+    std::size_t operator()(const LegKey& k) const {
+      return std::hash<const void*>()(k.plan) ^ (k.leg * 0x9e3779b97f4a7c15ULL) ^
+             (static_cast<std::size_t>(k.stand) << 1);
+    }
+  };
+  mutable std::unordered_map<LegKey, const FlownRoute*, LegKeyHash> legRoutes_;
   // Flown routes by airports, paths, cruise altitude and speed.
   mutable std::map<std::tuple<int, int, const world::ResolvedPath*, const world::ResolvedPath*, std::uint16_t,
                               std::uint16_t>,
