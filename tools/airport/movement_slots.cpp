@@ -58,7 +58,9 @@ class Slots {
     const SlotLeg& leg = plan.legs[legIndex];
     const double arrival = plan.arrivalOf(legIndex, t);
     const std::pair<double, long> seconds = patternSeconds(plan, legIndex, t, arrival);
-    for (const double rep : repetitions(plan)) {
+    const int repeats = repetitions(plan);
+    for (int r = 0; r < repeats; ++r) {
+      const double rep = r * plan.periodSeconds;
       const double dep = onDay(t + rep);
       if (departures_.count({leg.fromAirport, secondOfDay(dep)}) != 0)
         return fail(broken, SlotRule::StandLeaving);
@@ -87,7 +89,9 @@ class Slots {
     const SlotLeg& leg = plan.legs[legIndex];
     const double arrival = plan.arrivalOf(legIndex, t);
     const std::pair<double, long> seconds = patternSeconds(plan, legIndex, t, arrival);
-    for (const double rep : repetitions(plan)) {
+    const int repeats = repetitions(plan);
+    for (int r = 0; r < repeats; ++r) {
+      const double rep = r * plan.periodSeconds;
       const double dep = onDay(t + rep);
       departures_.insert({leg.fromAirport, secondOfDay(dep)});
       const double a = onDay(arrival + rep);
@@ -125,12 +129,10 @@ class Slots {
     return {first, static_cast<long>(last - first)};
   }
 
-  static std::vector<double> repetitions(const SlotPlan& plan) {
-    std::vector<double> out{0.0};
-    if (plan.periodSeconds > 0.0 && plan.periodSeconds < kDaySeconds) {
-      for (double r = plan.periodSeconds; r < kDaySeconds; r += plan.periodSeconds) out.push_back(r);
-    }
-    return out;
+  // How often a plan repeats within the day.
+  static int repetitions(const SlotPlan& plan) {
+    if (!(plan.periodSeconds > 0.0) || plan.periodSeconds >= kDaySeconds) return 1;
+    return static_cast<int>(std::ceil(kDaySeconds / plan.periodSeconds));
   }
 
   bool takeOffFits(int runway, double entry, double roll, double lift, double spread,

@@ -355,7 +355,6 @@ class Planner {
       p.laneQuickest.assign(p.layout.lanes.size(), {});
       p.laneSlowest.assign(p.layout.lanes.size(), {});
       std::vector<bool> seen(p.layout.lanes.size(), false);
-      std::vector<double> quickest(p.layout.lanes.size(), 0.0), slowest(p.layout.lanes.size(), 0.0);
       std::map<std::uint16_t, std::size_t> laneOfNumber;
       for (const airport::LaidOutStand& stand : p.layout.stands)
         laneOfNumber.emplace(stand.number, stand.lane);
@@ -372,16 +371,9 @@ class Planner {
         if (path.letter == 'A' || path.letter == 'a') continue;
         const auto lane = laneOfNumber.find(path.number);
         if (lane == laneOfNumber.end()) continue;
-        const double roll = airport::departureTimesOf(path).takeOffRoll;
-        const std::size_t l = lane->second;
-        if (p.laneQuickest[l].nodes.empty() || roll < quickest[l]) {
-          quickest[l] = roll;
-          p.laneQuickest[l] = world::resolvePath(path);
-        }
-        if (p.laneSlowest[l].nodes.empty() || roll > slowest[l]) {
-          slowest[l] = roll;
-          p.laneSlowest[l] = world::resolvePath(path);
-        }
+        const airport::LaneTimes& times = p.layout.laneTimes[lane->second];
+        if (path.number == times.quickestStand) p.laneQuickest[lane->second] = world::resolvePath(path);
+        if (path.number == times.slowestStand) p.laneSlowest[lane->second] = world::resolvePath(path);
       }
     }
   }
