@@ -57,19 +57,15 @@ class Slots {
   bool fits(const SlotPlan& plan, std::size_t legIndex, double t, SlotRule* broken) const {
     const SlotLeg& leg = plan.legs[legIndex];
     const double arrival = plan.arrivalOf(legIndex, t);
-    const std::pair<double, long> seconds = patternSeconds(plan, legIndex, t, arrival);
     const int repeats = repetitions(plan);
-    for (int r = 0; r < repeats; ++r) {
-      const double rep = r * plan.periodSeconds;
+    for (int k = 0; k < repeats; ++k) {
+      const double rep = k * plan.periodSeconds;
       const double dep = onDay(t + rep);
       if (departures_.count({leg.fromAirport, secondOfDay(dep)}) != 0)
         return fail(broken, SlotRule::StandLeaving);
       const double a = onDay(arrival + rep);
-      for (long s = 0; s <= seconds.second; ++s) {
-        if (patternStarts_.count({leg.toAirport, secondOfDay(a + seconds.first + static_cast<double>(s))}) !=
-            0)
-          return fail(broken, SlotRule::PatternStart);
-      }
+      if (patternStarts_.count({leg.toAirport, secondOfDay(a)}) != 0)
+        return fail(broken, SlotRule::PatternStart);
       if (leg.takeOffRunway >= 0) {
         const double entry = dep + leg.runwayEntry, roll = dep + leg.takeOffRoll, lift = dep + leg.liftOff;
         SlotRule r{};
@@ -82,6 +78,16 @@ class Slots {
         if (!landingFits(leg.landingRunway, td, leg.runwayTime, &r)) return fail(broken, r);
       }
     }
+    // The other seconds its pattern may start at, last: they take working out.
+    const std::pair<double, long> seconds = patternSeconds(plan, legIndex, t, arrival);
+    for (int k = 0; k < repeats && seconds.second > 0; ++k) {
+      const double a = onDay(arrival + k * plan.periodSeconds);
+      for (long s = 0; s <= seconds.second; ++s) {
+        if (patternStarts_.count({leg.toAirport, secondOfDay(a + seconds.first + static_cast<double>(s))}) !=
+            0)
+          return fail(broken, SlotRule::PatternStart);
+      }
+    }
     return true;
   }
 
@@ -90,8 +96,8 @@ class Slots {
     const double arrival = plan.arrivalOf(legIndex, t);
     const std::pair<double, long> seconds = patternSeconds(plan, legIndex, t, arrival);
     const int repeats = repetitions(plan);
-    for (int r = 0; r < repeats; ++r) {
-      const double rep = r * plan.periodSeconds;
+    for (int k = 0; k < repeats; ++k) {
+      const double rep = k * plan.periodSeconds;
       const double dep = onDay(t + rep);
       departures_.insert({leg.fromAirport, secondOfDay(dep)});
       const double a = onDay(arrival + rep);
