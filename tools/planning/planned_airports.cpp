@@ -257,29 +257,9 @@ class Planner {
     std::optional<world::LegArrival> arrival;
     if (from >= 0 && to >= 0 && knots != knotsOf_.end()) {
       const auto seconds = static_cast<std::uint32_t>(std::llround(within));
-      if (world_.flightProfile == FlightProfile::kFlown) {
-        // As the compiler times it: from the climb-out's end to the pattern's start.
-        const std::size_t before = j == 0 ? given.legs.size() - 1 : j - 1;
-        const world::ResolvedPath* out = pathOf(given, before, false, stand);
-        const world::ResolvedPath* in = pathOf(given, j, true);
-        // The route's length does not depend on when it is flown: worked out
-        // once for each pair of paths, not for every second a slot is tried.
-        const auto key = std::make_tuple(from, to, out, in, leg.altitudeHundreds, knots->second);
-        auto route = routes_.find(key);
-        if (route == routes_.end()) {
-          route =
-              routes_
-                  .emplace(key, world::flownRouteOf(resolved_[static_cast<std::size_t>(from)],
-                                                    resolved_[static_cast<std::size_t>(to)], out, in,
-                                                    leg.altitudeHundreds, knotsToFeetPerSecond(knots->second),
-                                                    seconds, seconds))
-                  .first;
-        }
-        arrival = world::earliestFlownArrival(seconds, route->second, code);
-      } else {
-        arrival = world::earliestArrival(seconds, resolved_[static_cast<std::size_t>(from)].point,
-                                         resolved_[static_cast<std::size_t>(to)].point, knots->second, code);
-      }
+      // The written profile: the flown one has its route above.
+      arrival = world::earliestArrival(seconds, resolved_[static_cast<std::size_t>(from)].point,
+                                       resolved_[static_cast<std::size_t>(to)].point, knots->second, code);
     }
     if (!arrival) return t + kEnRouteDelaySeconds;
     double a = k * period + arrival->seconds;
