@@ -1,6 +1,7 @@
 // The importer on generated timetables, run as velmor-bgl itself: a weekly
 // timetable of about 100 MB, and a daily one of 70,000 registrations; wall
-// time and peak resident memory of each import.
+// time and peak resident memory of each import, without the airport
+// planner.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -127,11 +128,13 @@ void importTimetable(benchmark::State& state, bool weekly) {
     const ScratchFolder directory("out");
     const std::filesystem::path report = directory.path() / "peak.txt";
     const auto start = std::chrono::steady_clock::now();
-    const double peak = peakBytesOf(
-        {"import", "timetable", timetable.string(), "--airports",
-         (files.folder.path() / "airports.csv").string(), "--runways",
-         (files.folder.path() / "runways.csv").string(), "-o", (directory.path() / "world.json").string()},
-        report);
+    // Without the airport planner (--no-taxi-paths): the reading, the
+    // chaining and the writing; the planner's own cost is not in these.
+    const double peak = peakBytesOf({"import", "timetable", timetable.string(), "--airports",
+                                     (files.folder.path() / "airports.csv").string(), "--runways",
+                                     (files.folder.path() / "runways.csv").string(), "--no-taxi-paths", "-o",
+                                     (directory.path() / "world.json").string()},
+                                    report);
     const auto end = std::chrono::steady_clock::now();
     if (peak <= 0) {
       state.SkipWithError("velmor-bgl import could not be run under /usr/bin/time");

@@ -131,7 +131,8 @@ void printSummary() {
                weeklyPeak = figure("import/weekly_100mb:peak_bytes");
   if (weeklyImport > 0 && weeklyPeak > 0) {
     std::printf(
-        "  import of a weekly timetable of %.0f MB (35,000 registrations): %.1f s, %.0f MB resident at its "
+        "  import of a weekly timetable of %.0f MB (35,000 registrations), without the airport planner: %.1f "
+        "s, %.0f MB resident at its "
         "peak "
         "(goal < 1 GB): %s\n",
         figure("import/weekly_100mb:file_bytes") / 1e6, weeklyImport / 1e9, weeklyPeak / 1e6,
@@ -140,7 +141,8 @@ void printSummary() {
   const double manyImport = figure("import/registrations_70000");
   if (manyImport > 0) {
     std::printf(
-        "  import of a timetable of 70,000 registrations: %.1f s (goal < 5 s): %s, %.0f MB resident\n",
+        "  import of a timetable of 70,000 registrations, without the airport planner: %.1f s (goal < 5 s): "
+        "%s, %.0f MB resident\n",
         manyImport / 1e9, verdict(manyImport / 1e9 < 5.0),
         figure("import/registrations_70000:peak_bytes") / 1e6);
   }

@@ -29,6 +29,9 @@ struct GenerateOptions {
 int runGenerate(const GenerateOptions& options) {
   world::WorldGenerator generator(options.airports, options.plans, options.seed, options.shape);
   world::WorldSource source = generator.generate();
+  const std::size_t generatedPlans = source.flightPlans.size();
+  std::size_t generatedLegs = 0;
+  for (const world::FlightPlanDef& plan : source.flightPlans) generatedLegs += plan.legs.size();
   planning::AirportPlanSummary planned;
   if (!options.unplanned) {
     // The generator's own stands make way for the airport planner's.
@@ -45,7 +48,11 @@ int runGenerate(const GenerateOptions& options) {
   }
   std::printf("generated %zu airports, %zu flight plans, %zu taxi paths into %s\n", source.airports.size(),
               source.flightPlans.size(), source.taxiPaths.size(), options.output.c_str());
-  if (!options.unplanned) printSlotMoves(planned, false);
+  if (!options.unplanned) {
+    printSlotMoves(planned, false);
+    std::printf("planned: %zu of %zu flight plans kept, %zu of %zu legs left out\n",
+                source.flightPlans.size(), generatedPlans, planned.legsDropped, generatedLegs);
+  }
   return 0;
 }
 
@@ -55,8 +62,9 @@ void registerGenerateCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<GenerateOptions>();
   CLI::App* command = app.add_subcommand(
       "generate",
-      "Write a world source of the given size: hubs and spokes, daily, weekly and shorter plans, "
-      "taxi paths at every airport. The same seed gives the same file.");
+      "Write a world source of the given size: hubs with parallel runway pairs and spokes with one "
+      "runway, daily, weekly and shorter plans laid out within the runways' room, then planned "
+      "(velmor-bgl plan) with the plans kept printed. The same seed gives the same file.");
   command->add_option("--airports", options->airports, "Number of airports (2 to 15000)")
       ->check(CLI::Range(2, 15000))
       ->capture_default_str();

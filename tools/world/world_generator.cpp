@@ -11,8 +11,16 @@
 //   daily or weekly plans, light aircraft and shuttles shorter periods.
 // - A leg lasts what the plug-in needs to fly it: 900 s at the departure
 //   airport and the great circle at cruise speed, so the aircraft reaches its
-//   pattern at the arrival time; turnarounds of 35 minutes or more hold the
-//   pattern, the taxiing and the stand.
+//   pattern at the arrival time; a turnaround holds the pattern, the taxi-in,
+//   the least turnaround of the aircraft's size and room for the airport
+//   planner to move a departure without the day running late.
+// - The timetable keeps the airport rules: each leg's departure and pattern
+//   start are put where the runways they use (the lane the planner gives the
+//   stay) have room, take-offs and landings spaced as the planner spaces
+//   them, no two in one second at an airport. A hub full at that hour takes
+//   fewer rotations.
+// - Spokes have one runway; hubs parallel pairs, one landing and one taking
+//   off, as many as the share of the plans they draw needs (up to four).
 // - Every airport has taxi paths for the leg numbers flown to it: hubs four
 //   airliner stands and a light-aircraft stand, spokes one of each.
 //
@@ -25,13 +33,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "airport/airport_layout.h"
+#include "airport/airport_rules.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/great_circle.h"
+#include "world/aircraft_size.h"
 
 namespace velmor::world {
 namespace {
@@ -95,6 +108,7 @@ constexpr AircraftModel kModels[] = {
     {"Pica P-4 Light Single", 120, AircraftClass::Light},
 };
 constexpr int kModelCount = static_cast<int>(sizeof(kModels) / sizeof(kModels[0]));
+
 constexpr const char* kLiveries[] = {"Velmor Blue", "Northwind", "Sunline", "Coastal"};
 constexpr int kLiveryCount = static_cast<int>(sizeof(kLiveries) / sizeof(kLiveries[0]));
 
@@ -102,6 +116,77 @@ constexpr int kLiveryCount = static_cast<int>(sizeof(kLiveries) / sizeof(kLiveri
 // stand 0; light aircraft use 5 everywhere (the low "a"/"d" paths).
 constexpr int kHubStands = 4;
 constexpr int kLightAircraftPath = 5;
+
+// Parallel runway pairs at a hub: one for this many of the plans it draws
+// (each flies a few rotations a day through it), up to the most.
+constexpr double kPlansPerRunwayPair = 60.0;
+constexpr int kMostRunwayPairs = 4;
+constexpr int kPlansPerHub = 400;
+// A timetable plan flies every day of its week, and the slots repeat every
+// day: it weighs on a hub's runways as about seven benchmark plans.
+constexpr int kTimetableWeight = 7;
+// Across the landing direction: a pair's take-off runway lies this far to
+// the right of its landing runway (room for the apron between), the next
+// pair this far on.
+constexpr double kPairSpacingMetres = 1000.0;
+constexpr double kPairPitchMetres = 2500.0;
+constexpr double kMetresPerFoot = 0.3048;
+
+// The generator spaces movements a little wider than the planner's rules,
+// for the file's time grid (a step of 10.5 s a day) and the planner's own
+// buffer, and a take-off roll that starts sooner from a nearer stand.
+constexpr double kGridAllowanceSeconds = 22.0;
+constexpr double kStandSpreadAllowanceSeconds = 40.0;
+constexpr int kLandingGapSeconds = static_cast<int>(airport::kLongestRunwayTimeSeconds +
+                                                    airport::kLandingMarginSeconds + kGridAllowanceSeconds);
+constexpr int kTakeOffGapSeconds =
+    static_cast<int>(airport::kTakeOffSpacingSeconds + kGridAllowanceSeconds + kStandSpreadAllowanceSeconds);
+// On the ground after the pattern start: the pattern to touchdown, a taxi-in
+// at a large airport, then the least turnaround and room for a move.
+constexpr int kTaxiInAllowanceSeconds = 600;
+constexpr int kMoveRoomSeconds = 600;
+// A leg waits at most this long for room at its runways.
+constexpr int kLongestWaitSeconds = 45 * 60;
+constexpr int kDay = 86400;
+
+SizeClass sizeOf(AircraftClass kind) {
+  switch (kind) {
+    case AircraftClass::Widebody:
+      return SizeClass::Widebody;
+    case AircraftClass::Narrowbody:
+      return SizeClass::Narrowbody;
+    case AircraftClass::Light:
+      return SizeClass::Light;
+    default:
+      return SizeClass::Regional;
+  }
+}
+
+// The least time from the pattern start to the next departure.
+int groundSeconds(AircraftClass kind) {
+  return static_cast<int>(kTouchdownTime) + kTaxiInAllowanceSeconds + minimumTurnaroundSeconds(sizeOf(kind)) +
+         kMoveRoomSeconds;
+}
+
+int onDay(int seconds) { return ((seconds % kDay) + kDay) % kDay; }
+
+// Whether `set` holds a second x with from < x - t < to around the day.
+bool within(const std::multiset<int>& set, int t, int from, int to) {
+  for (const int shift : {-kDay, 0, kDay}) {
+    const auto it = set.upper_bound(t + shift + from);
+    if (it != set.end() && *it < t + shift + to) return true;
+  }
+  return false;
+}
+
+// Whether `set` holds a second within `gap` of `t` around the day.
+bool near(const std::multiset<int>& set, int t, int gap) {
+  for (const int shift : {-kDay, 0, kDay}) {
+    const auto it = set.lower_bound(t + shift - gap + 1);
+    if (it != set.end() && *it < t + shift + gap) return true;
+  }
+  return false;
+}
 
 struct Airport {
   std::string icao;
@@ -111,6 +196,24 @@ struct Airport {
   bool isHub;
   double runwayHeading;  // radians
   double runwayFeet;
+  int runwayPairs = 0;  // at a hub; a spoke's one runway takes both
+};
+
+// The seconds of the day the movements of an airport take: every lane's
+// landings and take-offs, and the seconds aircraft leave stands and start
+// patterns in.
+struct AirportMovements {
+  std::vector<std::multiset<int>> landings, takeOffs;  // by lane: pattern starts, departures
+  std::multiset<int> patternSeconds, departureSeconds;
+  // A runway that lands and takes off: a departure leaving between these
+  // seconds after a pattern start (exclusive) would roll while that landing
+  // is on the runway or in the last minute of its final.
+  bool mixed = false;
+  int clashFrom = 0, clashTo = 0;
+};
+struct Taken {
+  std::multiset<int>* set;
+  int second;
 };
 
 struct Leg {
@@ -124,6 +227,11 @@ struct Plan {
   int id;
   std::string registration;
   int aircraft;  // aircraft id
+  AircraftClass kind = AircraftClass::Narrowbody;
+  // The legs it is laid out for, and the lane its first take-off was given
+  // by them (-1: none yet).
+  int expectedLegs = 0;
+  int firstLane = -1;
   int periodHours;
   std::vector<Leg> legs;
 };
@@ -168,7 +276,10 @@ class WorldGenerator::Impl {
   }
 
   void makeAirports() {
-    const int hubCount = std::max(1, (airportCount_ + 12) / 25);
+    // One hub for 25 airports, and more where the plans would fill their
+    // runways: a hub of four pairs lands some 400 plans' rotations a day.
+    const int hubCount =
+        std::max({1, (airportCount_ + 12) / 25, std::min(weightedPlans() / kPlansPerHub, airportCount_ / 4)});
     std::vector<double> regionWeights;
     for (const Region& r : kRegions)
       regionWeights.push_back((regionWeights.empty() ? 0 : regionWeights.back()) + r.weight);
@@ -193,6 +304,13 @@ class WorldGenerator::Impl {
     for (int h = 0; h < hubCount; ++h) {
       hubWeights_.push_back((hubWeights_.empty() ? 0.0 : hubWeights_.back()) + 1.0 / std::sqrt(h + 1.0));
     }
+    // Runway pairs by the share of the plans a hub draws.
+    for (int h = 0; h < hubCount; ++h) {
+      const double weight = hubWeights_[static_cast<std::size_t>(h)] - (h == 0 ? 0.0 : hubWeights_[h - 1]);
+      const double plans = weightedPlans() * weight / hubWeights_.back();
+      airports_[static_cast<std::size_t>(h)].runwayPairs =
+          std::clamp(static_cast<int>(std::ceil(plans / kPlansPerRunwayPair)), 1, kMostRunwayPairs);
+    }
     spokesOfHub_.assign(static_cast<std::size_t>(hubCount), {});
     while (static_cast<int>(airports_.size()) < airportCount_) {
       const int h = static_cast<int>(random_.weighted(hubWeights_));
@@ -211,6 +329,253 @@ class WorldGenerator::Impl {
       spokesOfHub_[static_cast<std::size_t>(h)].push_back(static_cast<int>(airports_.size()));
       airports_.push_back(spoke);
     }
+    for (std::size_t i = 0; i < airports_.size(); ++i) {
+      AirportMovements m;
+      m.landings.resize(static_cast<std::size_t>(laneCount(static_cast<int>(i))));
+      m.takeOffs.resize(m.landings.size());
+      if (!airports_[i].isHub) mixedRunwayClash(airports_[i], m);
+      movements_.push_back(std::move(m));
+    }
+  }
+
+  // On a spoke's one runway, when a departure would roll during a landing:
+  // from the times of the ground the planner lays out for a few stands,
+  // with room for a larger one.
+  static void mixedRunwayClash(const Airport& a, AirportMovements& m) {
+    std::vector<airport::RunwaySurface> surfaces;
+    for (const RunwayDef& r : runwaysOf(a)) {
+      surfaces.push_back(
+          {{r.low.ident, r.low.latitudeDegrees, r.low.longitudeDegrees, r.low.displacedThresholdFeet},
+           {r.high.ident, r.high.latitudeDegrees, r.high.longitudeDegrees, r.high.displacedThresholdFeet}});
+    }
+    const std::optional<airport::RunwayConfiguration> c = airport::configureRunways(surfaces, std::nullopt);
+    if (!c || c->runways.size() != 1) return;
+    const airport::AirportLayout layout = airport::layOutAirport(a.icao, *c, {{1, 2, 3, 0}});
+    if (layout.laneTimes.empty()) return;
+    const airport::LaneTimes& t = layout.laneTimes.front();
+    constexpr double kRoom = 30.0;
+    m.mixed = true;
+    // The roll [entry, lift-off] after the departure against the landing's
+    // [touchdown - guard, touchdown + runway time] after the pattern start.
+    m.clashFrom = static_cast<int>(
+        std::floor(kTouchdownTime - airport::kFinalGuardSeconds - kGridAllowanceSeconds - kRoom - t.liftOff));
+    m.clashTo = static_cast<int>(std::ceil(kTouchdownTime + airport::kLongestRunwayTimeSeconds +
+                                           kGridAllowanceSeconds + kRoom - t.runwayEntry));
+  }
+
+  // The plans asked for, as they weigh on the runways.
+  int weightedPlans() const {
+    return planCount_ * (shape_ == GeneratedShape::kTimetables ? kTimetableWeight : 1);
+  }
+
+  // The planner's lanes at an airport: one per landing runway.
+  int laneCount(int airport) const {
+    const Airport& a = airports_[static_cast<std::size_t>(airport)];
+    return a.isHub ? a.runwayPairs : 1;
+  }
+
+  // The same movement's times within a day: a plan of a shorter period
+  // flies it at every repetition.
+  static std::vector<int> repetitions(int periodHours) {
+    std::vector<int> out{0};
+    for (int r = periodHours * 3600; periodHours < 24 && r < kDay; r += periodHours * 3600) out.push_back(r);
+    return out;
+  }
+
+  static void undo(std::vector<Taken>& taken, std::size_t mark) {
+    while (taken.size() > mark) {
+      taken.back().set->erase(taken.back().set->find(taken.back().second));
+      taken.pop_back();
+    }
+  }
+
+  // The first departure at or after `earliest`, within `wait`, at which the
+  // next leg's take-off from `from` and its pattern start at `to` have room
+  // on the lanes the planner gives them; taken into `taken`. Nothing when
+  // there is none. The first leg's stand is that of the plan's last stay,
+  // not known yet: its take-off is placed when the plan is whole.
+  std::optional<int> scheduleLeg(Plan& plan, int from, int to, int earliest, int length, int wait,
+                                 std::vector<Taken>& taken) {
+    const std::size_t index = plan.legs.size();
+    AirportMovements& departing = movements_[static_cast<std::size_t>(from)];
+    AirportMovements& arriving = movements_[static_cast<std::size_t>(to)];
+    std::vector<std::size_t> takeOffLanes;
+    if (index == 0 && plan.expectedLegs > 0) {
+      takeOffLanes.push_back(airport::laneOfStay(static_cast<std::uint32_t>(plan.id),
+                                                 static_cast<std::size_t>(plan.expectedLegs - 1),
+                                                 departing.takeOffs.size()));
+    } else if (index != 0) {
+      takeOffLanes.push_back(
+          airport::laneOfStay(static_cast<std::uint32_t>(plan.id), index - 1, departing.takeOffs.size()));
+    }
+    const std::size_t landingLane =
+        airport::laneOfStay(static_cast<std::uint32_t>(plan.id), index, arriving.landings.size());
+    const std::vector<int> reps = repetitions(plan.periodHours);
+    for (int dep = onPackedGrid(earliest, plan.periodHours); dep <= earliest + wait;
+         dep = onPackedGrid(dep + 1, plan.periodHours)) {
+      const int arr = onPackedGrid(dep + length, plan.periodHours);
+      bool fits = true;
+      for (std::size_t r = 0; r < reps.size() && fits; ++r) {
+        const int d = onDay(dep + reps[r]), a = onDay(arr + reps[r]);
+        fits = departing.departureSeconds.count(d) == 0 && arriving.patternSeconds.count(a) == 0 &&
+               !near(arriving.landings[landingLane], a, kLandingGapSeconds);
+        for (const std::size_t l : takeOffLanes)
+          fits = fits && !near(departing.takeOffs[l], d, kTakeOffGapSeconds);
+        // A runway that does both: the take-off clear of its landings, the
+        // landing clear of its take-offs.
+        if (departing.mixed && !takeOffLanes.empty())
+          fits = fits && !within(departing.landings[0], d, -departing.clashTo, -departing.clashFrom);
+        if (arriving.mixed)
+          fits = fits && !within(arriving.takeOffs[0], a, arriving.clashFrom, arriving.clashTo);
+      }
+      if (!fits) continue;
+      for (const int rep : reps) {
+        const int d = onDay(dep + rep), a = onDay(arr + rep);
+        for (std::multiset<int>* set : {&departing.departureSeconds, &arriving.patternSeconds}) {
+          set->insert(set == &departing.departureSeconds ? d : a);
+          taken.push_back({set, set == &departing.departureSeconds ? d : a});
+        }
+        arriving.landings[landingLane].insert(a);
+        taken.push_back({&arriving.landings[landingLane], a});
+        for (const std::size_t l : takeOffLanes) {
+          departing.takeOffs[l].insert(d);
+          taken.push_back({&departing.takeOffs[l], d});
+        }
+      }
+      if (index == 0 && !takeOffLanes.empty()) plan.firstLane = static_cast<int>(takeOffLanes.front());
+      return dep;
+    }
+    return std::nullopt;
+  }
+
+  // Schedules the next leg of `plan` and adds it: false when its runways
+  // have no room in time.
+  bool addLeg(Plan& plan, int from, int to, int earliest, int length, int wait, AircraftClass kind,
+              double distance, std::vector<Taken>& taken) {
+    const std::optional<int> dep = scheduleLeg(plan, from, to, earliest, length, wait, taken);
+    if (!dep) return false;
+    plan.legs.push_back({*dep, onPackedGrid(*dep + length, plan.periodHours), to, altitudeFor(kind, distance),
+                         taxiPathFor(to, kind)});
+    return true;
+  }
+
+  // The first leg's take-off, on the lane of the plan's last stay, when the
+  // plan got fewer legs than it was laid out for: moved by the least that
+  // has room, when the loop still closes; else left where it is for the
+  // planner to move.
+  void placeFirstTakeOff(Plan& plan, std::vector<Taken>& taken) {
+    const int home = plan.legs.back().destination;
+    AirportMovements& m = movements_[static_cast<std::size_t>(home)];
+    const std::size_t lane =
+        airport::laneOfStay(static_cast<std::uint32_t>(plan.id), plan.legs.size() - 1, m.takeOffs.size());
+    const std::vector<int> reps = repetitions(plan.periodHours);
+    if (plan.firstLane == static_cast<int>(lane)) return;
+    if (plan.firstLane >= 0) {
+      // Laid out for more legs than it got: its take-off was given another lane.
+      std::multiset<int>& other = m.takeOffs[static_cast<std::size_t>(plan.firstLane)];
+      for (const int rep : reps) {
+        const int d = onDay(plan.legs.front().departureSeconds + rep);
+        other.erase(other.find(d));
+        for (auto it = taken.begin(); it != taken.end(); ++it) {
+          if (it->set == &other && it->second == d) {
+            taken.erase(it);
+            break;
+          }
+        }
+      }
+    }
+    const auto fits = [&](int dep) {
+      for (const int rep : reps) {
+        if (near(m.takeOffs[lane], onDay(dep + rep), kTakeOffGapSeconds)) return false;
+      }
+      return true;
+    };
+    int dep = plan.legs.front().departureSeconds;
+    if (!fits(dep)) {
+      // The nearest departure, earlier or later, that still closes the loop
+      // and keeps the second leg's turnaround.
+      const Leg& first = plan.legs.front();
+      const int length = first.arrivalSeconds - first.departureSeconds;
+      const int period = plan.periodHours * 3600;
+      const int earliest = std::max({0, dep - kLongestWaitSeconds,
+                                     plan.legs.back().arrivalSeconds + groundSeconds(plan.kind) - period});
+      int best = -1;
+      for (int t = onPackedGrid(earliest, plan.periodHours); t <= dep + kLongestWaitSeconds;
+           t = onPackedGrid(t + 1, plan.periodHours)) {
+        if (best >= 0 && t - dep > dep - best) break;
+        const int arr = onPackedGrid(t + length, plan.periodHours);
+        if (plan.legs.size() > 1 && arr + groundSeconds(plan.kind) > plan.legs[1].departureSeconds) break;
+        if (t == dep || !fits(t) || !freeSeconds(plan, t, arr)) continue;
+        if (best < 0 || std::abs(t - dep) < std::abs(best - dep)) best = t;
+        if (t > dep) break;
+      }
+      if (best >= 0) {
+        moveFirstLeg(plan, best, onPackedGrid(best + length, plan.periodHours), taken);
+        dep = best;
+      }
+    }
+    for (const int rep : reps) {
+      m.takeOffs[lane].insert(onDay(dep + rep));
+      taken.push_back({&m.takeOffs[lane], onDay(dep + rep)});
+    }
+  }
+
+  // Whether the first leg's departure and pattern-start seconds are free,
+  // and its landing has room, at `dep` and `arr`.
+  bool freeSeconds(const Plan& plan, int dep, int arr) const {
+    const Leg& first = plan.legs.front();
+    const AirportMovements& from = movements_[static_cast<std::size_t>(plan.legs.back().destination)];
+    const AirportMovements& to = movements_[static_cast<std::size_t>(first.destination)];
+    const std::size_t lane = airport::laneOfStay(static_cast<std::uint32_t>(plan.id), 0, to.landings.size());
+    for (const int rep : repetitions(plan.periodHours)) {
+      if (from.departureSeconds.count(onDay(dep + rep)) != 0 ||
+          to.patternSeconds.count(onDay(arr + rep)) != 0)
+        return false;
+      // Its own landing is still among them.
+      const int own = onDay(first.arrivalSeconds + rep);
+      const std::multiset<int>& landings = to.landings[lane];
+      for (const int shift : {-kDay, 0, kDay}) {
+        const int a = onDay(arr + rep) + shift;
+        for (auto it = landings.lower_bound(a - kLandingGapSeconds + 1);
+             it != landings.end() && *it < a + kLandingGapSeconds; ++it) {
+          if (*it - shift != own) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Moves the first leg's taken seconds to `dep` and `arr`.
+  void moveFirstLeg(Plan& plan, int dep, int arr, std::vector<Taken>& taken) {
+    Leg& first = plan.legs.front();
+    AirportMovements& from = movements_[static_cast<std::size_t>(plan.legs.back().destination)];
+    AirportMovements& to = movements_[static_cast<std::size_t>(first.destination)];
+    const std::size_t lane = airport::laneOfStay(static_cast<std::uint32_t>(plan.id), 0, to.landings.size());
+    for (const int rep : repetitions(plan.periodHours)) {
+      const std::pair<std::multiset<int>*, std::pair<int, int>> changes[] = {
+          {&from.departureSeconds, {onDay(first.departureSeconds + rep), onDay(dep + rep)}},
+          {&to.patternSeconds, {onDay(first.arrivalSeconds + rep), onDay(arr + rep)}},
+          {&to.landings[lane], {onDay(first.arrivalSeconds + rep), onDay(arr + rep)}}};
+      for (const auto& [set, change] : changes) {
+        set->erase(set->find(change.first));
+        set->insert(change.second);
+        for (Taken& t : taken) {
+          if (t.set == set && t.second == change.first) {
+            t.second = change.second;
+            break;
+          }
+        }
+      }
+    }
+    first.departureSeconds = dep;
+    first.arrivalSeconds = arr;
+  }
+
+  // Whether the plan's last stay leaves its aircraft the ground time it
+  // needs before the loop starts again.
+  static bool closes(const Plan& plan) {
+    return !plan.legs.empty() && plan.legs.back().arrivalSeconds + groundSeconds(plan.kind) <=
+                                     plan.legs.front().departureSeconds + plan.periodHours * 3600;
   }
 
   // A model of `kind` in a random livery: its aircraft id.
@@ -296,7 +661,9 @@ class WorldGenerator::Impl {
 
   void makePlans() {
     const int hubCount = static_cast<int>(spokesOfHub_.size());
-    for (int id = 1; static_cast<int>(plans_.size()) < planCount_; ++id) {
+    // A world whose hubs are full gets fewer plans rather than none.
+    const long attempts = 20L * planCount_ + 1000;
+    for (int id = 1; static_cast<int>(plans_.size()) < planCount_ && id < attempts; ++id) {
       const int h = static_cast<int>(random_.weighted(hubWeights_));
       const std::vector<int>& spokes = spokesOfHub_[static_cast<std::size_t>(h)];
       const double roll = random_.unit();
@@ -304,45 +671,55 @@ class WorldGenerator::Impl {
       plan.id = id;
       plan.registration = uniqueRegistration();
       const bool timetables = shape_ == GeneratedShape::kTimetables;
+      std::vector<Taken> taken;
       if (roll < (timetables ? 0.06 : 0.12) && hubCount > 1) {
-        longHaul(plan, h);
+        longHaul(plan, h, taken);
       } else if (!timetables && roll < 0.25 && !spokes.empty()) {
-        lightOrShuttle(plan, h, spokes);
+        lightOrShuttle(plan, h, spokes, taken);
       } else if (!spokes.empty()) {
-        rotations(plan, h, spokes);
+        rotations(plan, h, spokes, taken);
       } else {
         continue;
       }
-      if (!plan.legs.empty() && snapToPackedGrid(plan)) plans_.push_back(std::move(plan));
+      if (!plan.legs.empty() && closes(plan) && snapToPackedGrid(plan)) {
+        placeFirstTakeOff(plan, taken);
+        plans_.push_back(std::move(plan));
+      } else {
+        undo(taken, 0);
+      }
     }
   }
 
   // Daily or weekly hub-to-hub round trip on a widebody or narrowbody.
-  void longHaul(Plan& plan, int hub) {
+  void longHaul(Plan& plan, int hub, std::vector<Taken>& taken) {
     int other = hub;
     while (other == hub) other = static_cast<int>(random_.weighted(hubWeights_));
     const Airport& a = airports_[static_cast<std::size_t>(hub)];
     const Airport& b = airports_[static_cast<std::size_t>(other)];
     const double distance = distanceNauticalMiles(a, b);
     const AircraftClass kind = distance > 1800.0 ? AircraftClass::Widebody : AircraftClass::Narrowbody;
+    plan.kind = kind;
     plan.aircraft = aircraftOf(kind);
     const int knots = modelOf(plan.aircraft).cruiseKnots;
-    const int turn = random_.integer(12, 24) * 300;
-    const bool fitsADay = 2 * legSeconds(distance, knots) + turn + 3600 <= 86400;
+    const int turn = groundSeconds(kind) + random_.integer(0, 3600);
+    const bool fitsADay = 2 * legSeconds(distance, knots) + turn + groundSeconds(kind) + 1800 <= kDay;
     const bool weekly = random_.chance(0.35) || !fitsADay;
     plan.periodHours = weekly ? 168 : 24;
     const int out = legSeconds(distance, knots), back = out;
-    if (out + turn + back + 3600 > plan.periodHours * 3600) return;
-    const int day = weekly ? random_.integer(0, 6) * 86400 : 0;
-    const int start = day + random_.integer(6 * 12, 23 * 12) * 300;
-    plan.legs.push_back({start, start + out, other, altitudeFor(kind, distance), taxiPathFor(other, kind)});
-    const int back0 = start + out + turn;
-    plan.legs.push_back({back0, back0 + back, hub, altitudeFor(kind, distance), taxiPathFor(hub, kind)});
+    if (out + turn + back + groundSeconds(kind) + 1800 > plan.periodHours * 3600) return;
+    const int day = weekly ? random_.integer(0, 6) * kDay : 0;
+    const int start = day + random_.integer(6 * 3600, 23 * 3600);
+    plan.expectedLegs = 2;
+    if (!addLeg(plan, hub, other, start, out, kLongestWaitSeconds, kind, distance, taken)) return;
+    addLeg(plan, other, hub, plan.legs.back().arrivalSeconds + turn, back, kLongestWaitSeconds, kind,
+           distance, taken);
+    if (plan.legs.size() != 2) plan.legs.clear();
   }
 
   // A light aircraft or a commuter shuttle on a short period.
-  void lightOrShuttle(Plan& plan, int hub, const std::vector<int>& spokes) {
+  void lightOrShuttle(Plan& plan, int hub, const std::vector<int>& spokes, std::vector<Taken>& taken) {
     const AircraftClass kind = random_.chance(0.6) ? AircraftClass::Light : AircraftClass::Turboprop;
+    plan.kind = kind;
     plan.aircraft = aircraftOf(kind);
     const int knots = modelOf(plan.aircraft).cruiseKnots;
     // The nearest of a few spokes keeps the loop short.
@@ -360,24 +737,30 @@ class WorldGenerator::Impl {
     const double distance = distanceNauticalMiles(airports_[static_cast<std::size_t>(hub)],
                                                   airports_[static_cast<std::size_t>(spoke)]);
     const int out = legSeconds(distance, knots), back = out;
-    const int turnOut = random_.integer(7, 12) * 300, turnHome = random_.integer(7, 18) * 300;
-    const int loop = out + turnOut + back + turnHome;
+    const int ground = groundSeconds(kind);
+    const int turnOut = ground + random_.integer(0, 1500), turnHome = ground + random_.integer(0, 3600);
+    // Room for each leg to wait for its runways, within the period.
+    const int wait = 600;
+    const int loop = out + turnOut + back + turnHome + 2 * wait;
     plan.periodHours = periodFor(loop);
     if (loop > plan.periodHours * 3600) return;
     const int slack = plan.periodHours * 3600 - loop;
-    const int start = random_.integer(0, slack / 300) * 300;
-    plan.legs.push_back({start, start + out, spoke, altitudeFor(kind, distance), taxiPathFor(spoke, kind)});
-    const int back0 = start + out + turnOut;
-    plan.legs.push_back({back0, back0 + back, hub, altitudeFor(kind, distance), taxiPathFor(hub, kind)});
+    const int start = random_.integer(0, slack);
+    plan.expectedLegs = 2;
+    if (!addLeg(plan, hub, spoke, start, out, wait, kind, distance, taken)) return;
+    addLeg(plan, spoke, hub, plan.legs.back().arrivalSeconds + turnOut, back, wait, kind, distance, taken);
+    if (plan.legs.size() != 2) plan.legs.clear();
   }
 
   // An airliner's day (or week) of out-and-back rotations from its hub.
-  void rotations(Plan& plan, int hub, const std::vector<int>& spokes) {
+  void rotations(Plan& plan, int hub, const std::vector<int>& spokes, std::vector<Taken>& taken) {
     const double roll = random_.unit();
     const AircraftClass kind = roll < 0.5 ? AircraftClass::Narrowbody
                                           : (roll < 0.8 ? AircraftClass::Regional : AircraftClass::Turboprop);
+    plan.kind = kind;
     plan.aircraft = aircraftOf(kind);
     const int knots = modelOf(plan.aircraft).cruiseKnots;
+    const int ground = groundSeconds(kind);
     // Airline timetables: nine plans in ten a week of every day's rotations,
     // each leg given some minutes more than its flight needs.
     const bool timetables = shape_ == GeneratedShape::kTimetables;
@@ -385,9 +768,14 @@ class WorldGenerator::Impl {
     plan.periodHours = weekly ? 168 : 24;
     const int rotationCount = timetables ? random_.integer(2, 3) : random_.integer(1, 4);
     const int dayCount = weekly ? (timetables ? 7 : random_.integer(1, 3)) : 1;
+    plan.expectedLegs = 2 * rotationCount * dayCount;
     for (int dayIndex = 0; dayIndex < dayCount; ++dayIndex) {
-      const int day = weekly ? (timetables ? dayIndex : dayIndex * 2 + random_.integer(0, 1)) * 86400 : 0;
-      int t = day + random_.integer(5 * 12 + 6, 9 * 12) * 300;  // first departure 05:30-09:00
+      const int day = weekly ? (timetables ? dayIndex : dayIndex * 2 + random_.integer(0, 1)) * kDay : 0;
+      // The first departure 05:30-09:00, after the day before's last stay.
+      int t = day + random_.integer(5 * 3600 + 1800, 9 * 3600);
+      if (!plan.legs.empty()) t = std::max(t, plan.legs.back().arrivalSeconds + ground);
+      // The day's last arrival home stays before 23:30.
+      const int lastHome = day + 23 * 3600 + 1800;
       for (int r = 0; r < rotationCount; ++r) {
         const int spoke =
             spokes[static_cast<std::size_t>(random_.integer(0, static_cast<int>(spokes.size()) - 1))];
@@ -395,14 +783,25 @@ class WorldGenerator::Impl {
                                                       airports_[static_cast<std::size_t>(spoke)]);
         const int slack = timetables ? random_.integer(1, 4) * 300 : 0;
         const int out = legSeconds(distance, knots) + slack, back = out;
-        const int turnOut = random_.integer(7, 14) * 300;
-        const int turnHome = random_.integer(9, 24) * 300;
-        // The day's last arrival home stays before 23:30.
-        if (t + out + turnOut + back > day + 23 * 3600 + 1800) break;
-        plan.legs.push_back({t, t + out, spoke, altitudeFor(kind, distance), taxiPathFor(spoke, kind)});
-        const int back0 = t + out + turnOut;
-        plan.legs.push_back({back0, back0 + back, hub, altitudeFor(kind, distance), taxiPathFor(hub, kind)});
-        t = back0 + back + turnHome;
+        const int turnOut = ground + random_.integer(0, 1500);
+        const int turnHome = ground + random_.integer(0, 3600);
+        if (t + out + turnOut + back > lastHome) break;
+        const std::size_t mark = taken.size();
+        // A day's first departure waits as long as the day allows: a busy
+        // hub's morning pushes it later rather than leaving the day empty.
+        const int wait = r == 0 ? std::max(kLongestWaitSeconds, lastHome - (out + turnOut + back) - t)
+                                : kLongestWaitSeconds;
+        if (!addLeg(plan, hub, spoke, t, out, wait, kind, distance, taken)) break;
+        if (!addLeg(plan, spoke, hub, plan.legs.back().arrivalSeconds + turnOut, back, kLongestWaitSeconds,
+                    kind, distance, taken) ||
+            plan.legs.back().arrivalSeconds > lastHome) {
+          // No way home in time: the day ends before this rotation.
+          if (plan.legs.back().destination == hub) plan.legs.pop_back();
+          plan.legs.pop_back();
+          undo(taken, mark);
+          break;
+        }
+        t = plan.legs.back().arrivalSeconds + turnHome;
       }
     }
   }
@@ -453,6 +852,40 @@ class WorldGenerator::Impl {
     paths.push_back(departure);
   }
 
+  // The airport's runways for the planner: a spoke's one, through the
+  // reference point; at a hub parallel pairs, the first landing runway the
+  // spoke's, each pair's take-off runway to its right and somewhat shorter
+  // (the planner lands on the longest of a pair and takes off from the
+  // other), the next pair further right.
+  static std::vector<RunwayDef> runwaysOf(const Airport& a) {
+    const int count = a.isHub ? 2 * a.runwayPairs : 1;
+    const auto ident = [count](double radians, int index, bool reverse) {
+      int n = static_cast<int>(std::lround(radians / kDegreesToRadians / 10.0)) % 36;
+      if (n <= 0) n += 36;
+      std::string out = (n < 10 ? "0" : "") + std::to_string(n);
+      // Left to right seen from the low end; the other end sees them mirrored.
+      if (count > 1) out += "LR"[reverse ? (index % 2 == 0 ? 1 : 0) : index % 2];
+      if (count > 2) out += std::to_string(reverse ? count / 2 - index / 2 : index / 2 + 1);
+      return out;
+    };
+    std::vector<RunwayDef> out;
+    const double h = a.runwayHeading;
+    for (int i = 0; i < count; ++i) {
+      const int pair = i / 2;
+      const double right = (pair * kPairPitchMetres + (i % 2) * kPairSpacingMetres) / kMetresPerFoot;
+      const double half = (a.runwayFeet - pair * 700.0 - (i % 2) * 300.0) / 2.0;
+      // Along the heading and to its right, in feet east and north.
+      const auto at = [&](double along) {
+        return offsetPoint(a, along * std::sin(h) + right * std::cos(h),
+                           along * std::cos(h) - right * std::sin(h));
+      };
+      const TaxiPointDef low = at(-half), high = at(half);
+      out.push_back({{ident(h, i, false), low.latitudeDegrees, low.longitudeDegrees, 0.0},
+                     {ident(h + kPi, i, true), high.latitudeDegrees, high.longitudeDegrees, 0.0}});
+    }
+    return out;
+  }
+
   WorldSource source() const {
     WorldSource out;
     for (const Airport& a : airports_) {
@@ -461,25 +894,14 @@ class WorldGenerator::Impl {
       def.latitudeDegrees = rounded(a.latitude);
       def.longitudeDegrees = rounded(a.longitude);
       def.elevationMetres = a.elevationMetres;
-      // Its runway, for the airport planner.
-      const double half = a.runwayFeet / 2.0;
-      const double east = half * std::sin(a.runwayHeading), north = half * std::cos(a.runwayHeading);
-      const TaxiPointDef low = offsetPoint(a, -east, -north), high = offsetPoint(a, east, north);
-      const auto ident = [](double radians) {
-        int n = static_cast<int>(std::lround(radians / kDegreesToRadians / 10.0)) % 36;
-        if (n <= 0) n += 36;
-        return (n < 10 ? "0" : "") + std::to_string(n);
-      };
-      def.runways.push_back(
-          {{ident(a.runwayHeading), low.latitudeDegrees, low.longitudeDegrees, 0.0},
-           {ident(a.runwayHeading + kPi), high.latitudeDegrees, high.longitudeDegrees, 0.0}});
+      def.runways = runwaysOf(a);
       out.airports.push_back(def);
     }
     for (int m = 0; m < kModelCount; ++m) {
       for (int l = 0; l < kLiveryCount; ++l) {
         out.aircraft.push_back({static_cast<std::uint16_t>(m * kLiveryCount + l + 1),
                                 std::string(kModels[m].title) + " " + kLiveries[l],
-                                static_cast<std::uint16_t>(kModels[m].cruiseKnots), std::nullopt,
+                                static_cast<std::uint16_t>(kModels[m].cruiseKnots), sizeOf(kModels[m].kind),
                                 std::nullopt});
       }
     }
@@ -522,6 +944,7 @@ class WorldGenerator::Impl {
   std::vector<double> hubWeights_;  // cumulative
   std::vector<std::vector<int>> spokesOfHub_;
   std::vector<Plan> plans_;
+  std::vector<AirportMovements> movements_;  // by airport
   std::unordered_set<std::string> codes_;
   std::unordered_set<std::string> registrations_;
 };
