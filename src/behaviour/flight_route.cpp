@@ -8,6 +8,7 @@
 
 #include "behaviour/ground_path.h"
 #include "data/angles.h"
+#include "flight_model/approach_pattern.h"
 #include "flight_model/en_route.h"
 #include "flight_model/flown_route.h"
 #include "flight_model/great_circle.h"
@@ -289,6 +290,28 @@ void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPath
   flight.position.latitude = flight.currentPoint.latitude * kArcsecondsPerRadian;
   flight.position.longitude = kArcsecondsFullCircle + flight.currentPoint.longitude * kArcsecondsPerRadian;
   flight.position.altitude = static_cast<double>(static_cast<std::int32_t>(flight.legAltitude) * 100);
+}
+
+bool placeInArrivalPattern(ActiveFlight& flight, const TaxiPathLookup* taxiPaths) {
+  if (flight.profile != FlightProfile::kFlown || taxiPaths == nullptr) return false;
+  const std::uint32_t period = static_cast<std::uint32_t>(flight.periodHours) * 3600u;
+  const LegOnLine onLine = layLegOnLine(flight.legDeparture, flight.legArrival, 0, period);
+  const std::int64_t e = clockOnFlightsLeg(flight, timeInPeriod(flight)) - onLine.arrival;
+  if (e <= 0 || e >= static_cast<std::int64_t>(kTouchdownSeconds)) return false;
+  const TaxiPath* landing = taxiPaths->first(flight.arrivalIcao, flight.legNumber, GroundPathKind::kArrival);
+  if (landing == nullptr || landing->nodes == nullptr) return false;
+  // The ground is the arrival airport's, as the sequence takes it: placement
+  // past the arrival left its elevation in the departure field.
+  const HostPosition touchdown{landing->originLatitude, landing->originLongitude, 0.0};
+  const FlownPatternPoint at =
+      flownPatternPointAt(touchdown, landing->nodes->heading, static_cast<std::uint32_t>(e),
+                          static_cast<float>(flight.departureElevation), &offsetGround);
+  flight.position = at.point.position;
+  flight.currentPoint = geoPointOf(at.point.position);
+  flight.orientation = HostOrientation{at.pitch, at.point.heading, 0.0};
+  flight.flownSpeed = at.speed;
+  flight.standing = 0;
+  return true;
 }
 
 bool reachesArrivalAirport(const ActiveFlight& flight, std::uint32_t secondsInPeriod) {

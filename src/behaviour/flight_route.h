@@ -41,6 +41,12 @@ bool computeRoute(ActiveFlight& flight, const AirportIndex& index, AirportCodeCa
 void computeEnRoutePosition(ActiveFlight& flight, const TaxiPathLookup* taxiPaths = nullptr,
                             const ActiveFlight* shown = nullptr);
 
+// A flown flight placed after its leg's arrival while its pattern still
+// runs is put where the pattern has it, so that the arrival the next update
+// begins there goes on from that point (placement past the arrival puts it
+// on the ground otherwise). True when it was so placed.
+bool placeInArrivalPattern(ActiveFlight& flight, const TaxiPathLookup* taxiPaths);
+
 // The flown leg of `flight` from the departure at `departure` to the arrival
 // at `arrival` (seconds in period), cruising at `altitudeHundreds`, leaving
 // `departureIcao` by departure path `departureNumber` and landing at

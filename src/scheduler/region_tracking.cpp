@@ -95,6 +95,7 @@ bool computePlacement(ActiveFlight& flight, const ScheduleLookup& lookup, const 
   if (routed) computeEnRoutePosition(flight, taxiPaths, shown);
 
   if (advanced) restoreLeg(flight, remembered);
+  if (routed && advanced) placeInArrivalPattern(flight, taxiPaths);
   return routed;
 }
 

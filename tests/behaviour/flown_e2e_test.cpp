@@ -2,7 +2,8 @@
 // profile: a flight from a far airport climbs, cruises and descends to its
 // pattern's start, joins the downwind and turns the pattern's corners at
 // standard rate, with no jump, no stop in the air and no snap; one with
-// time to spare holds at the pattern's altitude instead of hovering.
+// time to spare holds at the pattern's altitude instead of hovering; one
+// placed a few seconds after its arrival starts where its pattern has it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,7 +39,7 @@ struct FlownCase {
 class FlownEndToEnd : public ::testing::Test {
  protected:
   // Writes the case's world and loads the plug-in on it.
-  void start(const FlownCase& c) {
+  void start(const FlownCase& c, std::uint32_t windowStart = 4200, double clock = 4300.0) {
     writer::TrafficFileSource world;
     world.profile = FlightProfile::kFlown;
     world.airports = {airport("KAAA", kAirportLatitude, kAirportLongitude, kAirportElevationMetres),
@@ -49,13 +50,13 @@ class FlownEndToEnd : public ::testing::Test {
         plan(1, 0, "VT-FLN",
              {leg(0, 3000, c.from, 200, 7, kTwoHourCode), leg(3300, c.arrival, "KAAA", 200, 7, kTwoHourCode)},
              kTwoHourCode)};
-    world.tiles = {tile(kUserColumn, kUserRow, {entry(1, 4200, 7190, kTwoHourCode)})};
+    world.tiles = {tile(kUserColumn, kUserRow, {entry(1, windowStart, 7190, kTwoHourCode)})};
     writeWorld(
         directory.path(), world,
         {taxiPath("KAAA", 'A', 7, kArrivalNodes, host), taxiPath("KAAA", 'D', 7, kDepartureNodes, host)});
     host.setTimeRate(1.0);
     host.setFrameRate(1.0);
-    host.setClock(4300.0);
+    host.setClock(clock);
     host.setUserPosition(host::Waypoint{kAirportLatitude, kAirportLongitude, 3000.0});
     host.setReferenceNumber(kReferenceNumber);
     host.setRecordStates(true);
@@ -66,6 +67,7 @@ class FlownEndToEnd : public ::testing::Test {
   }
 
   void fliesWithoutJumpStopOrSnap(const FlownCase& c);
+  void startsInItsPattern(std::uint32_t arrival);
 
   void TearDown() override {
     if (!loaded) return;
@@ -172,6 +174,45 @@ TEST_F(FlownEndToEnd, ClimbsCruisesAndDescendsToThePattern) {
 TEST_F(FlownEndToEnd, HoldsBeforeItsPatternWhenEarly) {
   fliesWithoutJumpStopOrSnap({"holds_before_its_pattern", "KNEA", 6300, true});
 }
+
+// Placed by a rebuild a few seconds after its arrival, as the user comes
+// into its tile then: in the air where the pattern has it from the position
+// placement gives the host on, never put on the ground first.
+void FlownEndToEnd::startsInItsPattern(std::uint32_t arrival) {
+  start({"placed_in_pattern", "KFAR", arrival, false}, 4200, 4300.0);
+  if (!loaded) return;
+  host.setUserPosition(host::Waypoint{kAirportLatitude + 10.0, kAirportLongitude, 3000.0});
+  runUntil(6101.0);
+  host.setUserPosition(host::Waypoint{kAirportLatitude, kAirportLongitude, 3000.0});
+  runUntil(6200.0);
+  const auto& snapshots = host.snapshots();
+  ASSERT_GT(snapshots.size(), 20u);
+  // Every position the host is given, the one at placement too.
+  std::size_t given = 0;
+  for (const host::HostCall& call : host.calls()) {
+    if (call.name != "HostSetPosition" || call.object < 0 || call.clock < 6101.0) continue;
+    ++given;
+    SCOPED_TRACE("given at " + std::to_string(call.clock));
+    EXPECT_NEAR(call.values[2], kAirportBaseFeet + 7000.0 - 16.66666 * (call.clock - arrival), 60.0);
+  }
+  EXPECT_GT(given, 0u);
+  for (std::size_t i = 0; i < snapshots.size(); ++i) {
+    const auto& b = snapshots[i];
+    SCOPED_TRACE("at " + std::to_string(b.clock));
+    // On the downwind, which descends at 1000 ft a minute from 7000 ft.
+    const double expected = kAirportBaseFeet + 7000.0 - 16.66666 * (b.clock - arrival);
+    EXPECT_NEAR(b.position.altitude, expected, 40.0);
+    EXPECT_GT(b.speed, 0.0f);
+    if (i == 0) continue;
+    const auto& a = snapshots[i - 1];
+    const double reach = std::max<double>(a.speed, b.speed) * (b.clock - a.clock);
+    EXPECT_LT(distanceFeet(a.position, b.position), reach + 60.0);
+  }
+}
+
+TEST_F(FlownEndToEnd, PlacedSecondsAfterItsArrivalStartsInItsPattern) { startsInItsPattern(6099); }
+
+TEST_F(FlownEndToEnd, PlacedLateInItsDownwindStartsThere) { startsInItsPattern(6041); }
 
 }  // namespace
 }  // namespace velmor::test

@@ -228,6 +228,12 @@ TEST(AirportPlanning, ATimetableThatBreaksARuleIsMendedAndReported) {
        "HB-JVA,E190,LSZR,LSZH,07:00,,daily,FL150\nHB-JVA,E190,LSZH,LSZR,12:00,,daily,FL150\n"
        "HB-JVB,E190,LSZR,LSME,07:00:20,,daily,FL150\nHB-JVB,E190,LSME,LSZR,12:30,,daily,FL150\n",
        airport::SlotRule::TakeOffSpacing},
+      // Both leave before midnight and start their rolls, 20 s apart,
+      // after it.
+      {"two take off 20 s apart across midnight",
+       "HB-JVA,E190,LSZR,LSZH,23:58:30,,daily,FL150\nHB-JVA,E190,LSZH,LSZR,12:00,,daily,FL150\n"
+       "HB-JVB,E190,LSZR,LSME,23:58:50,,daily,FL150\nHB-JVB,E190,LSME,LSZR,12:30,,daily,FL150\n",
+       airport::SlotRule::TakeOffSpacing},
       {"take-offs from a runway a landing uses",
        "HB-JVA,E190,LSZH,LSZR,07:00,07:30,daily,FL150\nHB-JVA,E190,LSZR,LSZH,12:00,,daily,FL150\n"
        "HB-CPA,C172,LSZR,LSME,07:24,,daily,\nHB-CPA,C172,LSME,LSZR,13:00,,daily,\n"

@@ -372,6 +372,8 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
         allowForOvershoot(&layout.paths[firstPaths[i] - 1], arrivalNodeSpeed);
         taxiInEnd = std::max(taxiInEnd, arrivalTimesOf(layout.paths[firstPaths[i] - 1]).taxiInEnd);
         const DepartureTimes d = departureTimesOf(path);
+        if (d.takeOffRoll > latest) times.slowestStand = path.number;
+        if (d.takeOffRoll < earliest) times.quickestStand = path.number;
         latest = std::max(latest, d.takeOffRoll);
         earliest = std::min(earliest, d.takeOffRoll);
         entry = std::min(entry, d.runwayEntry - d.takeOffRoll);

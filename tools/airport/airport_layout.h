@@ -53,6 +53,8 @@ struct LaneTimes {
   double takeOffRoll = 0.0;        // from the departure time until the take-off roll starts
   double takeOffRollSpread = 0.0;  // or up to this much sooner, from the nearest stands
   double liftOff = 0.0;            // from the departure time until the take-off roll ends
+  // The numbers of the stands whose departures reach the roll first and last.
+  std::uint16_t quickestStand = 0, slowestStand = 0;
 };
 
 struct LaidOutStand {

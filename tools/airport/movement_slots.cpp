@@ -57,7 +57,9 @@ class Slots {
   bool fits(const SlotPlan& plan, std::size_t legIndex, double t, SlotRule* broken) const {
     const SlotLeg& leg = plan.legs[legIndex];
     const double arrival = plan.arrivalOf(legIndex, t);
-    for (const double rep : repetitions(plan)) {
+    const int repeats = repetitions(plan);
+    for (int k = 0; k < repeats; ++k) {
+      const double rep = k * plan.periodSeconds;
       const double dep = onDay(t + rep);
       if (departures_.count({leg.fromAirport, secondOfDay(dep)}) != 0)
         return fail(broken, SlotRule::StandLeaving);
@@ -76,21 +78,38 @@ class Slots {
         if (!landingFits(leg.landingRunway, td, leg.runwayTime, &r)) return fail(broken, r);
       }
     }
+    // The other seconds its pattern may start at, last: they take working out.
+    const std::pair<double, long> seconds = patternSeconds(plan, legIndex, t, arrival);
+    for (int k = 0; k < repeats && seconds.second > 0; ++k) {
+      const double a = onDay(arrival + k * plan.periodSeconds);
+      for (long s = 0; s <= seconds.second; ++s) {
+        if (patternStarts_.count({leg.toAirport, secondOfDay(a + seconds.first + static_cast<double>(s))}) !=
+            0)
+          return fail(broken, SlotRule::PatternStart);
+      }
+    }
     return true;
   }
 
   void take(const SlotPlan& plan, std::size_t legIndex, double t) {
     const SlotLeg& leg = plan.legs[legIndex];
     const double arrival = plan.arrivalOf(legIndex, t);
-    for (const double rep : repetitions(plan)) {
+    const std::pair<double, long> seconds = patternSeconds(plan, legIndex, t, arrival);
+    const int repeats = repetitions(plan);
+    for (int k = 0; k < repeats; ++k) {
+      const double rep = k * plan.periodSeconds;
       const double dep = onDay(t + rep);
       departures_.insert({leg.fromAirport, secondOfDay(dep)});
       const double a = onDay(arrival + rep);
-      patternStarts_.insert({leg.toAirport, secondOfDay(a)});
+      for (long s = 0; s <= seconds.second; ++s)
+        patternStarts_.insert({leg.toAirport, secondOfDay(a + seconds.first + static_cast<double>(s))});
       if (leg.takeOffRunway >= 0) {
-        takeOffs_[leg.takeOffRunway].emplace(
-            onDay(dep + leg.takeOffRoll),
-            TakeOff{dep + leg.runwayEntry, dep + leg.takeOffRoll, dep + leg.liftOff, leg.takeOffRollSpread});
+        // Kept on the day of its key, as the movements it is compared with
+        // are: a roll that starts past midnight is one of the next day's first.
+        const double roll = onDay(dep + leg.takeOffRoll);
+        const double shift = roll - (dep + leg.takeOffRoll);
+        takeOffs_[leg.takeOffRunway].emplace(roll, TakeOff{dep + leg.runwayEntry + shift, roll,
+                                                           dep + leg.liftOff + shift, leg.takeOffRollSpread});
       }
       if (leg.landingRunway >= 0) {
         const double td = onDay(a + kTouchdownTime);
@@ -105,12 +124,21 @@ class Slots {
     return false;
   }
 
-  static std::vector<double> repetitions(const SlotPlan& plan) {
-    std::vector<double> out{0.0};
-    if (plan.periodSeconds > 0.0 && plan.periodSeconds < kDaySeconds) {
-      for (double r = plan.periodSeconds; r < kDaySeconds; r += plan.periodSeconds) out.push_back(r);
-    }
-    return out;
+  // The seconds a leg's pattern may start at, by the stand it leaves
+  // from: the first as an offset from `arrival`, and how many follow it.
+  static std::pair<double, long> patternSeconds(const SlotPlan& plan, std::size_t legIndex, double t,
+                                                double arrival) {
+    if (!plan.patternStartsOf) return {0.0, 0};
+    const std::pair<double, double> range = plan.patternStartsOf(legIndex, t);
+    const double first = std::floor(std::min(range.first, arrival)) - std::floor(arrival);
+    const double last = std::floor(std::max(range.second, arrival)) - std::floor(arrival);
+    return {first, static_cast<long>(last - first)};
+  }
+
+  // How often a plan repeats within the day.
+  static int repetitions(const SlotPlan& plan) {
+    if (!(plan.periodSeconds > 0.0) || plan.periodSeconds >= kDaySeconds) return 1;
+    return static_cast<int>(std::ceil(kDaySeconds / plan.periodSeconds));
   }
 
   bool takeOffFits(int runway, double entry, double roll, double lift, double spread,

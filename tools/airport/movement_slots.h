@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmor::airport {
@@ -54,6 +55,10 @@ struct SlotPlan {
   double turnaroundSeconds = 0.0;  // the least on the stand, by the aircraft's size
   // The arrival (the pattern start) a departure of leg `leg` at `departure` gets.
   std::function<double(std::size_t leg, double departure)> arrivalOf;
+  // The earliest and the latest pattern start a departure of leg `leg` at
+  // `departure` may get, by the stand it leaves from; every second between
+  // is kept for it (unset: arrivalOf's alone).
+  std::function<std::pair<double, double>(std::size_t leg, double departure)> patternStartsOf;
   // The first departure time the file holds at or after `seconds`.
   std::function<double(double seconds)> departureAtOrAfter;
   // Whether leg `leg` may leave at `departure` at all (unset: always).

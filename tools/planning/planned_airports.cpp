@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "airport/airport_layout.h"
 #include "airport/airport_rules.h"
@@ -30,6 +31,9 @@ constexpr int kLayoutRounds = 3;
 // Runways of one airport are numbered this far apart in the slots.
 constexpr int kRunwaysPerAirport = 64;
 
+// Which of a lane's stands a departure is timed from.
+enum class DepartureStand { kFirst, kQuickest, kSlowest };
+
 struct PlannedAirport {
   std::string icao;
   airport::RunwayConfiguration configuration;
@@ -38,6 +42,10 @@ struct PlannedAirport {
   // A stand's paths of each lane, as compiled: the flown route of a flight
   // is the same from and to every stand of a lane.
   std::vector<world::ResolvedPath> laneArrival, laneDeparture;
+  // Of each lane, the departure paths of the stands with the shortest and
+  // the longest taxi-out: the climb-out, and so the arrival, starts sooner
+  // or later by the stand.
+  std::vector<world::ResolvedPath> laneQuickest, laneSlowest;
 };
 
 std::vector<airport::RunwaySurface> surfacesOf(const world::AirportDef& airport) {
@@ -174,14 +182,44 @@ class Planner {
     return it == indexOf_.end() ? nullptr : &planned_[static_cast<std::size_t>(it->second)];
   }
   int indexAt(const std::string& icao) const {
-    const auto it = indexOf_.find(world::normaliseIcao(icao));
+    // Most codes are written as they are kept: found without a copy.
+    auto it = indexOf_.find(icao);
+    if (it == indexOf_.end()) it = indexOf_.find(world::normaliseIcao(icao));
     return it == indexOf_.end() ? -1 : it->second;
   }
 
   double periodOf(const world::FlightPlanDef& plan) const { return plan.periodHours * 3600.0; }
 
-  // The pattern start of leg `j` leaving at `t` (forward time line).
-  double arrivalOf(const world::FlightPlanDef& given, std::size_t j, double t) const {
+  // The flown route of leg `j` (its departure time aside), or none where
+  // an airport or the aircraft's speed is missing.
+  const FlownRoute* flownRouteOf(const world::FlightPlanDef& given, std::size_t j,
+                                 DepartureStand stand) const {
+    const std::size_t before = j == 0 ? given.legs.size() - 1 : j - 1;
+    const int from = indexAt(given.legs[before].destination);
+    const int to = indexAt(given.legs[j].destination);
+    const auto knots = knotsOf_.find(given.aircraftId);
+    if (from < 0 || to < 0 || knots == knotsOf_.end()) return nullptr;
+    const world::ResolvedPath* out = pathOf(given, before, false, stand);
+    const world::ResolvedPath* in = pathOf(given, j, true);
+    const auto key = std::make_tuple(from, to, out, in, given.legs[j].altitudeHundreds, knots->second);
+    auto route = routes_.find(key);
+    if (route == routes_.end()) {
+      // Its length does not depend on when it is flown.
+      route = routes_
+                  .emplace(key, world::flownRouteOf(resolved_[static_cast<std::size_t>(from)],
+                                                    resolved_[static_cast<std::size_t>(to)], out, in,
+                                                    given.legs[j].altitudeHundreds,
+                                                    knotsToFeetPerSecond(knots->second), 0, 0))
+                  .first;
+    }
+    return &route->second;
+  }
+
+  // The pattern start of leg `j` leaving at `t` (forward time line), from
+  // the stand of its lane the paths are compiled from (or the one with the
+  // quickest or slowest taxi-out, by `stand`).
+  double arrivalOf(const world::FlightPlanDef& given, std::size_t j, double t,
+                   DepartureStand stand = DepartureStand::kFirst) const {
     const double period = periodOf(given);
     const world::LegDef& leg = given.legs[j];
     if (!leg.arrivalAuto) {
@@ -194,27 +232,34 @@ class Planner {
       const double packed = decodePackedTime(world::packScheduleTime(a - k * period, code));
       return k * period + packed + (packed + period / 2.0 < a - k * period ? period : 0.0);
     }
-    const int from = indexAt(given.legs[j == 0 ? given.legs.size() - 1 : j - 1].destination);
-    const int to = indexAt(leg.destination);
     const double k = std::floor(t / period);
     const double within = t - k * period;
     const auto code = world::periodCodeOfHours(given.periodHours).value_or(6);
+    if (world_.flightProfile == FlightProfile::kFlown) {
+      // The slots ask for the same legs again and again: their routes kept
+      // by leg, found without the airports' and paths' look-ups.
+      const LegKey key{&given, j, stand};
+      auto found = legRoutes_.find(key);
+      if (found == legRoutes_.end()) found = legRoutes_.emplace(key, flownRouteOf(given, j, stand)).first;
+      if (found->second != nullptr) {
+        const auto seconds = static_cast<std::uint32_t>(std::llround(within));
+        const std::optional<world::LegArrival> arrival =
+            world::earliestFlownArrival(seconds, *found->second, code);
+        if (!arrival) return t + kEnRouteDelaySeconds;
+        double a = k * period + arrival->seconds;
+        while (a < t) a += period;
+        return a;
+      }
+    }
+    const int from = indexAt(given.legs[j == 0 ? given.legs.size() - 1 : j - 1].destination);
+    const int to = indexAt(leg.destination);
     const auto knots = knotsOf_.find(given.aircraftId);
     std::optional<world::LegArrival> arrival;
     if (from >= 0 && to >= 0 && knots != knotsOf_.end()) {
       const auto seconds = static_cast<std::uint32_t>(std::llround(within));
-      if (world_.flightProfile == FlightProfile::kFlown) {
-        // As the compiler times it: from the climb-out's end to the pattern's start.
-        const std::size_t before = j == 0 ? given.legs.size() - 1 : j - 1;
-        const FlownRoute route = world::flownRouteOf(
-            resolved_[static_cast<std::size_t>(from)], resolved_[static_cast<std::size_t>(to)],
-            pathOf(given, before, false), pathOf(given, j, true), leg.altitudeHundreds,
-            knotsToFeetPerSecond(knots->second), seconds, seconds);
-        arrival = world::earliestFlownArrival(seconds, route, code);
-      } else {
-        arrival = world::earliestArrival(seconds, resolved_[static_cast<std::size_t>(from)].point,
-                                         resolved_[static_cast<std::size_t>(to)].point, knots->second, code);
-      }
+      // The written profile: the flown one has its route above.
+      arrival = world::earliestArrival(seconds, resolved_[static_cast<std::size_t>(from)].point,
+                                       resolved_[static_cast<std::size_t>(to)].point, knots->second, code);
     }
     if (!arrival) return t + kEnRouteDelaySeconds;
     double a = k * period + arrival->seconds;
@@ -233,6 +278,7 @@ class Planner {
   // The stays of every plan at its legs' destinations, by airport and
   // lane and size; true when some lane needs more stands than it has.
   bool countStands() {
+    legRoutes_.clear();
     std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<airport::StandStay>> stays;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       const double period = periodOf(plan);
@@ -278,12 +324,20 @@ class Planner {
   }
 
   void layOut() {
+    // The routes were worked out on the paths of the layout before.
+    routes_.clear();
+    legRoutes_.clear();
     for (PlannedAirport& p : planned_) {
       if (p.layout.lanes.empty()) continue;
       p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
       p.laneArrival.assign(p.layout.lanes.size(), {});
       p.laneDeparture.assign(p.layout.lanes.size(), {});
+      p.laneQuickest.assign(p.layout.lanes.size(), {});
+      p.laneSlowest.assign(p.layout.lanes.size(), {});
       std::vector<bool> seen(p.layout.lanes.size(), false);
+      std::map<std::uint16_t, std::size_t> laneOfNumber;
+      for (const airport::LaidOutStand& stand : p.layout.stands)
+        laneOfNumber.emplace(stand.number, stand.lane);
       for (const airport::LaidOutStand& stand : p.layout.stands) {
         if (seen[stand.lane]) continue;
         seen[stand.lane] = true;
@@ -293,21 +347,34 @@ class Planner {
           (arrival ? p.laneArrival : p.laneDeparture)[stand.lane] = world::resolvePath(path);
         }
       }
+      for (const world::TaxiPathDef& path : p.layout.paths) {
+        if (path.letter == 'A' || path.letter == 'a') continue;
+        const auto lane = laneOfNumber.find(path.number);
+        if (lane == laneOfNumber.end()) continue;
+        const airport::LaneTimes& times = p.layout.laneTimes[lane->second];
+        if (path.number == times.quickestStand) p.laneQuickest[lane->second] = world::resolvePath(path);
+        if (path.number == times.slowestStand) p.laneSlowest[lane->second] = world::resolvePath(path);
+      }
     }
   }
 
   // The paths a leg lands on at `icao`, or leaves from there by, as the
   // compiler will give them: a stand of its lane at a planned airport, else
   // its own number's at an airport with paths of its own.
-  const world::ResolvedPath* pathOf(const world::FlightPlanDef& plan, std::size_t leg, bool arrival) const {
+  const world::ResolvedPath* pathOf(const world::FlightPlanDef& plan, std::size_t leg, bool arrival,
+                                    DepartureStand stand = DepartureStand::kFirst) const {
     const int index = indexAt(plan.legs[leg].destination);
     if (index < 0) return nullptr;
     const PlannedAirport& p = planned_[static_cast<std::size_t>(index)];
     if (!p.layout.lanes.empty()) {
       const std::size_t lane = airport::laneOfStay(plan.id, leg, p.layout.lanes.size());
-      const std::vector<world::ResolvedPath>& paths = arrival ? p.laneArrival : p.laneDeparture;
+      const std::vector<world::ResolvedPath>& paths = arrival                              ? p.laneArrival
+                                                      : stand == DepartureStand::kQuickest ? p.laneQuickest
+                                                      : stand == DepartureStand::kSlowest  ? p.laneSlowest
+                                                                                           : p.laneDeparture;
       // Before the first layout there are none yet.
-      if (lane >= paths.size() || paths[lane].nodes.empty()) return nullptr;
+      if (lane >= paths.size() || paths[lane].nodes.empty())
+        return arrival || stand == DepartureStand::kFirst ? nullptr : pathOf(plan, leg, false);
       return &paths[lane];
     }
     std::uint16_t number = plan.legs[leg].taxiPathNumber;
@@ -329,6 +396,7 @@ class Planner {
   }
 
   void mend() {
+    legRoutes_.clear();
     std::vector<airport::SlotPlan> plans;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       airport::SlotPlan s;
@@ -373,6 +441,13 @@ class Planner {
       }
       const world::FlightPlanDef* given = &plan;
       s.arrivalOf = [this, given](std::size_t leg, double t) { return arrivalOf(*given, leg, t); };
+      // The compiler times an arrival from the stand it gives the aircraft,
+      // any of its lane's: every second it may come to is kept for it.
+      s.patternStartsOf = [this, given](std::size_t leg, double t) {
+        const double a = arrivalOf(*given, leg, t, DepartureStand::kQuickest);
+        const double b = arrivalOf(*given, leg, t, DepartureStand::kSlowest);
+        return std::make_pair(std::min(a, b), std::max(a, b));
+      };
       const double period = s.periodSeconds;
       s.departureAtOrAfter = [period](double t) { return departureAtOrAfter(t, period); };
       // A move never makes a flight land across the end of the period when
@@ -462,6 +537,7 @@ class Planner {
     world_.flightPlans = std::move(kept);
     given_ = std::move(keptGiven);
     summary_->slots.loopsNotClosing.clear();
+    legRoutes_.clear();
   }
 
  public:
@@ -484,6 +560,25 @@ class Planner {
   // The world's own paths, by airport, number and arrival or departure.
   std::map<std::tuple<std::string, std::uint16_t, bool>, world::ResolvedPath> ownPaths_;
   std::map<std::string, world::SourceStands> ownStands_;
+  // Flown routes by plan (as it stands while they are asked for), leg and stand.
+  struct LegKey {
+    const world::FlightPlanDef* plan;
+    std::size_t leg;
+    DepartureStand stand;
+    bool operator==(const LegKey& o) const { return plan == o.plan && leg == o.leg && stand == o.stand; }
+  };
+  struct LegKeyHash {
+    std::size_t operator()(const LegKey& k) const {
+      return std::hash<const void*>()(k.plan) ^ (k.leg * 0x9e3779b97f4a7c15ULL) ^
+             (static_cast<std::size_t>(k.stand) << 1);
+    }
+  };
+  mutable std::unordered_map<LegKey, const FlownRoute*, LegKeyHash> legRoutes_;
+  // Flown routes by airports, paths, cruise altitude and speed.
+  mutable std::map<std::tuple<int, int, const world::ResolvedPath*, const world::ResolvedPath*, std::uint16_t,
+                              std::uint16_t>,
+                   FlownRoute>
+      routes_;
 };
 
 }  // namespace
