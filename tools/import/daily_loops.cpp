@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-// GCC 12 takes the graph's growing arrays, inlined here, for uninitialised.
+// GCC 12 takes the graph's growing arrays, inlined here, for uninitialised;
+// clang has no such warning and refuses to ignore an unknown one.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <lemon/network_simplex.h>
 #include <lemon/smart_graph.h>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #include <map>
 #include <set>
 #include <unordered_map>
