@@ -14,6 +14,11 @@ constexpr double kLandingMarginSeconds = 40.0;
 constexpr double kTakeOffSpacingSeconds = 60.0;
 // No take-off from a runway in the last minute of a landing's final.
 constexpr double kFinalGuardSeconds = 60.0;
+// Two climb-outs from one airport are never closer than this horizontally
+// and vertically at once, from lift-off until the departure phase ends
+// (climb_out_separation.h).
+constexpr double kClimbOutSeparationFeet = 500.0;
+constexpr double kClimbOutSeparationVerticalFeet = 300.0;
 // The longest a generated arrival keeps the runway after touchdown.
 constexpr double kLongestRunwayTimeSeconds = 60.0;
 // An aircraft standing at a stand takes this long after its departure

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
 
 #include "airport/airport_rules.h"
+#include "airport/climb_out_separation.h"
 #include "data/angles.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/ground_walk.h"
+#include "flight_model/record_units.h"
 #include "flight_track.h"
 #include "schedule_time.h"
 
@@ -61,6 +64,11 @@ struct TakeOff {
   double entry, roll, liftOff;
   std::size_t who;
 };
+struct ClimbOut {
+  double liftOff;
+  const airport::ClimbOutTrack* track;
+  std::size_t who;
+};
 struct Stay {
   double from, to;  // on the circle: to after from
   std::size_t who;
@@ -74,6 +82,7 @@ struct AirportEvents {
   std::map<long, std::vector<std::size_t>> patternStarts;  // second of the circle -> arrivals
   std::map<long, std::vector<std::size_t>> standLeavings;  // -> departures
   std::map<std::pair<long long, long long>, std::vector<Stay>> stands;
+  std::vector<ClimbOut> climbOuts;
   std::size_t runwayOf(const Line& line) {
     for (std::size_t i = 0; i < runways.size(); ++i) {
       if (sameRunway(runways[i], line)) return i;
@@ -149,6 +158,36 @@ class Finder {
         }
         if (out != nullptr) addTakeOff(events, *out, d, departing);
       }
+      if (out != nullptr) addClimbOut(events, track, nextIndex, *out, nextDeparture, departing);
+    }
+  }
+
+  // The climb-out of leg `legIndex`, leaving by `path` at `departure`, at
+  // every repetition of its plan.
+  void addClimbOut(AirportEvents& events, const PlanTrack& track, std::size_t legIndex,
+                   const ResolvedPath& path, double departure, std::size_t departing) {
+    const TimedLeg& leg = track.legs()[legIndex];
+    const ResolvedNode& last = path.nodes.back();
+    const double elevation = static_cast<float>(
+        static_cast<double>(leg.from->elevationMetres) * kFeetPerMetre - kElevationCorrectionFeet);
+    // Lifting off as the take-off roll is timed above: each segment with
+    // the half second the plug-in gives it.
+    double liftOff = 0.0;
+    for (std::size_t k = 0; k < path.nodes.size(); ++k) {
+      const ResolvedNode& node = path.nodes[k];
+      liftOff +=
+          node.length / static_cast<double>(departureNodeSpeed(static_cast<std::uint32_t>(k), node.kind)) +
+          kSegmentMarginSeconds;
+    }
+    const bool flown = track.profile() == FlightProfile::kFlown;
+    tracks_.emplace_back(
+        airport::climbOutOf({last.endLatitude, last.endLongitude, 0.0}, last.heading, path.letter, elevation,
+                            flown, leg.to->point,
+                            static_cast<double>(static_cast<std::int32_t>(leg.leg->altitudeHundreds) * 100),
+                            liftOff),
+        leg.from->point, &offsetOnEllipsoid);
+    for (double rep = 0.0; rep < circle_; rep += track.period()) {
+      events.climbOuts.push_back({std::fmod(departure + rep, circle_) + liftOff, &tracks_.back(), departing});
     }
   }
 
@@ -277,6 +316,7 @@ class Finder {
         }
       }
     }
+    checkClimbOuts(icao, events);
     for (const auto& [second, list] : events.patternStarts) {
       for (std::size_t k = 1; k < list.size(); ++k) {
         finding(AirportFindingKind::PatternStartShared, icao, list[k], false,
@@ -309,7 +349,37 @@ class Finder {
     }
   }
 
+  // Every pair of climb-outs in the air at once, across the circle's end too.
+  void checkClimbOuts(const std::string& icao, AirportEvents& events) {
+    std::vector<ClimbOut>& list = events.climbOuts;
+    std::sort(list.begin(), list.end(),
+              [](const ClimbOut& a, const ClimbOut& b) { return a.liftOff < b.liftOff; });
+    const double reach = static_cast<double>(kDeparturePhaseSeconds);
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n && list[i].liftOff < reach; ++i) {
+      ClimbOut copy = list[i];
+      copy.liftOff += circle_;
+      list.push_back(copy);
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      for (std::size_t j = i + 1; j < list.size() && list[j].liftOff - list[i].liftOff < reach; ++j) {
+        if (list[i].who == list[j].who) continue;
+        double when = 0.0;
+        if (!airport::climbOutsMeet(*list[i].track, list[i].liftOff, *list[j].track, list[j].liftOff,
+                                    airport::kClimbOutSeparationFeet,
+                                    airport::kClimbOutSeparationVerticalFeet, &when))
+          continue;
+        finding(AirportFindingKind::ClimbOutsClose, icao, list[j].who, true,
+                "climbs out of " + icao + " closer than 500 ft and 300 ft to " + name(list[i].who) + " at " +
+                    clock(when) + " (lifting off at " + clock(list[j].liftOff) + ", " +
+                    std::to_string(static_cast<long>(std::lround(list[j].liftOff - list[i].liftOff))) +
+                    " s after it)");
+      }
+    }
+  }
+
   const ResolvedWorld& world_;
+  std::deque<airport::ClimbOutTrack> tracks_;
   double circle_ = kDay;
   std::map<std::string, AirportEvents> airports_;
   std::vector<Who> whos_;

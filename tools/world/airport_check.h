@@ -3,7 +3,8 @@
 // forbid, in any world, hand-written or compiled: a stand held by two
 // aircraft at once, a departure before its aircraft reached its stand, two
 // movements on one runway closer than the rules allow, two flights starting
-// their pattern or leaving their stand in the same second at one airport.
+// their pattern or leaving their stand in the same second at one airport,
+// two climb-outs from one airport closer than their separation.
 // Every time comes from the flight model of each plan (PlanTrack); runways
 // are told apart by the lines the roll-outs and take-off rolls follow.
 #include <cstdint>
@@ -23,6 +24,7 @@ enum class AirportFindingKind : std::uint8_t {
   TakeOffInLanding,
   PatternStartShared,
   StandLeavingShared,
+  ClimbOutsClose,
 };
 
 struct AirportFinding {

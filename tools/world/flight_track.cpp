@@ -93,12 +93,14 @@ class OffsetMemory {
   std::size_t nextAnswer_ = 0;
 };
 
-// The host's offset call as the emulated host answers it on the WGS84
-// ellipsoid.
+}  // namespace
+
 HostPosition offsetOnEllipsoid(const HostPosition& origin, double eastFeet, double northFeet) {
   thread_local OffsetMemory memory;
   return memory.offset(origin, eastFeet, northFeet);
 }
+
+namespace {
 
 // The least radius of curvature of the WGS84 ellipsoid (the meridian's at
 // the equator, 6335.4 km), in feet: a ground offset of so many feet turns

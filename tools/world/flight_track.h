@@ -92,6 +92,10 @@ inline TileRun tileRun(TileKey key, std::int64_t in, std::int64_t out) {
   return TileRun{key, static_cast<std::int32_t>(in), static_cast<std::int32_t>(out)};
 }
 
+// The host's offset call as the emulated host answers it on the WGS84
+// ellipsoid.
+HostPosition offsetOnEllipsoid(const HostPosition& origin, double eastFeet, double northFeet);
+
 // The flown leg the plug-in works out for a leg departing `from` by
 // `departurePath` and landing at `to` on `arrivalPath` (either null for
 // none), at seconds `departure` and `arrival` on its line, planned.
