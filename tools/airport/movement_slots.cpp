@@ -21,6 +21,10 @@ constexpr double kLongestMoveSeconds = 4.0 * 3600.0;
 constexpr double kBufferSeconds = 11.0;
 // No rule reaches further than this from a movement.
 constexpr double kReachSeconds = 400.0;
+// Climb-outs are kept apart this much wider than the separation, for what
+// the host's own motion between the plug-in's fixes adds.
+constexpr double kClimbOutBufferFeet = 500.0;
+constexpr double kClimbOutVerticalBufferFeet = 200.0;
 
 double onDay(double seconds) {
   const double t = std::fmod(seconds, kDaySeconds);
@@ -36,6 +40,11 @@ struct Landing {
 struct TakeOff {
   double entry, roll, liftOff;  // seconds of the day, the roll the key
   double spread;                // the roll may start this much sooner
+};
+struct Climb {
+  double liftOff;  // seconds of the day, the key
+  double spread;   // or this much sooner
+  const ClimbOutTrack* track;
 };
 
 // Calls `visit(offset)` for each day offset under which a movement at
@@ -153,7 +162,17 @@ class Slots {
         ok = false;
       }
     }
-    return ok || fail(broken, SlotRule::PatternStart);
+    if (!ok) return fail(broken, SlotRule::PatternStart);
+    // The climb-outs last: most take-offs are told apart by their heights,
+    // the rest by their tracks.
+    if (leg.climbOut != nullptr && leg.takeOffRunway >= 0) {
+      for (int k = 0; k < repeats; ++k) {
+        const double lift = onDay(t + k * plan.periodSeconds + leg.liftOff);
+        if (!climbOutFits(leg.fromAirport, lift, leg.takeOffRollSpread, *leg.climbOut))
+          return fail(broken, SlotRule::ClimbOut);
+      }
+    }
+    return true;
   }
 
   void take(const SlotPlan& plan, std::size_t legIndex, double t) {
@@ -178,6 +197,10 @@ class Slots {
       if (leg.landingRunway >= 0) {
         const double td = onDay(a + kTouchdownTime);
         landings_[leg.landingRunway].emplace(td, Landing{td, leg.runwayTime});
+      }
+      if (leg.climbOut != nullptr && leg.takeOffRunway >= 0) {
+        const double lift = onDay(dep + leg.liftOff);
+        climbs_[leg.fromAirport].emplace(lift, Climb{lift, leg.takeOffRollSpread, leg.climbOut.get()});
       }
     }
   }
@@ -271,10 +294,38 @@ class Slots {
     return ok;
   }
 
+  // Whether a climb-out lifting off at `lift` (second of the day), or up
+  // to `spread` sooner, keeps apart from every other from the airport.
+  bool climbOutFits(int airport, double lift, double spread, const ClimbOutTrack& track) const {
+    const auto it = climbs_.find(airport);
+    if (it == climbs_.end()) return true;
+    const double reach = static_cast<double>(kDeparturePhaseSeconds) + spread;
+    for (const double shift : {-kDaySeconds, 0.0, kDaySeconds}) {
+      const double centre = lift + shift;
+      for (auto c = it->second.lower_bound(centre - reach - kBufferSeconds);
+           c != it->second.end() && c->first <= centre + reach + kBufferSeconds; ++c) {
+        const Climb& other = c->second;
+        // Either roll may start sooner by its spread: both ends of the
+        // difference between them are tried, and the heights between are
+        // the buffer's.
+        const double gap = centre - other.liftOff;
+        for (const double d : {gap, gap - spread, gap + other.spread}) {
+          double when = 0.0;
+          if (climbOutsMeet(track, other.liftOff + d, *other.track, other.liftOff,
+                            kClimbOutSeparationFeet + kClimbOutBufferFeet,
+                            kClimbOutSeparationVerticalFeet + kClimbOutVerticalBufferFeet, &when))
+            return false;
+        }
+      }
+    }
+    return true;
+  }
+
   std::set<std::pair<int, long>> departures_;  // airport, second of the day
   TakenSeconds patternStarts_;
   std::map<int, std::multimap<double, TakeOff>> takeOffs_;  // by runway, keyed by the roll's start
   std::map<int, std::multimap<double, Landing>> landings_;  // by runway, keyed by touchdown
+  std::map<int, std::multimap<double, Climb>> climbs_;      // by airport, keyed by lift-off
 };
 
 }  // namespace
@@ -293,6 +344,8 @@ const char* slotRuleName(SlotRule rule) {
       return "shared pattern-start second";
     case SlotRule::StandLeaving:
       return "shared stand-leaving second";
+    case SlotRule::ClimbOut:
+      return "climb-out separation";
   }
   return "";
 }

@@ -4,7 +4,8 @@
 // plus a margin apart; take-off rolls at least a minute apart, never while a
 // landing aircraft is on the runway or in the last minute of its final; at
 // each airport no two pattern starts and no two stand-leavings in the same
-// second. And an aircraft leaves no earlier than the end of its taxi-in plus
+// second; no two climb-outs from one airport closer than their separation
+// (climb_out_separation.h). And an aircraft leaves no earlier than the end of its taxi-in plus
 // the least turnaround of its size.
 //
 // Where a flight breaks a rule its departure is moved later by the least
@@ -16,9 +17,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "climb_out_separation.h"
 
 namespace velmor::airport {
 
@@ -29,8 +33,9 @@ enum class SlotRule : std::uint8_t {
   TakeOffInLanding,  // a take-off while a landing is on its runway or in its last minute of final
   PatternStart,      // a pattern start in the same second as another's at the airport
   StandLeaving,      // a departure in the same second as another's at the airport
+  ClimbOut,          // a climb-out too close to another's from the airport
 };
-constexpr std::size_t kSlotRules = 6;
+constexpr std::size_t kSlotRules = 7;
 const char* slotRuleName(SlotRule rule);
 
 // One leg as its slots see it. Runways are the caller's numbers, unique
@@ -47,6 +52,9 @@ struct SlotLeg {
   int landingRunway = -1;
   double runwayTime = 0.0;  // seconds after touchdown: off the runway
   double taxiInEnd = 0.0;   // seconds after touchdown: at the stand
+  // The climb-out from `liftOff` on, kept apart from the others leaving
+  // `fromAirport` (null: none kept). Its reference point is the airport's.
+  std::shared_ptr<const ClimbOutTrack> climbOut;
 };
 
 struct SlotPlan {

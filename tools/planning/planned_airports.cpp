@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -410,8 +411,35 @@ class Planner {
     return it == ownPaths_.end() ? nullptr : &it->second;
   }
 
+  // The climb-out of a leg leaving airport `from` by lane `lane` (on its
+  // departure path `path`) for `to` at `altitudeHundreds`, lifting off
+  // `liftOff` seconds after its departure: one for all such legs.
+  std::shared_ptr<const airport::ClimbOutTrack> climbOutOf(int from, std::size_t lane, int to,
+                                                           const world::ResolvedPath& path,
+                                                           std::uint16_t altitudeHundreds, double liftOff) {
+    if (path.nodes.empty()) return nullptr;
+    const bool flown = world_.flightProfile == FlightProfile::kFlown;
+    const auto key = std::make_tuple(from, lane, flown ? to : -1, flown ? altitudeHundreds : 0);
+    auto found = climbOuts_.find(key);
+    if (found != climbOuts_.end()) return found->second;
+    const world::ResolvedAirport& airport = resolved_[static_cast<std::size_t>(from)];
+    const double elevation = static_cast<float>(static_cast<double>(airport.elevationMetres) * kFeetPerMetre -
+                                                kElevationCorrectionFeet);
+    const world::ResolvedNode& last = path.nodes.back();
+    const airport::ClimbOutStart start =
+        airport::climbOutOf({last.endLatitude, last.endLongitude, 0.0}, last.heading, path.letter, elevation,
+                            flown, resolved_[static_cast<std::size_t>(to)].point,
+                            static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100), liftOff);
+    auto track =
+        std::make_shared<const airport::ClimbOutTrack>(start, airport.point, &world::offsetOnEllipsoid);
+    climbOuts_.emplace(key, track);
+    return track;
+  }
+
   void mend() {
     legRoutes_.clear();
+    // Laid on the paths of this layout.
+    climbOuts_.clear();
     std::vector<airport::SlotPlan> plans;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       airport::SlotPlan s;
@@ -436,6 +464,9 @@ class Planner {
             l.takeOffRoll = times.takeOffRoll;
             l.takeOffRollSpread = times.takeOffRollSpread;
             l.liftOff = times.liftOff;
+            if (l.toAirport >= 0 && lane < from.laneDeparture.size())
+              l.climbOut = climbOutOf(l.fromAirport, lane, l.toAirport, from.laneDeparture[lane],
+                                      leg.altitudeHundreds, times.liftOff);
           }
         }
         if (l.toAirport >= 0) {
@@ -590,6 +621,9 @@ class Planner {
     }
   };
   mutable std::unordered_map<LegKey, const FlownRoute*, LegKeyHash> legRoutes_;
+  // Climb-outs by departure airport, lane, destination and cruise altitude.
+  std::map<std::tuple<int, std::size_t, int, std::uint16_t>, std::shared_ptr<const airport::ClimbOutTrack>>
+      climbOuts_;
   // Flown routes by airports, paths, cruise altitude and speed.
   mutable std::map<std::tuple<int, int, const world::ResolvedPath*, const world::ResolvedPath*, std::uint16_t,
                               std::uint16_t>,
