@@ -12,12 +12,14 @@
 
 #include "airport/airport_layout.h"
 #include "airport/airport_rules.h"
+#include "airport/climb_out_separation.h"
 #include "airport/runway_configuration.h"
 #include "airport/stand_plan.h"
 #include "flight_model/ground_walk.h"
 #include "import_fixture.h"
 #include "planning/planned_airports.h"
 #include "world/airport_check.h"
+#include "world/flight_track.h"
 #include "world/world_compiler.h"
 #include "world/world_json.h"
 #include "world_fixture.h"
@@ -423,6 +425,142 @@ TEST(AirportPlanning, AConfigurationSetByHandIsKeptAndHandWrittenPathsToo) {
   for (const world::FlightPlanDef& p : edited.flightPlans) {
     for (const world::LegDef& l : p.legs) EXPECT_EQ(l.taxiPathAuto, l.destination == "LSZH");
   }
+}
+
+}  // namespace
+}  // namespace velmor::import
+
+namespace velmor::import {
+namespace {
+
+// Two parallel runways landing and taking off south, 6,300 ft apart (the
+// east one longer), and an airport 100 nm to each side.
+constexpr double kParallelsLatitude = 32.9;
+constexpr double kEastRunwayLongitude = -97.0197;
+constexpr double kWestRunwayLongitude = -97.0403;
+
+world::AirportDef airportWithRunway(const char* icao, double latitude, double longitude) {
+  world::AirportDef a;
+  a.icao = icao;
+  a.latitudeDegrees = latitude;
+  a.longitudeDegrees = longitude;
+  a.elevationMetres = 180;
+  a.runways.push_back({{"09", latitude, longitude - 0.02, 0.0}, {"27", latitude, longitude + 0.02, 0.0}});
+  return a;
+}
+
+world::WorldSource parallelsWorld() {
+  world::WorldSource w;
+  world::AirportDef hub;
+  hub.icao = "XPAR";
+  hub.latitudeDegrees = kParallelsLatitude;
+  hub.longitudeDegrees = -97.03;
+  hub.elevationMetres = 180;
+  hub.runways.push_back({{"18L", kParallelsLatitude + 0.016, kEastRunwayLongitude, 0.0},
+                         {"36R", kParallelsLatitude - 0.016, kEastRunwayLongitude, 0.0}});
+  hub.runways.push_back({{"18R", kParallelsLatitude + 0.0155, kWestRunwayLongitude, 0.0},
+                         {"36L", kParallelsLatitude - 0.0145, kWestRunwayLongitude, 0.0}});
+  hub.landingRunways = {"18L", "18R"};
+  hub.takeOffRunways = {"18L", "18R"};
+  w.airports = {hub, airportWithRunway("XWES", kParallelsLatitude, -99.0),
+                airportWithRunway("XEAS", kParallelsLatitude, -95.0)};
+  w.aircraft.push_back({1, "Jet", 450, std::nullopt, std::nullopt});
+  return w;
+}
+
+// A day from XPAR to `destination` at `departure` and back at 18:00, by a
+// plan whose take-off from XPAR its lane puts on runway `lane` (0 the east).
+world::FlightPlanDef dayFromParallels(const char* registration, const char* destination, double departure,
+                                      std::size_t lane, std::uint32_t* nextId) {
+  world::FlightPlanDef p;
+  while (airport::laneOfStay(*nextId, 1, 2) != lane) ++*nextId;
+  p.id = (*nextId)++;
+  p.registration = registration;
+  p.aircraftId = 1;
+  world::LegDef out, back;
+  out.departureSeconds = departure;
+  out.arrivalAuto = true;
+  out.destination = destination;
+  out.altitudeHundreds = 300;
+  back = out;
+  back.departureSeconds = 18 * 3600.0;
+  back.destination = "XPAR";
+  p.legs = {out, back};
+  return p;
+}
+
+TEST(AirportPlanning, ClimbOutsFromParallelsThatTurnTowardEachOtherAreKeptApart) {
+  // The climb-outs alone: off the east runway toward the west and off the
+  // west one toward the east, the two cross a mile south of the field.
+  const double hubLatitude = kParallelsLatitude * kRadiansPerDegree;
+  const GeoPoint hub{hubLatitude, -97.03 * kRadiansPerDegree};
+  const GeoPoint west{hubLatitude, -99.0 * kRadiansPerDegree};
+  const GeoPoint east{hubLatitude, -95.0 * kRadiansPerDegree};
+  const auto liftOff = [](double longitude) {
+    return HostPosition{kParallelsLatitude * 3600.0, (360.0 + longitude) * 3600.0, 0.0};
+  };
+  const struct {
+    const char* name;
+    bool flown;
+    GeoPoint eastTarget, westTarget;
+    double secondsApart;
+    bool meet;
+  } cases[] = {
+      {"lifting off together, turning toward each other", true, west, east, 0.0, true},
+      {"6 s apart, turning toward each other", true, west, east, 6.0, true},
+      {"90 s apart, turning toward each other", true, west, east, 90.0, false},
+      {"together, turning away from each other", true, east, west, 0.0, false},
+      {"together, straight ahead (the written profile)", false, west, east, 0.0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const airport::ClimbOutTrack fromEast(airport::climbOutOf(liftOff(kEastRunwayLongitude), kPi, 'D', 590.0,
+                                                              c.flown, c.eastTarget, 30000.0, 450.0),
+                                          hub, &world::offsetOnEllipsoid);
+    const airport::ClimbOutTrack fromWest(airport::climbOutOf(liftOff(kWestRunwayLongitude), kPi, 'D', 590.0,
+                                                              c.flown, c.westTarget, 30000.0, 450.0),
+                                          hub, &world::offsetOnEllipsoid);
+    double when = 0.0;
+    EXPECT_EQ(airport::climbOutsMeet(fromEast, 1000.0, fromWest, 1000.0 + c.secondsApart,
+                                     airport::kClimbOutSeparationFeet,
+                                     airport::kClimbOutSeparationVerticalFeet, &when),
+              c.meet);
+    if (c.meet) {
+      EXPECT_GT(when, 1000.0 + 60.0) << "after the straight climb-out, in the turn";
+    }
+  }
+
+  // Through the planner: the second take-off, a grid step after the first,
+  // is moved until their climb-outs keep apart; compiled, the world checks
+  // clean. Both leaving at once, the check finds the pair.
+  std::uint32_t id = 1;
+  world::WorldSource world = parallelsWorld();
+  world.flightPlans.push_back(dayFromParallels("N1", "XWES", 12 * 3600.0, 0, &id));
+  world.flightPlans.push_back(dayFromParallels("N2", "XEAS", 12 * 3600.0 + 86400.0 / 8192.0, 1, &id));
+  std::vector<world::Diagnostic> diagnostics;
+  planning::AirportPlanSummary planned;
+  planning::planAirports(&world, {}, &planned, &diagnostics);
+  EXPECT_EQ(planned.slots.byRule[static_cast<std::size_t>(airport::SlotRule::ClimbOut)], 1u)
+      << test::describe(diagnostics);
+  ASSERT_EQ(planned.slots.moves.size(), 1u);
+  EXPECT_EQ(planned.slots.moves.front().plan, 1u);
+  EXPECT_NE(planned.moves.front().find("(climb-out separation)"), std::string::npos) << planned.moves.front();
+  world::CompiledWorld compiled;
+  ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
+  for (const world::AirportFinding& f : world::findAirportConflicts(compiled.resolved))
+    ADD_FAILURE() << f.icao << " " << f.registration << ": " << f.message;
+
+  // Both leaving at noon, as a timetable without the planner may have them.
+  for (world::FlightPlanDef& p : world.flightPlans) p.legs.front().departureSeconds = 12 * 3600.0;
+  ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
+  std::size_t close = 0;
+  for (const world::AirportFinding& f : world::findAirportConflicts(compiled.resolved)) {
+    if (f.kind != world::AirportFindingKind::ClimbOutsClose) continue;
+    ++close;
+    EXPECT_EQ(f.icao, "XPAR");
+    EXPECT_NE(f.message.find("closer than 500 ft and 300 ft"), std::string::npos) << f.message;
+  }
+  EXPECT_EQ(close, 1u);
 }
 
 }  // namespace
