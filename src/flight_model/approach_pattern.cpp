@@ -65,14 +65,14 @@ namespace {
 constexpr double kDownwindPitch = 0.09841397;
 constexpr double kFinalLegPitch = 0.08209253;
 
-double altitudeAt(std::uint32_t e, float baseAltitude) {
+}  // namespace
+
+double patternAltitudeAt(std::uint32_t e, float baseAltitude) {
   if (e >= kTurnOntoFinalSeconds) {
     return (baseAltitude + kFinalStartHeightFeet) - kFinalDescentFeetPerSecond * (e - kTurnOntoFinalSeconds);
   }
   return (baseAltitude + kDownwindStartHeightFeet) - kPatternDescentFeetPerSecond * e;
 }
-
-}  // namespace
 
 FlownPatternPoint flownPatternPointAt(const HostPosition& touchdown, double landingHeading, std::uint32_t e,
                                       float baseAltitude, GroundOffset offset) {
@@ -100,7 +100,7 @@ FlownPatternPoint flownPatternPointAt(const HostPosition& touchdown, double land
   const double north = centreNorth + radius * std::sin(heading);
   FlownPatternPoint at{};
   at.point.position = offset(k.position, east, north);
-  at.point.position.altitude = altitudeAt(e, baseAltitude);
+  at.point.position.altitude = patternAltitudeAt(e, baseAltitude);
   at.point.heading = heading;
   at.pitch = e >= kTurnOntoFinalSeconds ? kFinalLegPitch : kDownwindPitch;
   at.speed = kCornerTurnFeetPerSecond;

@@ -32,6 +32,11 @@ struct PatternPoint {
 PatternPoint patternPointAt(const HostPosition& touchdown, double landingHeading, ApproachLeg leg,
                             std::uint32_t e, float baseAltitude, GroundOffset offset);
 
+// The pattern's altitude at e (< 450) over ground reference `baseAltitude`,
+// in either profile: down at one rate on downwind and base, at another on
+// final.
+double patternAltitudeAt(std::uint32_t e, float baseAltitude);
+
 // The flown profile turns the pattern's two corners at standard rate: each
 // 90 degree turn takes kCornerTurnSeconds, centred on the second the
 // written pattern turns, on an arc that leaves one leg and joins the next

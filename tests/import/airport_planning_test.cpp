@@ -514,14 +514,14 @@ TEST(AirportPlanning, ClimbOutsFromParallelsThatTurnTowardEachOtherAreKeptApart)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const airport::ClimbOutTrack fromEast(airport::climbOutOf(liftOff(kEastRunwayLongitude), kPi, 'D', 590.0,
+    const airport::AirTrack fromEast(airport::climbOutOf(liftOff(kEastRunwayLongitude), kPi, 'D', 590.0,
                                                               c.flown, c.eastTarget, 30000.0, 450.0),
                                           hub, &world::offsetOnEllipsoid);
-    const airport::ClimbOutTrack fromWest(airport::climbOutOf(liftOff(kWestRunwayLongitude), kPi, 'D', 590.0,
+    const airport::AirTrack fromWest(airport::climbOutOf(liftOff(kWestRunwayLongitude), kPi, 'D', 590.0,
                                                               c.flown, c.westTarget, 30000.0, 450.0),
                                           hub, &world::offsetOnEllipsoid);
     double when = 0.0;
-    EXPECT_EQ(airport::climbOutsMeet(fromEast, 1000.0, fromWest, 1000.0 + c.secondsApart,
+    EXPECT_EQ(airport::tracksMeet(fromEast, 1000.0, fromWest, 1000.0 + c.secondsApart,
                                      airport::kClimbOutSeparationFeet,
                                      airport::kClimbOutSeparationVerticalFeet, &when),
               c.meet);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/angles.h"
+#include "flight_model/approach_pattern.h"
 #include "flight_model/flight_constants.h"
 #include "flight_model/flown_route.h"
 #include "flight_model/ground_walk.h"
@@ -44,80 +45,125 @@ ClimbOutStart climbOutOf(const HostPosition& liftOff, double headingRadians, cha
   return start;
 }
 
-void ClimbOutTrack::layOut() const {
-  const ClimbOutStart& start = start_;
-  const GeoPoint reference = reference_;
-  const GroundOffset offset = offset_;
-  const double latitude = reference.latitude * kArcsecondsPerRadian;
-  const double longitude = reference.longitude * kArcsecondsPerRadian;
-  const double eastScale = kFeetPerArcsecond * std::cos(reference.latitude);
-  const auto samples = static_cast<std::size_t>(std::ceil(start.seconds / kClimbOutSampleSeconds)) + 1;
-  east_.reserve(samples);
-  north_.reserve(samples);
-  const HostPosition from{start.liftOff.latitude, start.liftOff.longitude, 0.0};
-  for (std::size_t i = 0; i < samples; ++i) {
-    const double tau = std::min(static_cast<double>(i) * kClimbOutSampleSeconds, start.seconds);
-    const HostPosition p = start.turns
-                               ? flownClimbOut(from, start.headingRadians, start.target, tau, offset).position
-                               : climbOutPoint(from, start.headingRadians, tau, offset);
-    east_.push_back(static_cast<float>((signedLongitude(p.longitude) - longitude) * eastScale));
-    north_.push_back(static_cast<float>((p.latitude - latitude) * kFeetPerArcsecond));
+AirTrack::AirTrack(const ClimbOutStart& start, GeoPoint reference, GroundOffset offset)
+    : pattern_(false), climbOut_(start), seconds_(start.seconds), reference_(reference), offset_(offset) {}
+
+AirTrack::AirTrack(const PatternStart& start, GeoPoint reference, GroundOffset offset)
+    : pattern_(true),
+      patternStart_(start),
+      seconds_(static_cast<double>(kTouchdownSeconds)),
+      reference_(reference),
+      offset_(offset) {}
+
+double AirTrack::altitudeAt(double tau) const {
+  if (!pattern_)
+    return climbOutAltitude(climbOut_.baseFeet, tau, climbOut_.rateFeetPerSecond, climbOut_.ceilingFeet);
+  // The model's heights are at whole seconds: between them on the line
+  // joining them.
+  const double e = std::clamp(tau, 0.0, seconds_ - 1.0);
+  const auto whole = static_cast<std::uint32_t>(e);
+  const double f = e - whole;
+  const double h0 = patternAltitudeAt(whole, patternStart_.baseFeet);
+  return f > 0.0 ? h0 + f * (patternAltitudeAt(whole + 1, patternStart_.baseFeet) - h0) : h0;
+}
+
+double AirTrack::cornerSeconds() const {
+  if (pattern_) return static_cast<double>(kTurnOntoFinalSeconds);
+  if (!std::isfinite(climbOut_.ceilingFeet)) return HUGE_VAL;
+  return climbOutLevelOffSeconds(climbOut_.baseFeet, climbOut_.rateFeetPerSecond, climbOut_.ceilingFeet);
+}
+
+HostPosition AirTrack::positionAt(double tau) const {
+  if (pattern_) {
+    const PatternStart& p = patternStart_;
+    const HostPosition touchdown{p.touchdown.latitude, p.touchdown.longitude, 0.0};
+    const auto e = static_cast<std::uint32_t>(std::min(tau, seconds_ - 1.0));
+    return p.flown
+               ? flownPatternPointAt(touchdown, p.landingHeadingRadians, e, p.baseFeet, offset_)
+                     .point.position
+               : patternPointAt(touchdown, p.landingHeadingRadians, approachLegAt(e), e, p.baseFeet, offset_)
+                     .position;
   }
+  const ClimbOutStart& c = climbOut_;
+  const HostPosition from{c.liftOff.latitude, c.liftOff.longitude, 0.0};
+  return c.turns ? flownClimbOut(from, c.headingRadians, c.target, tau, offset_).position
+                 : climbOutPoint(from, c.headingRadians, tau, offset_);
 }
 
-double ClimbOutTrack::altitudeAt(double tau) const {
-  return climbOutAltitude(start_.baseFeet, tau, start_.rateFeetPerSecond, start_.ceilingFeet);
+void AirTrack::layOut() const {
+  const auto samples = static_cast<std::size_t>(std::ceil(seconds_ / kAirTrackSampleSeconds)) + 1;
+  east_.assign(samples, NAN);
+  north_.assign(samples, NAN);
 }
 
-double ClimbOutTrack::levelOffSeconds() const {
-  if (!std::isfinite(start_.ceilingFeet)) return HUGE_VAL;
-  return climbOutLevelOffSeconds(start_.baseFeet, start_.rateFeetPerSecond, start_.ceilingFeet);
+void AirTrack::sample(std::size_t i, double* east, double* north) const {
+  if (std::isnan(east_[i])) {
+    const HostPosition p = positionAt(std::min(static_cast<double>(i) * kAirTrackSampleSeconds, seconds_));
+    east_[i] =
+        static_cast<float>((signedLongitude(p.longitude) - reference_.longitude * kArcsecondsPerRadian) *
+                           kFeetPerArcsecond * std::cos(reference_.latitude));
+    north_[i] =
+        static_cast<float>((p.latitude - reference_.latitude * kArcsecondsPerRadian) * kFeetPerArcsecond);
+  }
+  *east = east_[i];
+  *north = north_[i];
 }
 
-void ClimbOutTrack::at(double tau, double* east, double* north) const {
+void AirTrack::at(double tau, double* east, double* north) const {
   if (east_.empty()) layOut();
-  const double x = std::clamp(tau, 0.0, start_.seconds) / kClimbOutSampleSeconds;
+  const double x = std::clamp(tau, 0.0, seconds_) / kAirTrackSampleSeconds;
   const auto i = std::min(static_cast<std::size_t>(x), east_.size() - 1);
   const std::size_t j = std::min(i + 1, east_.size() - 1);
   const double f = x - static_cast<double>(i);
-  *east = east_[i] + f * (east_[j] - east_[i]);
-  *north = north_[i] + f * (north_[j] - north_[i]);
+  double e0, n0, e1, n1;
+  sample(i, &e0, &n0);
+  sample(j, &e1, &n1);
+  *east = e0 + f * (e1 - e0);
+  *north = n0 + f * (n1 - n0);
 }
 
-bool climbOutsMeet(const ClimbOutTrack& a, double liftOffA, const ClimbOutTrack& b, double liftOffB,
-                   double horizontalFeet, double verticalFeet, double* when) {
-  const double from = std::max(liftOffA, liftOffB);
-  const double to = std::min(liftOffA + a.seconds(), liftOffB + b.seconds());
+bool tracksMeet(const AirTrack& a, double startA, const AirTrack& b, double startB, double horizontalFeet,
+                double verticalFeet, double* when) {
+  const double from = std::max(startA, startB);
+  const double to = std::min(startA + a.seconds(), startB + b.seconds());
   if (!(to > from)) return false;
-  const auto gap = [&](double t) { return a.altitudeAt(t - liftOffA) - b.altitudeAt(t - liftOffB); };
-  // The altitudes differ linearly between the ends and the two level-offs:
-  // most pairs are told apart there, without their tracks.
-  double corners[4] = {from, to, liftOffA + a.levelOffSeconds(), liftOffB + b.levelOffSeconds()};
+  const auto gap = [&](double t) { return a.altitudeAt(t - startA) - b.altitudeAt(t - startB); };
+  // The heights differ linearly between the ends and the two corners: on
+  // each piece, the seconds they are within `verticalFeet` are found from
+  // its ends, and only there are the tracks looked at.
+  double corners[4] = {from, to, startA + a.cornerSeconds(), startB + b.cornerSeconds()};
   std::sort(corners, corners + 4);
-  bool close = false;
-  double previous = gap(from);
-  for (const double c : corners) {
-    if (c < from || c > to) continue;
-    const double g = gap(c);
-    if (std::fabs(g) < verticalFeet || (g > 0.0) != (previous > 0.0)) close = true;
-    previous = g;
-  }
-  if (!close) return false;
-  // Second by second where they are that close in height, the least
-  // distance over each second with both on straight lines.
-  for (double t = from; t < to; t += 1.0) {
-    const double next = std::min(t + 1.0, to);
-    const double g0 = gap(t), g1 = gap(next);
-    if (std::fabs(g0) >= verticalFeet && std::fabs(g1) >= verticalFeet && (g0 > 0.0) == (g1 > 0.0)) continue;
-    double ae0, an0, be0, bn0, ae1, an1, be1, bn1;
-    a.at(t - liftOffA, &ae0, &an0);
-    b.at(t - liftOffB, &be0, &bn0);
-    a.at(next - liftOffA, &ae1, &an1);
-    b.at(next - liftOffB, &be1, &bn1);
-    if (leastOnStep(ae0 - be0, an0 - bn0, ae1 - be1, an1 - bn1) < horizontalFeet) {
-      *when = t;
-      return true;
+  double p = from;
+  double gp = gap(from);
+  for (const double q : corners) {
+    if (!(q > p) || q > to) continue;
+    const double gq = gap(q);
+    // Where gp + (gq - gp) s lies within (-V, V), for s in [0, 1].
+    double s0 = 0.0, s1 = 1.0;
+    const double slope = gq - gp;
+    if (slope == 0.0) {
+      if (std::fabs(gp) >= verticalFeet) s0 = 2.0;
+    } else {
+      const double x = (-verticalFeet - gp) / slope, y = (verticalFeet - gp) / slope;
+      s0 = std::max(0.0, std::min(x, y));
+      s1 = std::min(1.0, std::max(x, y));
     }
+    const double t1 = p + s1 * (q - p);
+    for (double t = std::floor(p + s0 * (q - p)); s0 <= s1 && t < t1; t += 1.0) {
+      const double start = std::max(t, p), next = std::min(t + 1.0, q);
+      double ae0, an0, be0, bn0, ae1, an1, be1, bn1;
+      a.at(start - startA, &ae0, &an0);
+      b.at(start - startB, &be0, &bn0);
+      a.at(next - startA, &ae1, &an1);
+      b.at(next - startB, &be1, &bn1);
+      // The least distance over the second, both on straight lines.
+      if (leastOnStep(ae0 - be0, an0 - bn0, ae1 - be1, an1 - bn1) < horizontalFeet) {
+        *when = start;
+        return true;
+      }
+    }
+    p = q;
+    gp = gq;
   }
   return false;
 }

@@ -1,16 +1,18 @@
 #pragma once
-// Two take-offs from one airport keep apart on their climb-outs, whatever
-// runways they leave from and wherever they turn: from lift-off until the
-// departure phase ends, never closer than the separation horizontally and
-// vertically at once. Two departures from parallel runways that turn toward
-// each other's side are what this keeps apart in practice; take-offs that
-// turn away from each other, or follow each other off one runway, never
-// come close and need nothing.
+// A climb-out keeps apart from the other climb-outs of its airport and from
+// the patterns of the arrivals there, whatever runways they use and
+// wherever they turn: from lift-off until the departure phase ends, never
+// closer than the separation horizontally and vertically at once. Two
+// departures from parallel runways that turn toward each other's side are
+// what this keeps apart in practice, and now and then a climb-out turning
+// back through the downwind; take-offs that turn away from each other, or
+// follow each other off one runway, never come close and need nothing.
 //
-// The climb-outs are the flight model's (flight_model/flown_route.h,
-// ground_walk.h), laid on the ground by the caller's offset, sampled every
-// kClimbOutSampleSeconds and compared on a flat frame around the airport;
-// the altitudes are the flight model's own at every second.
+// The tracks are the flight model's (flight_model/flown_route.h,
+// ground_walk.h, approach_pattern.h), laid on the ground by the caller's
+// offset, sampled every kAirTrackSampleSeconds and compared on a flat frame
+// around the airport; the altitudes are the flight model's own at every
+// second.
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +22,7 @@
 
 namespace velmor::airport {
 
-constexpr double kClimbOutSampleSeconds = 2.0;
+constexpr double kAirTrackSampleSeconds = 2.0;
 
 // Where and how one climb-out begins.
 struct ClimbOutStart {
@@ -43,37 +45,55 @@ struct ClimbOutStart {
 ClimbOutStart climbOutOf(const HostPosition& liftOff, double headingRadians, char letter, double baseFeet,
                          bool flown, GeoPoint target, double ceilingFeet, double liftOffSeconds);
 
-// A climb-out in feet east and north of a reference point of its airport
-// (every track compared with it must share that point). It is laid out on
-// the ground the first time a position is asked for: most pairs are told
-// apart by their heights alone. Not for use from two threads at once.
-class ClimbOutTrack {
- public:
-  ClimbOutTrack(const ClimbOutStart& start, GeoPoint reference, GroundOffset offset)
-      : start_(start), reference_(reference), offset_(offset) {}
+// Where and how one arrival's pattern is flown, from its start to
+// touchdown.
+struct PatternStart {
+  HostPosition touchdown;  // arcseconds (the altitude is not used)
+  double landingHeadingRadians = 0.0;
+  float baseFeet = 0.0f;  // the ground reference the pattern's heights are above
+  bool flown = false;     // the flown profile's corners are arcs
+};
 
-  double seconds() const { return start_.seconds; }
-  double altitudeAt(double tau) const;  // feet, `tau` seconds after lift-off
-  // The second after lift-off at which it levels off (infinite: it never does).
-  double levelOffSeconds() const;
+// A path through the air near an airport, a climb-out or a pattern, in feet
+// east and north of a reference point of the airport (every track compared
+// with it must share that point). It is laid out on the ground the first
+// time a position there is asked for: most pairs are told apart by their heights
+// alone, and only the seconds where they come that close are laid out.
+// Not for use from two threads at once.
+class AirTrack {
+ public:
+  AirTrack(const ClimbOutStart& start, GeoPoint reference, GroundOffset offset);
+  AirTrack(const PatternStart& start, GeoPoint reference, GroundOffset offset);
+
+  double seconds() const { return seconds_; }
+  double altitudeAt(double tau) const;  // feet, `tau` seconds after its start
+  // The second at which the altitude changes its rate (a climb-out's
+  // level-off, a pattern's turn onto final; infinite: none): it is linear
+  // before and after.
+  double cornerSeconds() const;
   // Feet east and north of the reference at `tau`, between samples on the
   // straight line joining them.
   void at(double tau, double* east, double* north) const;
 
  private:
   void layOut() const;
+  void sample(std::size_t i, double* east, double* north) const;  // laid out when first asked for
+  HostPosition positionAt(double tau) const;
 
-  ClimbOutStart start_;
+  bool pattern_;
+  ClimbOutStart climbOut_{};
+  PatternStart patternStart_{};
+  double seconds_;
   GeoPoint reference_;
   GroundOffset offset_;
-  mutable std::vector<float> east_, north_;  // every kClimbOutSampleSeconds from lift-off
+  mutable std::vector<float> east_, north_;  // every kAirTrackSampleSeconds from the start
 };
 
-// Whether two climb-outs lifting off at `liftOffA` and `liftOffB` (seconds
-// on one time line) are at some moment in the air together closer than
+// Whether two tracks starting at `startA` and `startB` (seconds on one time
+// line) are at some moment in the air together closer than
 // `horizontalFeet` and `verticalFeet` at once; `*when` gets the first such
 // second.
-bool climbOutsMeet(const ClimbOutTrack& a, double liftOffA, const ClimbOutTrack& b, double liftOffB,
-                   double horizontalFeet, double verticalFeet, double* when);
+bool tracksMeet(const AirTrack& a, double startA, const AirTrack& b, double startB, double horizontalFeet,
+                double verticalFeet, double* when);
 
 }  // namespace velmor::airport

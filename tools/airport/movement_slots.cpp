@@ -44,7 +44,7 @@ struct TakeOff {
 struct Climb {
   double liftOff;  // seconds of the day, the key
   double spread;   // or this much sooner
-  const ClimbOutTrack* track;
+  const AirTrack* track;
 };
 
 // Calls `visit(offset)` for each day offset under which a movement at
@@ -296,7 +296,7 @@ class Slots {
 
   // Whether a climb-out lifting off at `lift` (second of the day), or up
   // to `spread` sooner, keeps apart from every other from the airport.
-  bool climbOutFits(int airport, double lift, double spread, const ClimbOutTrack& track) const {
+  bool climbOutFits(int airport, double lift, double spread, const AirTrack& track) const {
     const auto it = climbs_.find(airport);
     if (it == climbs_.end()) return true;
     const double reach = static_cast<double>(kDeparturePhaseSeconds) + spread;
@@ -311,7 +311,7 @@ class Slots {
         const double gap = centre - other.liftOff;
         for (const double d : {gap, gap - spread, gap + other.spread}) {
           double when = 0.0;
-          if (climbOutsMeet(track, other.liftOff + d, *other.track, other.liftOff,
+          if (tracksMeet(track, other.liftOff + d, *other.track, other.liftOff,
                             kClimbOutSeparationFeet + kClimbOutBufferFeet,
                             kClimbOutSeparationVerticalFeet + kClimbOutVerticalBufferFeet, &when))
             return false;

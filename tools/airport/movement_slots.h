@@ -54,7 +54,7 @@ struct SlotLeg {
   double taxiInEnd = 0.0;   // seconds after touchdown: at the stand
   // The climb-out from `liftOff` on, kept apart from the others leaving
   // `fromAirport` (null: none kept). Its reference point is the airport's.
-  std::shared_ptr<const ClimbOutTrack> climbOut;
+  std::shared_ptr<const AirTrack> climbOut;
 };
 
 struct SlotPlan {

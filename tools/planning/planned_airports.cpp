@@ -414,7 +414,7 @@ class Planner {
   // The climb-out of a leg leaving airport `from` by lane `lane` (on its
   // departure path `path`) for `to` at `altitudeHundreds`, lifting off
   // `liftOff` seconds after its departure: one for all such legs.
-  std::shared_ptr<const airport::ClimbOutTrack> climbOutOf(int from, std::size_t lane, int to,
+  std::shared_ptr<const airport::AirTrack> climbOutOf(int from, std::size_t lane, int to,
                                                            const world::ResolvedPath& path,
                                                            std::uint16_t altitudeHundreds, double liftOff) {
     if (path.nodes.empty()) return nullptr;
@@ -431,7 +431,7 @@ class Planner {
                             flown, resolved_[static_cast<std::size_t>(to)].point,
                             static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100), liftOff);
     auto track =
-        std::make_shared<const airport::ClimbOutTrack>(start, airport.point, &world::offsetOnEllipsoid);
+        std::make_shared<const airport::AirTrack>(start, airport.point, &world::offsetOnEllipsoid);
     climbOuts_.emplace(key, track);
     return track;
   }
@@ -622,7 +622,7 @@ class Planner {
   };
   mutable std::unordered_map<LegKey, const FlownRoute*, LegKeyHash> legRoutes_;
   // Climb-outs by departure airport, lane, destination and cruise altitude.
-  std::map<std::tuple<int, std::size_t, int, std::uint16_t>, std::shared_ptr<const airport::ClimbOutTrack>>
+  std::map<std::tuple<int, std::size_t, int, std::uint16_t>, std::shared_ptr<const airport::AirTrack>>
       climbOuts_;
   // Flown routes by airports, paths, cruise altitude and speed.
   mutable std::map<std::tuple<int, int, const world::ResolvedPath*, const world::ResolvedPath*, std::uint16_t,

@@ -64,9 +64,10 @@ struct TakeOff {
   double entry, roll, liftOff;
   std::size_t who;
 };
-struct ClimbOut {
-  double liftOff;
-  const airport::ClimbOutTrack* track;
+// A climb-out from its lift-off, or a pattern from its start.
+struct Airborne {
+  double start;
+  const airport::AirTrack* track;
   std::size_t who;
 };
 struct Stay {
@@ -82,7 +83,8 @@ struct AirportEvents {
   std::map<long, std::vector<std::size_t>> patternStarts;  // second of the circle -> arrivals
   std::map<long, std::vector<std::size_t>> standLeavings;  // -> departures
   std::map<std::pair<long long, long long>, std::vector<Stay>> stands;
-  std::vector<ClimbOut> climbOuts;
+  std::vector<Airborne> climbOuts;
+  std::vector<Airborne> patterns;  // by their starts
   std::size_t runwayOf(const Line& line) {
     for (std::size_t i = 0; i < runways.size(); ++i) {
       if (sameRunway(runways[i], line)) return i;
@@ -145,6 +147,7 @@ class Finder {
         events.patternStarts[static_cast<long>(std::floor(a))].push_back(arriving);
         events.standLeavings[static_cast<long>(std::floor(d))].push_back(departing);
         if (in != nullptr) {
+          events.patterns.push_back({a, patternOf(track, leg, *in), arriving});
           const Line line{in->originLatitude, in->originLongitude, in->nodes.front().heading};
           events.landings[events.runwayOf(line)].push_back(
               {a + kTouchdownTime, runwayTimeOf(*in, line), arriving});
@@ -160,6 +163,24 @@ class Finder {
       }
       if (out != nullptr) addClimbOut(events, track, nextIndex, *out, nextDeparture, departing);
     }
+  }
+
+  // The pattern onto `path` at the arrival airport of `leg`: one for all
+  // arrivals there on that runway.
+  const airport::AirTrack* patternOf(const PlanTrack& track, const TimedLeg& leg, const ResolvedPath& path) {
+    const bool flown = track.profile() == FlightProfile::kFlown;
+    const auto key =
+        std::make_tuple(path.originLatitude, path.originLongitude, path.nodes.front().heading, flown);
+    const auto found = patterns_.find(key);
+    if (found != patterns_.end()) return found->second;
+    const auto base = static_cast<float>(static_cast<double>(leg.to->elevationMetres) * kFeetPerMetre -
+                                         kElevationCorrectionFeet);
+    tracks_.emplace_back(
+        airport::PatternStart{
+            {path.originLatitude, path.originLongitude, 0.0}, path.nodes.front().heading, base, flown},
+        leg.to->point, &offsetOnEllipsoid);
+    patterns_.emplace(key, &tracks_.back());
+    return &tracks_.back();
   }
 
   // The climb-out of leg `legIndex`, leaving by `path` at `departure`, at
@@ -349,37 +370,62 @@ class Finder {
     }
   }
 
-  // Every pair of climb-outs in the air at once, across the circle's end too.
+  // Every pair of climb-outs in the air at once, and every climb-out with
+  // every pattern, across the circle's end too.
   void checkClimbOuts(const std::string& icao, AirportEvents& events) {
-    std::vector<ClimbOut>& list = events.climbOuts;
+    std::vector<Airborne>& list = events.climbOuts;
     std::sort(list.begin(), list.end(),
-              [](const ClimbOut& a, const ClimbOut& b) { return a.liftOff < b.liftOff; });
+              [](const Airborne& a, const Airborne& b) { return a.start < b.start; });
     const double reach = static_cast<double>(kDeparturePhaseSeconds);
     const std::size_t n = list.size();
-    for (std::size_t i = 0; i < n && list[i].liftOff < reach; ++i) {
-      ClimbOut copy = list[i];
-      copy.liftOff += circle_;
+    for (std::size_t i = 0; i < n && list[i].start < reach; ++i) {
+      Airborne copy = list[i];
+      copy.start += circle_;
       list.push_back(copy);
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
-      for (std::size_t j = i + 1; j < list.size() && list[j].liftOff - list[i].liftOff < reach; ++j) {
+      for (std::size_t j = i + 1; j < list.size() && list[j].start - list[i].start < reach; ++j) {
         if (list[i].who == list[j].who) continue;
         double when = 0.0;
-        if (!airport::climbOutsMeet(*list[i].track, list[i].liftOff, *list[j].track, list[j].liftOff,
-                                    airport::kClimbOutSeparationFeet,
-                                    airport::kClimbOutSeparationVerticalFeet, &when))
+        if (!airport::tracksMeet(*list[i].track, list[i].start, *list[j].track, list[j].start,
+                                 airport::kClimbOutSeparationFeet, airport::kClimbOutSeparationVerticalFeet,
+                                 &when))
           continue;
         finding(AirportFindingKind::ClimbOutsClose, icao, list[j].who, true,
                 "climbs out of " + icao + " closer than 500 ft and 300 ft to " + name(list[i].who) + " at " +
-                    clock(when) + " (lifting off at " + clock(list[j].liftOff) + ", " +
-                    std::to_string(static_cast<long>(std::lround(list[j].liftOff - list[i].liftOff))) +
+                    clock(when) + " (lifting off at " + clock(list[j].start) + ", " +
+                    std::to_string(static_cast<long>(std::lround(list[j].start - list[i].start))) +
                     " s after it)");
+      }
+    }
+    std::vector<Airborne>& patterns = events.patterns;
+    std::sort(patterns.begin(), patterns.end(),
+              [](const Airborne& a, const Airborne& b) { return a.start < b.start; });
+    for (std::size_t i = 0; i < n; ++i) {
+      const Airborne& c = list[i];
+      for (const double shift : {-circle_, 0.0, circle_}) {
+        const double lift = c.start + shift;
+        auto p =
+            std::lower_bound(patterns.begin(), patterns.end(), lift - static_cast<double>(kTouchdownSeconds),
+                             [](const Airborne& pattern, double start) { return pattern.start < start; });
+        for (; p != patterns.end() && p->start < lift + c.track->seconds(); ++p) {
+          double when = 0.0;
+          if (p->who == c.who ||
+              !airport::tracksMeet(*c.track, lift, *p->track, p->start, airport::kClimbOutSeparationFeet,
+                                   airport::kClimbOutSeparationVerticalFeet, &when))
+            continue;
+          finding(AirportFindingKind::ClimbOutsClose, icao, c.who, true,
+                  "climbs out of " + icao + " closer than 500 ft and 300 ft to " + name(p->who) +
+                      " on its pattern at " + clock(when) + " (lifting off at " + clock(lift) +
+                      ", the pattern starting at " + clock(p->start) + ")");
+        }
       }
     }
   }
 
   const ResolvedWorld& world_;
-  std::deque<airport::ClimbOutTrack> tracks_;
+  std::deque<airport::AirTrack> tracks_;
+  std::map<std::tuple<double, double, double, bool>, const airport::AirTrack*> patterns_;
   double circle_ = kDay;
   std::map<std::string, AirportEvents> airports_;
   std::vector<Who> whos_;
