@@ -14,6 +14,9 @@ namespace {
 
 // Feet per arcsecond of latitude; of longitude, times the latitude's cosine.
 constexpr double kFeetPerArcsecond = 101.27;
+// No track flies faster than this over the ground (100 knots and a margin
+// for the sampling's chords).
+constexpr double kFastestFeetPerSecond = 1.2 * kHundredKnotsFeetPerSecond;
 
 double signedLongitude(double arcseconds) {
   return arcseconds > kArcsecondsHalfCircle ? arcseconds - kArcsecondsFullCircle : arcseconds;
@@ -148,8 +151,19 @@ bool tracksMeet(const AirTrack& a, double startA, const AirTrack& b, double star
       s0 = std::max(0.0, std::min(x, y));
       s1 = std::min(1.0, std::max(x, y));
     }
-    const double t1 = p + s1 * (q - p);
-    for (double t = std::floor(p + s0 * (q - p)); s0 <= s1 && t < t1; t += 1.0) {
+    const double t0 = p + s0 * (q - p), t1 = p + s1 * (q - p);
+    if (s0 <= s1) {
+      // Told apart at once when too far apart at the middle to meet in
+      // the time either side of it.
+      const double m = (t0 + t1) / 2.0;
+      double ae, an, be, bn;
+      a.at(m - startA, &ae, &an);
+      b.at(m - startB, &be, &bn);
+      if (std::hypot(ae - be, an - bn) - 2.0 * kFastestFeetPerSecond * ((t1 - t0) / 2.0 + 1.0) >=
+          horizontalFeet)
+        s0 = 2.0;
+    }
+    for (double t = std::floor(t0); s0 <= s1 && t < t1; t += 1.0) {
       const double start = std::max(t, p), next = std::min(t + 1.0, q);
       double ae0, an0, be0, bn0, ae1, an1, be1, bn1;
       a.at(start - startA, &ae0, &an0);

@@ -41,9 +41,10 @@ struct TakeOff {
   double entry, roll, liftOff;  // seconds of the day, the roll the key
   double spread;                // the roll may start this much sooner
 };
-struct Climb {
-  double liftOff;  // seconds of the day, the key
-  double spread;   // or this much sooner
+// A climb-out from its lift-off or a pattern from its start.
+struct Airborne {
+  double start;   // seconds of the day, the key
+  double spread;  // or up to this much sooner
   const AirTrack* track;
 };
 
@@ -165,10 +166,17 @@ class Slots {
     if (!ok) return fail(broken, SlotRule::PatternStart);
     // The climb-outs last: most take-offs are told apart by their heights,
     // the rest by their tracks.
-    if (leg.climbOut != nullptr && leg.takeOffRunway >= 0) {
-      for (int k = 0; k < repeats; ++k) {
+    for (int k = 0; k < repeats; ++k) {
+      if (leg.climbOut != nullptr && leg.takeOffRunway >= 0) {
         const double lift = onDay(t + k * plan.periodSeconds + leg.liftOff);
-        if (!climbOutFits(leg.fromAirport, lift, leg.takeOffRollSpread, *leg.climbOut))
+        if (!apart(climbs_, leg.fromAirport, lift, leg.takeOffRollSpread, *leg.climbOut) ||
+            !apart(patterns_, leg.fromAirport, lift, leg.takeOffRollSpread, *leg.climbOut))
+          return fail(broken, SlotRule::ClimbOut);
+      }
+      if (leg.pattern != nullptr && leg.landingRunway >= 0) {
+        const double a =
+            onDay(arrival + k * plan.periodSeconds + seconds.first + static_cast<double>(seconds.second));
+        if (!apart(climbs_, leg.toAirport, a, static_cast<double>(seconds.second), *leg.pattern))
           return fail(broken, SlotRule::ClimbOut);
       }
     }
@@ -200,7 +208,12 @@ class Slots {
       }
       if (leg.climbOut != nullptr && leg.takeOffRunway >= 0) {
         const double lift = onDay(dep + leg.liftOff);
-        climbs_[leg.fromAirport].emplace(lift, Climb{lift, leg.takeOffRollSpread, leg.climbOut.get()});
+        climbs_[leg.fromAirport].emplace(lift, Airborne{lift, leg.takeOffRollSpread, leg.climbOut.get()});
+      }
+      if (leg.pattern != nullptr && leg.landingRunway >= 0) {
+        const double start = onDay(a + seconds.first + static_cast<double>(seconds.second));
+        patterns_[leg.toAirport].emplace(
+            start, Airborne{start, static_cast<double>(seconds.second), leg.pattern.get()});
       }
     }
   }
@@ -294,26 +307,27 @@ class Slots {
     return ok;
   }
 
-  // Whether a climb-out lifting off at `lift` (second of the day), or up
-  // to `spread` sooner, keeps apart from every other from the airport.
-  bool climbOutFits(int airport, double lift, double spread, const AirTrack& track) const {
-    const auto it = climbs_.find(airport);
-    if (it == climbs_.end()) return true;
-    const double reach = static_cast<double>(kDeparturePhaseSeconds) + spread;
+  // Whether a track starting at `start` (second of the day), or up to
+  // `spread` sooner, keeps apart from every one of `others` at the airport.
+  static bool apart(const std::map<int, std::multimap<double, Airborne>>& others, int airport, double start,
+                    double spread, const AirTrack& track) {
+    const auto it = others.find(airport);
+    if (it == others.end()) return true;
+    // No track is in the air longer than the departure phase.
+    const double reach = static_cast<double>(kDeparturePhaseSeconds) + spread + kBufferSeconds;
     for (const double shift : {-kDaySeconds, 0.0, kDaySeconds}) {
-      const double centre = lift + shift;
-      for (auto c = it->second.lower_bound(centre - reach - kBufferSeconds);
-           c != it->second.end() && c->first <= centre + reach + kBufferSeconds; ++c) {
-        const Climb& other = c->second;
-        // Either roll may start sooner by its spread: both ends of the
-        // difference between them are tried, and the heights between are
-        // the buffer's.
-        const double gap = centre - other.liftOff;
+      const double centre = start + shift;
+      for (auto c = it->second.lower_bound(centre - reach);
+           c != it->second.end() && c->first <= centre + reach; ++c) {
+        const Airborne& other = c->second;
+        // Either may start sooner by its spread: the ends of the difference
+        // between them are tried, the buffer covering the seconds between.
+        const double gap = centre - other.start;
         for (const double d : {gap, gap - spread, gap + other.spread}) {
           double when = 0.0;
-          if (tracksMeet(track, other.liftOff + d, *other.track, other.liftOff,
-                            kClimbOutSeparationFeet + kClimbOutBufferFeet,
-                            kClimbOutSeparationVerticalFeet + kClimbOutVerticalBufferFeet, &when))
+          if (tracksMeet(track, other.start + d, *other.track, other.start,
+                         kClimbOutSeparationFeet + kClimbOutBufferFeet,
+                         kClimbOutSeparationVerticalFeet + kClimbOutVerticalBufferFeet, &when))
             return false;
         }
       }
@@ -323,9 +337,10 @@ class Slots {
 
   std::set<std::pair<int, long>> departures_;  // airport, second of the day
   TakenSeconds patternStarts_;
-  std::map<int, std::multimap<double, TakeOff>> takeOffs_;  // by runway, keyed by the roll's start
-  std::map<int, std::multimap<double, Landing>> landings_;  // by runway, keyed by touchdown
-  std::map<int, std::multimap<double, Climb>> climbs_;      // by airport, keyed by lift-off
+  std::map<int, std::multimap<double, TakeOff>> takeOffs_;   // by runway, keyed by the roll's start
+  std::map<int, std::multimap<double, Landing>> landings_;   // by runway, keyed by touchdown
+  std::map<int, std::multimap<double, Airborne>> climbs_;    // by airport, keyed by lift-off
+  std::map<int, std::multimap<double, Airborne>> patterns_;  // by airport, keyed by the pattern's start
 };
 
 }  // namespace

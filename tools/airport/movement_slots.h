@@ -4,9 +4,9 @@
 // plus a margin apart; take-off rolls at least a minute apart, never while a
 // landing aircraft is on the runway or in the last minute of its final; at
 // each airport no two pattern starts and no two stand-leavings in the same
-// second; no two climb-outs from one airport closer than their separation
-// (climb_out_separation.h). And an aircraft leaves no earlier than the end of its taxi-in plus
-// the least turnaround of its size.
+// second; no climb-out closer than its separation to another's from the
+// airport or to a pattern there (climb_out_separation.h). And an aircraft leaves no earlier than the end of
+// its taxi-in plus the least turnaround of its size.
 //
 // Where a flight breaks a rule its departure is moved later by the least
 // that fits, and the delay is carried through the rest of its aircraft's
@@ -33,7 +33,7 @@ enum class SlotRule : std::uint8_t {
   TakeOffInLanding,  // a take-off while a landing is on its runway or in its last minute of final
   PatternStart,      // a pattern start in the same second as another's at the airport
   StandLeaving,      // a departure in the same second as another's at the airport
-  ClimbOut,          // a climb-out too close to another's from the airport
+  ClimbOut,          // a climb-out too close to another's at the airport, or to a pattern there
 };
 constexpr std::size_t kSlotRules = 7;
 const char* slotRuleName(SlotRule rule);
@@ -55,6 +55,9 @@ struct SlotLeg {
   // The climb-out from `liftOff` on, kept apart from the others leaving
   // `fromAirport` (null: none kept). Its reference point is the airport's.
   std::shared_ptr<const AirTrack> climbOut;
+  // The pattern at `toAirport` from its start, kept apart from the
+  // climb-outs there (null: none kept).
+  std::shared_ptr<const AirTrack> pattern;
 };
 
 struct SlotPlan {

@@ -415,8 +415,8 @@ class Planner {
   // departure path `path`) for `to` at `altitudeHundreds`, lifting off
   // `liftOff` seconds after its departure: one for all such legs.
   std::shared_ptr<const airport::AirTrack> climbOutOf(int from, std::size_t lane, int to,
-                                                           const world::ResolvedPath& path,
-                                                           std::uint16_t altitudeHundreds, double liftOff) {
+                                                      const world::ResolvedPath& path,
+                                                      std::uint16_t altitudeHundreds, double liftOff) {
     if (path.nodes.empty()) return nullptr;
     const bool flown = world_.flightProfile == FlightProfile::kFlown;
     const auto key = std::make_tuple(from, lane, flown ? to : -1, flown ? altitudeHundreds : 0);
@@ -430,9 +430,28 @@ class Planner {
         airport::climbOutOf({last.endLatitude, last.endLongitude, 0.0}, last.heading, path.letter, elevation,
                             flown, resolved_[static_cast<std::size_t>(to)].point,
                             static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100), liftOff);
-    auto track =
-        std::make_shared<const airport::AirTrack>(start, airport.point, &world::offsetOnEllipsoid);
+    auto track = std::make_shared<const airport::AirTrack>(start, airport.point, &world::offsetOnEllipsoid);
     climbOuts_.emplace(key, track);
+    return track;
+  }
+
+  // The pattern onto lane `lane`'s arrival path `path` at airport `to`:
+  // one for all its arrivals.
+  std::shared_ptr<const airport::AirTrack> patternOf(int to, std::size_t lane,
+                                                     const world::ResolvedPath& path) {
+    if (path.nodes.empty()) return nullptr;
+    const auto key = std::make_pair(to, lane);
+    auto found = patterns_.find(key);
+    if (found != patterns_.end()) return found->second;
+    const world::ResolvedAirport& airport = resolved_[static_cast<std::size_t>(to)];
+    const auto base = static_cast<float>(static_cast<double>(airport.elevationMetres) * kFeetPerMetre -
+                                         kElevationCorrectionFeet);
+    const airport::PatternStart start{{path.originLatitude, path.originLongitude, 0.0},
+                                      path.nodes.front().heading,
+                                      base,
+                                      world_.flightProfile == FlightProfile::kFlown};
+    auto track = std::make_shared<const airport::AirTrack>(start, airport.point, &world::offsetOnEllipsoid);
+    patterns_.emplace(key, track);
     return track;
   }
 
@@ -440,6 +459,7 @@ class Planner {
     legRoutes_.clear();
     // Laid on the paths of this layout.
     climbOuts_.clear();
+    patterns_.clear();
     std::vector<airport::SlotPlan> plans;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       airport::SlotPlan s;
@@ -478,6 +498,7 @@ class Planner {
                 l.toAirport * kRunwaysPerAirport + static_cast<int>(to.layout.lanes[lane].landing);
             l.runwayTime = times.runwayTime;
             l.taxiInEnd = times.taxiInEnd;
+            if (lane < to.laneArrival.size()) l.pattern = patternOf(l.toAirport, lane, to.laneArrival[lane]);
           }
         }
         s.legs.push_back(l);
@@ -624,6 +645,8 @@ class Planner {
   // Climb-outs by departure airport, lane, destination and cruise altitude.
   std::map<std::tuple<int, std::size_t, int, std::uint16_t>, std::shared_ptr<const airport::AirTrack>>
       climbOuts_;
+  // Patterns by arrival airport and lane.
+  std::map<std::pair<int, std::size_t>, std::shared_ptr<const airport::AirTrack>> patterns_;
   // Flown routes by airports, paths, cruise altitude and speed.
   mutable std::map<std::tuple<int, int, const world::ResolvedPath*, const world::ResolvedPath*, std::uint16_t,
                               std::uint16_t>,

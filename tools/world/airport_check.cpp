@@ -272,6 +272,11 @@ class Finder {
   // after its end, so that neighbours across the wrap meet.
   template <typename T, typename Time>
   std::vector<T> around(std::vector<T> list, Time time) {
+    // A roll or touchdown past the circle's end (a departure just before
+    // midnight) is one of the circle's first.
+    for (T& item : list) {
+      if (time(item) >= circle_) shift(&item, -circle_);
+    }
     std::sort(list.begin(), list.end(), [&](const T& a, const T& b) { return time(a) < time(b); });
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n && time(list[i]) < kReach; ++i) {
