@@ -490,7 +490,7 @@ world::FlightPlanDef dayFromParallels(const char* registration, const char* dest
 }
 
 TEST(AirportPlanning, ClimbOutsFromParallelsThatTurnTowardEachOtherAreKeptApart) {
-  // The climb-outs alone: off the east runway toward the west and off the
+  // The tracks alone: off the east runway toward the west and off the
   // west one toward the east, the two cross a mile south of the field.
   const double hubLatitude = kParallelsLatitude * kRadiansPerDegree;
   const GeoPoint hub{hubLatitude, -97.03 * kRadiansPerDegree};
@@ -515,19 +515,43 @@ TEST(AirportPlanning, ClimbOutsFromParallelsThatTurnTowardEachOtherAreKeptApart)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const airport::AirTrack fromEast(airport::climbOutOf(liftOff(kEastRunwayLongitude), kPi, 'D', 590.0,
-                                                              c.flown, c.eastTarget, 30000.0, 450.0),
-                                          hub, &world::offsetOnEllipsoid);
+                                                         c.flown, c.eastTarget, 30000.0, 450.0),
+                                     hub, &world::offsetOnEllipsoid);
     const airport::AirTrack fromWest(airport::climbOutOf(liftOff(kWestRunwayLongitude), kPi, 'D', 590.0,
-                                                              c.flown, c.westTarget, 30000.0, 450.0),
-                                          hub, &world::offsetOnEllipsoid);
+                                                         c.flown, c.westTarget, 30000.0, 450.0),
+                                     hub, &world::offsetOnEllipsoid);
     double when = 0.0;
     EXPECT_EQ(airport::tracksMeet(fromEast, 1000.0, fromWest, 1000.0 + c.secondsApart,
-                                     airport::kClimbOutSeparationFeet,
-                                     airport::kClimbOutSeparationVerticalFeet, &when),
+                                  airport::kClimbOutSeparationFeet, airport::kClimbOutSeparationVerticalFeet,
+                                  &when),
               c.meet);
     if (c.meet) {
       EXPECT_GT(when, 1000.0 + 60.0) << "after the straight climb-out, in the turn";
     }
+  }
+
+  // A climb-out straight south along a downwind flown south (landing north
+  // 2.5 nm to its west), one climbing and one descending through the same
+  // height at the same place when both begin together; a minute apart they
+  // never meet.
+  const double patternEast = 2.5 * 6076.12 / (101.27 * std::cos(hubLatitude));  // arcseconds
+  const HostPosition touchdown = liftOff(kWestRunwayLongitude);
+  HostPosition alongside = touchdown;
+  alongside.longitude += patternEast;
+  for (const bool flown : {false, true}) {
+    const airport::AirTrack pattern(airport::PatternStart{touchdown, 0.0, 590.0f, flown}, hub,
+                                    &world::offsetOnEllipsoid);
+    const airport::AirTrack climbing(
+        airport::climbOutOf(alongside, kPi, 'D', 590.0, false, west, 30000.0, 450.0), hub,
+        &world::offsetOnEllipsoid);
+    double when = 0.0;
+    EXPECT_TRUE(airport::tracksMeet(climbing, 1000.0, pattern, 1000.0, airport::kClimbOutSeparationFeet,
+                                    airport::kClimbOutSeparationVerticalFeet, &when))
+        << flown;
+    EXPECT_NEAR(when, 1000.0 + 140.0, 10.0) << "where 7,000 ft down at 1,000 ft a minute meets 2,000 up";
+    EXPECT_FALSE(airport::tracksMeet(climbing, 1000.0, pattern, 1060.0, airport::kClimbOutSeparationFeet,
+                                     airport::kClimbOutSeparationVerticalFeet, &when))
+        << flown;
   }
 
   // Through the planner: the second take-off, a grid step after the first,
