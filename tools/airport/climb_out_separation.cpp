@@ -17,6 +17,8 @@ constexpr double kFeetPerArcsecond = 101.27;
 // No track flies faster than this over the ground (100 knots and a margin
 // for the sampling's chords).
 constexpr double kFastestFeetPerSecond = 1.2 * kHundredKnotsFeetPerSecond;
+// The stretch of time told apart at once where the tracks are far apart.
+constexpr double kWindowSeconds = 16.0;
 
 double signedLongitude(double arcseconds) {
   return arcseconds > kArcsecondsHalfCircle ? arcseconds - kArcsecondsFullCircle : arcseconds;
@@ -43,8 +45,11 @@ ClimbOutStart climbOutOf(const HostPosition& liftOff, double headingRadians, cha
   start.target = target;
   start.baseFeet = baseFeet;
   start.rateFeetPerSecond = letter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
-  start.ceilingFeet = flown ? ceilingFeet : HUGE_VAL;
   start.seconds = std::max(0.0, static_cast<double>(kDeparturePhaseSeconds) - liftOffSeconds);
+  // A ceiling the climb-out does not reach is none: such climb-outs differ
+  // in nothing else.
+  const bool reached = flown && baseFeet + start.rateFeetPerSecond * start.seconds >= ceilingFeet;
+  start.ceilingFeet = reached ? ceilingFeet : HUGE_VAL;
   return start;
 }
 
@@ -93,34 +98,41 @@ HostPosition AirTrack::positionAt(double tau) const {
                  : climbOutPoint(from, c.headingRadians, tau, offset_);
 }
 
-void AirTrack::layOut() const {
-  const auto samples = static_cast<std::size_t>(std::ceil(seconds_ / kAirTrackSampleSeconds)) + 1;
-  east_.assign(samples, NAN);
-  north_.assign(samples, NAN);
-}
-
 void AirTrack::sample(std::size_t i, double* east, double* north) const {
-  if (std::isnan(east_[i])) {
-    const HostPosition p = positionAt(std::min(static_cast<double>(i) * kAirTrackSampleSeconds, seconds_));
-    east_[i] =
+  const auto samples = static_cast<std::size_t>(std::ceil(seconds_ / kAirTrackSampleSeconds)) + 1;
+  if (chunks_.empty()) chunks_.resize((samples + kSamplesPerChunk - 1) / kSamplesPerChunk);
+  i = std::min(i, samples - 1);
+  std::unique_ptr<Chunk>& chunk = chunks_[i / kSamplesPerChunk];
+  if (chunk == nullptr) {
+    chunk = std::make_unique<Chunk>();
+    chunk->fill(NAN);
+  }
+  const std::size_t k = i % kSamplesPerChunk;
+  if (std::isnan((*chunk)[2 * k])) {
+    const double tau = std::min(static_cast<double>(i) * kAirTrackSampleSeconds, seconds_);
+    const HostPosition p = positionAt(tau);
+    (*chunk)[2 * k] =
         static_cast<float>((signedLongitude(p.longitude) - reference_.longitude * kArcsecondsPerRadian) *
                            kFeetPerArcsecond * std::cos(reference_.latitude));
-    north_[i] =
+    (*chunk)[2 * k + 1] =
         static_cast<float>((p.latitude - reference_.latitude * kArcsecondsPerRadian) * kFeetPerArcsecond);
   }
-  *east = east_[i];
-  *north = north_[i];
+  *east = (*chunk)[2 * k];
+  *north = (*chunk)[2 * k + 1];
 }
 
 void AirTrack::at(double tau, double* east, double* north) const {
-  if (east_.empty()) layOut();
   const double x = std::clamp(tau, 0.0, seconds_) / kAirTrackSampleSeconds;
-  const auto i = std::min(static_cast<std::size_t>(x), east_.size() - 1);
-  const std::size_t j = std::min(i + 1, east_.size() - 1);
+  const auto i = static_cast<std::size_t>(x);
   const double f = x - static_cast<double>(i);
   double e0, n0, e1, n1;
   sample(i, &e0, &n0);
-  sample(j, &e1, &n1);
+  if (f <= 0.0) {
+    *east = e0;
+    *north = n0;
+    return;
+  }
+  sample(i + 1, &e1, &n1);
   *east = e0 + f * (e1 - e0);
   *north = n0 + f * (n1 - n0);
 }
@@ -152,28 +164,29 @@ bool tracksMeet(const AirTrack& a, double startA, const AirTrack& b, double star
       s1 = std::min(1.0, std::max(x, y));
     }
     const double t0 = p + s0 * (q - p), t1 = p + s1 * (q - p);
-    if (s0 <= s1) {
-      // Told apart at once when too far apart at the middle to meet in
-      // the time either side of it.
-      const double m = (t0 + t1) / 2.0;
+    // A window at a time: told apart at once when too far apart at its
+    // middle to meet in the time either side of it, else second by second.
+    for (double w = t0; s0 <= s1 && w < t1; w += kWindowSeconds) {
+      const double end = std::min(w + kWindowSeconds, t1);
+      const double m = (w + end) / 2.0;
       double ae, an, be, bn;
       a.at(m - startA, &ae, &an);
       b.at(m - startB, &be, &bn);
-      if (std::hypot(ae - be, an - bn) - 2.0 * kFastestFeetPerSecond * ((t1 - t0) / 2.0 + 1.0) >=
+      if (std::hypot(ae - be, an - bn) - 2.0 * kFastestFeetPerSecond * ((end - w) / 2.0 + 1.0) >=
           horizontalFeet)
-        s0 = 2.0;
-    }
-    for (double t = std::floor(t0); s0 <= s1 && t < t1; t += 1.0) {
-      const double start = std::max(t, p), next = std::min(t + 1.0, q);
-      double ae0, an0, be0, bn0, ae1, an1, be1, bn1;
-      a.at(start - startA, &ae0, &an0);
-      b.at(start - startB, &be0, &bn0);
-      a.at(next - startA, &ae1, &an1);
-      b.at(next - startB, &be1, &bn1);
-      // The least distance over the second, both on straight lines.
-      if (leastOnStep(ae0 - be0, an0 - bn0, ae1 - be1, an1 - bn1) < horizontalFeet) {
-        *when = start;
-        return true;
+        continue;
+      for (double t = std::floor(w); t < end; t += 1.0) {
+        const double start = std::max(t, p), next = std::min(t + 1.0, q);
+        double ae0, an0, be0, bn0, ae1, an1, be1, bn1;
+        a.at(start - startA, &ae0, &an0);
+        b.at(start - startB, &be0, &bn0);
+        a.at(next - startA, &ae1, &an1);
+        b.at(next - startB, &be1, &bn1);
+        // The least distance over the second, both on straight lines.
+        if (leastOnStep(ae0 - be0, an0 - bn0, ae1 - be1, an1 - bn1) < horizontalFeet) {
+          *when = start;
+          return true;
+        }
       }
     }
     p = q;

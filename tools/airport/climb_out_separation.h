@@ -13,7 +13,9 @@
 // offset, sampled every kAirTrackSampleSeconds and compared on a flat frame
 // around the airport; the altitudes are the flight model's own at every
 // second.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/geo_point.h"
@@ -57,9 +59,9 @@ struct PatternStart {
 // A path through the air near an airport, a climb-out or a pattern, in feet
 // east and north of a reference point of the airport (every track compared
 // with it must share that point). It is laid out on the ground the first
-// time a position there is asked for: most pairs are told apart by their heights
-// alone, and only the seconds where they come that close are laid out.
-// Not for use from two threads at once.
+// time a position there is asked for, a sample at a time: most pairs
+// are told apart by their heights alone, and only where they come that
+// close are the tracks laid out. Not for use from two threads at once.
 class AirTrack {
  public:
   AirTrack(const ClimbOutStart& start, GeoPoint reference, GroundOffset offset);
@@ -76,9 +78,13 @@ class AirTrack {
   void at(double tau, double* east, double* north) const;
 
  private:
-  void layOut() const;
-  void sample(std::size_t i, double* east, double* north) const;  // laid out when first asked for
+  // Sample `i` (every kAirTrackSampleSeconds from the start), laid out with
+  // the first time it is asked for.
+  void sample(std::size_t i, double* east, double* north) const;
   HostPosition positionAt(double tau) const;
+
+  static constexpr std::size_t kSamplesPerChunk = 16;
+  using Chunk = std::array<float, 2 * kSamplesPerChunk>;  // feet east, north of each sample
 
   bool pattern_;
   ClimbOutStart climbOut_{};
@@ -86,7 +92,7 @@ class AirTrack {
   double seconds_;
   GeoPoint reference_;
   GroundOffset offset_;
-  mutable std::vector<float> east_, north_;  // every kAirTrackSampleSeconds from the start
+  mutable std::vector<std::unique_ptr<Chunk>> chunks_;
 };
 
 // Whether two tracks starting at `startA` and `startB` (seconds on one time

@@ -323,7 +323,10 @@ class Slots {
         // Either may start sooner by its spread: the ends of the difference
         // between them are tried, the buffer covering the seconds between.
         const double gap = centre - other.start;
-        for (const double d : {gap, gap - spread, gap + other.spread}) {
+        const double tried[3] = {gap, gap - spread, gap + other.spread};
+        for (int k = 0; k < 3; ++k) {
+          if (k > 0 && !(tried[k] != gap)) continue;
+          const double d = tried[k];
           double when = 0.0;
           if (tracksMeet(track, other.start + d, *other.track, other.start,
                          kClimbOutSeparationFeet + kClimbOutBufferFeet,

@@ -419,9 +419,6 @@ class Planner {
                                                       std::uint16_t altitudeHundreds, double liftOff) {
     if (path.nodes.empty()) return nullptr;
     const bool flown = world_.flightProfile == FlightProfile::kFlown;
-    const auto key = std::make_tuple(from, lane, flown ? to : -1, flown ? altitudeHundreds : 0);
-    auto found = climbOuts_.find(key);
-    if (found != climbOuts_.end()) return found->second;
     const world::ResolvedAirport& airport = resolved_[static_cast<std::size_t>(from)];
     const double elevation = static_cast<float>(static_cast<double>(airport.elevationMetres) * kFeetPerMetre -
                                                 kElevationCorrectionFeet);
@@ -430,6 +427,10 @@ class Planner {
         airport::climbOutOf({last.endLatitude, last.endLongitude, 0.0}, last.heading, path.letter, elevation,
                             flown, resolved_[static_cast<std::size_t>(to)].point,
                             static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100), liftOff);
+    // Climb-outs that never reach their ceiling share one track.
+    const auto key = std::make_tuple(from, lane, flown ? to : -1, start.ceilingFeet);
+    const auto found = climbOuts_.find(key);
+    if (found != climbOuts_.end()) return found->second;
     auto track = std::make_shared<const airport::AirTrack>(start, airport.point, &world::offsetOnEllipsoid);
     climbOuts_.emplace(key, track);
     return track;
@@ -642,9 +643,8 @@ class Planner {
     }
   };
   mutable std::unordered_map<LegKey, const FlownRoute*, LegKeyHash> legRoutes_;
-  // Climb-outs by departure airport, lane, destination and cruise altitude.
-  std::map<std::tuple<int, std::size_t, int, std::uint16_t>, std::shared_ptr<const airport::AirTrack>>
-      climbOuts_;
+  // Climb-outs by departure airport, lane, destination and ceiling.
+  std::map<std::tuple<int, std::size_t, int, double>, std::shared_ptr<const airport::AirTrack>> climbOuts_;
   // Patterns by arrival airport and lane.
   std::map<std::pair<int, std::size_t>, std::shared_ptr<const airport::AirTrack>> patterns_;
   // Flown routes by airports, paths, cruise altitude and speed.
