@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "flight_model/record_units.h"
 #include "world/flight_track.h"
 #include "world/leg_timing.h"
+#include "world/plan_threads.h"
 #include "world/resolved_world.h"
 #include "world/schedule_time.h"
 #include "world/stand_assignment.h"
@@ -295,10 +297,18 @@ class Planner {
             airport::stayOf(arrival + kTouchdownTime, next + airport::kStandLeavingSeconds, period));
       }
     }
+    // The stands each list needs, worked out side by side.
+    std::vector<const decltype(stays)::value_type*> lists;
+    for (const auto& entry : stays) lists.push_back(&entry);
+    std::vector<std::size_t> neededOf(lists.size());
+    world::forEachPlan(
+        lists.size(),
+        [&](std::size_t i) { neededOf[i] = airport::planStands(lists[i]->second, 0).coloursNeeded; },
+        std::function<void(std::size_t, std::size_t)>{});
     bool grew = false;
-    for (const auto& [key, list] : stays) {
-      const auto [to, lane, size] = key;
-      const std::size_t needed = airport::planStands(list, 0).coloursNeeded;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      const auto [to, lane, size] = lists[i]->first;
+      const std::size_t needed = neededOf[i];
       const auto margin = static_cast<std::size_t>(
           std::max(1.0, std::ceil(airport::kStandMarginShare * static_cast<double>(needed))));
       std::size_t& have = planned_[to].stands[lane][static_cast<std::size_t>(size)];
@@ -327,34 +337,39 @@ class Planner {
     // The routes were worked out on the paths of the layout before.
     routes_.clear();
     legRoutes_.clear();
-    for (PlannedAirport& p : planned_) {
-      if (p.layout.lanes.empty()) continue;
-      p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
-      p.laneArrival.assign(p.layout.lanes.size(), {});
-      p.laneDeparture.assign(p.layout.lanes.size(), {});
-      p.laneQuickest.assign(p.layout.lanes.size(), {});
-      p.laneSlowest.assign(p.layout.lanes.size(), {});
-      std::vector<bool> seen(p.layout.lanes.size(), false);
-      std::map<std::uint16_t, std::size_t> laneOfNumber;
-      for (const airport::LaidOutStand& stand : p.layout.stands)
-        laneOfNumber.emplace(stand.number, stand.lane);
-      for (const airport::LaidOutStand& stand : p.layout.stands) {
-        if (seen[stand.lane]) continue;
-        seen[stand.lane] = true;
-        for (const world::TaxiPathDef& path : p.layout.paths) {
-          if (path.number != stand.number) continue;
-          const bool arrival = path.letter == 'A' || path.letter == 'a';
-          (arrival ? p.laneArrival : p.laneDeparture)[stand.lane] = world::resolvePath(path);
-        }
-      }
+    // Each airport's ground is its own: laid out side by side.
+    world::forEachPlan(
+        planned_.size(), [this](std::size_t i) { layOutOne(&planned_[i]); },
+        std::function<void(std::size_t, std::size_t)>{});
+  }
+
+  static void layOutOne(PlannedAirport* airport) {
+    PlannedAirport& p = *airport;
+    if (p.layout.lanes.empty()) return;
+    p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
+    p.laneArrival.assign(p.layout.lanes.size(), {});
+    p.laneDeparture.assign(p.layout.lanes.size(), {});
+    p.laneQuickest.assign(p.layout.lanes.size(), {});
+    p.laneSlowest.assign(p.layout.lanes.size(), {});
+    std::vector<bool> seen(p.layout.lanes.size(), false);
+    std::map<std::uint16_t, std::size_t> laneOfNumber;
+    for (const airport::LaidOutStand& stand : p.layout.stands) laneOfNumber.emplace(stand.number, stand.lane);
+    for (const airport::LaidOutStand& stand : p.layout.stands) {
+      if (seen[stand.lane]) continue;
+      seen[stand.lane] = true;
       for (const world::TaxiPathDef& path : p.layout.paths) {
-        if (path.letter == 'A' || path.letter == 'a') continue;
-        const auto lane = laneOfNumber.find(path.number);
-        if (lane == laneOfNumber.end()) continue;
-        const airport::LaneTimes& times = p.layout.laneTimes[lane->second];
-        if (path.number == times.quickestStand) p.laneQuickest[lane->second] = world::resolvePath(path);
-        if (path.number == times.slowestStand) p.laneSlowest[lane->second] = world::resolvePath(path);
+        if (path.number != stand.number) continue;
+        const bool arrival = path.letter == 'A' || path.letter == 'a';
+        (arrival ? p.laneArrival : p.laneDeparture)[stand.lane] = world::resolvePath(path);
       }
+    }
+    for (const world::TaxiPathDef& path : p.layout.paths) {
+      if (path.letter == 'A' || path.letter == 'a') continue;
+      const auto lane = laneOfNumber.find(path.number);
+      if (lane == laneOfNumber.end()) continue;
+      const airport::LaneTimes& times = p.layout.laneTimes[lane->second];
+      if (path.number == times.quickestStand) p.laneQuickest[lane->second] = world::resolvePath(path);
+      if (path.number == times.slowestStand) p.laneSlowest[lane->second] = world::resolvePath(path);
     }
   }
 
@@ -402,6 +417,7 @@ class Planner {
       airport::SlotPlan s;
       s.periodSeconds = periodOf(plan);
       s.turnaroundSeconds = world::minimumTurnaroundSeconds(sizeOf_[plan.aircraftId]);
+      s.gridSeconds = s.periodSeconds / static_cast<double>(world::kPackedSteps);
       for (std::size_t j = 0; j < plan.legs.size(); ++j) {
         const world::LegDef& leg = plan.legs[j];
         const std::size_t before = j == 0 ? plan.legs.size() - 1 : j - 1;
