@@ -223,6 +223,16 @@ class Planner {
   // quickest or slowest taxi-out, by `stand`).
   double arrivalOf(const world::FlightPlanDef& given, std::size_t j, double t,
                    DepartureStand stand = DepartureStand::kFirst) const {
+    // The slots ask for one departure's arrival several times over (whether
+    // it is allowed, whether it fits, and then to take it): the last kept.
+    LastArrival& last = lastArrival_[static_cast<std::size_t>(stand)];
+    if (last.plan == &given && last.leg == j && last.departure == t) return last.arrival;
+    last = {&given, j, t, workOutArrival(given, j, t, stand)};
+    return last.arrival;
+  }
+
+  double workOutArrival(const world::FlightPlanDef& given, std::size_t j, double t,
+                        DepartureStand stand) const {
     const double period = periodOf(given);
     const world::LegDef& leg = given.legs[j];
     if (!leg.arrivalAuto) {
@@ -281,7 +291,7 @@ class Planner {
   // The stays of every plan at its legs' destinations, by airport and
   // lane and size; true when some lane needs more stands than it has.
   bool countStands() {
-    legRoutes_.clear();
+    forgetRoutes();
     std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<airport::StandStay>> stays;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       const double period = periodOf(plan);
@@ -337,7 +347,7 @@ class Planner {
   void layOut() {
     // The routes were worked out on the paths of the layout before.
     routes_.clear();
-    legRoutes_.clear();
+    forgetRoutes();
     // Each airport's ground is its own: laid out side by side.
     world::forEachPlan(
         planned_.size(), [this](std::size_t i) { layOutOne(&planned_[i]); },
@@ -457,7 +467,7 @@ class Planner {
   }
 
   void mend() {
-    legRoutes_.clear();
+    forgetRoutes();
     // Laid on the paths of this layout.
     climbOuts_.clear();
     patterns_.clear();
@@ -540,6 +550,7 @@ class Planner {
       notFittedIds_.insert(world_.flightPlans[p].id);
     }
     slotPlans_ = std::move(plans);
+    for (LastArrival& last : lastArrival_) last = {};
     // The mended departures, and arrivals given by the timetable moved with them.
     summary_->moves.clear();
     summary_->worst.clear();
@@ -606,7 +617,7 @@ class Planner {
     world_.flightPlans = std::move(kept);
     given_ = std::move(keptGiven);
     summary_->slots.loopsNotClosing.clear();
-    legRoutes_.clear();
+    forgetRoutes();
   }
 
  public:
@@ -647,6 +658,18 @@ class Planner {
   std::map<std::tuple<int, std::size_t, int, double>, std::shared_ptr<const airport::AirTrack>> climbOuts_;
   // Patterns by arrival airport and lane.
   std::map<std::pair<int, std::size_t>, std::shared_ptr<const airport::AirTrack>> patterns_;
+  struct LastArrival {
+    const world::FlightPlanDef* plan = nullptr;
+    std::size_t leg = 0;
+    double departure = 0.0;
+    double arrival = 0.0;
+  };
+  mutable LastArrival lastArrival_[3];  // by DepartureStand
+  // Worked out on the plans as they stood: asked for again after a change.
+  void forgetRoutes() {
+    legRoutes_.clear();
+    for (LastArrival& last : lastArrival_) last = {};
+  }
   // Flown routes by airports, paths, cruise altitude and speed.
   mutable std::map<std::tuple<int, int, const world::ResolvedPath*, const world::ResolvedPath*, std::uint16_t,
                               std::uint16_t>,
