@@ -121,6 +121,12 @@ void AirTrack::sample(std::size_t i, double* east, double* north) const {
   *north = (*chunk)[2 * k + 1];
 }
 
+void AirTrack::near(double tau, double* east, double* north) const {
+  constexpr auto kStep = static_cast<std::size_t>(kCoarseSeconds / kAirTrackSampleSeconds);
+  const double x = std::clamp(tau, 0.0, seconds_) / kCoarseSeconds;
+  sample(static_cast<std::size_t>(std::lround(x)) * kStep, east, north);
+}
+
 void AirTrack::at(double tau, double* east, double* north) const {
   const double x = std::clamp(tau, 0.0, seconds_) / kAirTrackSampleSeconds;
   const auto i = static_cast<std::size_t>(x);
@@ -170,11 +176,10 @@ bool tracksMeet(const AirTrack& a, double startA, const AirTrack& b, double star
       const double end = std::min(w + kWindowSeconds, t1);
       const double m = (w + end) / 2.0;
       double ae, an, be, bn;
-      a.at(m - startA, &ae, &an);
-      b.at(m - startB, &be, &bn);
-      if (std::hypot(ae - be, an - bn) - 2.0 * kFastestFeetPerSecond * ((end - w) / 2.0 + 1.0) >=
-          horizontalFeet)
-        continue;
+      a.near(m - startA, &ae, &an);
+      b.near(m - startB, &be, &bn);
+      const double reach = (end - w) / 2.0 + 1.0 + AirTrack::kCoarseSeconds / 2.0;
+      if (std::hypot(ae - be, an - bn) - 2.0 * kFastestFeetPerSecond * reach >= horizontalFeet) continue;
       for (double t = std::floor(w); t < end; t += 1.0) {
         const double start = std::max(t, p), next = std::min(t + 1.0, q);
         double ae0, an0, be0, bn0, ae1, an1, be1, bn1;

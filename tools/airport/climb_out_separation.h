@@ -76,6 +76,10 @@ class AirTrack {
   // Feet east and north of the reference at `tau`, between samples on the
   // straight line joining them.
   void at(double tau, double* east, double* north) const;
+  // The same at the nearest multiple of kCoarseSeconds: within half of it
+  // at 100 knots, and fewer samples to lay out.
+  static constexpr double kCoarseSeconds = 8.0;
+  void near(double tau, double* east, double* north) const;
 
  private:
   // Sample `i` (every kAirTrackSampleSeconds from the start), laid out with

@@ -320,6 +320,10 @@ class Slots {
       for (auto c = it->second.lower_bound(centre - reach);
            c != it->second.end() && c->first <= centre + reach; ++c) {
         const Airborne& other = c->second;
+        // Not in the air together, however soon either starts.
+        if (c->first - other.spread >= centre + track.seconds() ||
+            centre - spread >= c->first + other.track->seconds())
+          continue;
         // Either may start sooner by its spread: the ends of the difference
         // between them are tried, the buffer covering the seconds between.
         const double gap = centre - other.start;

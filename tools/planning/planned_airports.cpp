@@ -421,11 +421,10 @@ class Planner {
     return it == ownPaths_.end() ? nullptr : &it->second;
   }
 
-  // The climb-out of a leg leaving airport `from` by lane `lane` (on its
-  // departure path `path`) for `to` at `altitudeHundreds`, lifting off
-  // `liftOff` seconds after its departure: one for all such legs.
-  std::shared_ptr<const airport::AirTrack> climbOutOf(int from, std::size_t lane, int to,
-                                                      const world::ResolvedPath& path,
+  // The climb-out of a leg leaving airport `from` on departure path `path`
+  // for `to` at `altitudeHundreds`, lifting off `liftOff` seconds after its
+  // departure.
+  std::shared_ptr<const airport::AirTrack> climbOutOf(int from, int to, const world::ResolvedPath& path,
                                                       std::uint16_t altitudeHundreds, double liftOff) {
     if (path.nodes.empty()) return nullptr;
     const bool flown = world_.flightProfile == FlightProfile::kFlown;
@@ -437,8 +436,12 @@ class Planner {
         airport::climbOutOf({last.endLatitude, last.endLongitude, 0.0}, last.heading, path.letter, elevation,
                             flown, resolved_[static_cast<std::size_t>(to)].point,
                             static_cast<double>(static_cast<std::int32_t>(altitudeHundreds) * 100), liftOff);
-    // Climb-outs that never reach their ceiling share one track.
-    const auto key = std::make_tuple(from, lane, flown ? to : -1, start.ceilingFeet);
+    // One track for every leg that flies it, kept over the layouts: the
+    // runways stay, and climb-outs that never reach their ceiling share one.
+    const auto key =
+        std::make_tuple(start.liftOff.latitude, start.liftOff.longitude, start.headingRadians,
+                        start.turns ? start.target.latitude : 0.0, start.turns ? start.target.longitude : 0.0,
+                        start.rateFeetPerSecond, start.ceilingFeet, start.seconds);
     const auto found = climbOuts_.find(key);
     if (found != climbOuts_.end()) return found->second;
     auto track = std::make_shared<const airport::AirTrack>(start, airport.point, &world::offsetOnEllipsoid);
@@ -446,12 +449,11 @@ class Planner {
     return track;
   }
 
-  // The pattern onto lane `lane`'s arrival path `path` at airport `to`:
-  // one for all its arrivals.
-  std::shared_ptr<const airport::AirTrack> patternOf(int to, std::size_t lane,
-                                                     const world::ResolvedPath& path) {
+  // The pattern onto arrival path `path` at airport `to`: one for all its
+  // arrivals.
+  std::shared_ptr<const airport::AirTrack> patternOf(int to, const world::ResolvedPath& path) {
     if (path.nodes.empty()) return nullptr;
-    const auto key = std::make_pair(to, lane);
+    const auto key = std::make_tuple(path.originLatitude, path.originLongitude, path.nodes.front().heading);
     auto found = patterns_.find(key);
     if (found != patterns_.end()) return found->second;
     const world::ResolvedAirport& airport = resolved_[static_cast<std::size_t>(to)];
@@ -468,9 +470,6 @@ class Planner {
 
   void mend() {
     forgetRoutes();
-    // Laid on the paths of this layout.
-    climbOuts_.clear();
-    patterns_.clear();
     std::vector<airport::SlotPlan> plans;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       airport::SlotPlan s;
@@ -496,7 +495,7 @@ class Planner {
             l.takeOffRollSpread = times.takeOffRollSpread;
             l.liftOff = times.liftOff;
             if (l.toAirport >= 0 && lane < from.laneDeparture.size())
-              l.climbOut = climbOutOf(l.fromAirport, lane, l.toAirport, from.laneDeparture[lane],
+              l.climbOut = climbOutOf(l.fromAirport, l.toAirport, from.laneDeparture[lane],
                                       leg.altitudeHundreds, times.liftOff);
           }
         }
@@ -509,7 +508,7 @@ class Planner {
                 l.toAirport * kRunwaysPerAirport + static_cast<int>(to.layout.lanes[lane].landing);
             l.runwayTime = times.runwayTime;
             l.taxiInEnd = times.taxiInEnd;
-            if (lane < to.laneArrival.size()) l.pattern = patternOf(l.toAirport, lane, to.laneArrival[lane]);
+            if (lane < to.laneArrival.size()) l.pattern = patternOf(l.toAirport, to.laneArrival[lane]);
           }
         }
         s.legs.push_back(l);
@@ -654,10 +653,13 @@ class Planner {
     }
   };
   mutable std::unordered_map<LegKey, const FlownRoute*, LegKeyHash> legRoutes_;
-  // Climb-outs by departure airport, lane, destination and ceiling.
-  std::map<std::tuple<int, std::size_t, int, double>, std::shared_ptr<const airport::AirTrack>> climbOuts_;
-  // Patterns by arrival airport and lane.
-  std::map<std::pair<int, std::size_t>, std::shared_ptr<const airport::AirTrack>> patterns_;
+  // Climb-outs by where and how they begin, patterns by their touchdown
+  // points and landing directions (the airports' elevations and the
+  // profile are the world's).
+  std::map<std::tuple<double, double, double, double, double, double, double, double>,
+           std::shared_ptr<const airport::AirTrack>>
+      climbOuts_;
+  std::map<std::tuple<double, double, double>, std::shared_ptr<const airport::AirTrack>> patterns_;
   struct LastArrival {
     const world::FlightPlanDef* plan = nullptr;
     std::size_t leg = 0;
