@@ -433,71 +433,15 @@ TEST(AirportPlanning, AConfigurationSetByHandIsKeptAndHandWrittenPathsToo) {
 namespace velmor::import {
 namespace {
 
-// Two parallel runways landing and taking off south, 6,300 ft apart (the
-// east one longer), and an airport 100 nm to each side.
-constexpr double kParallelsLatitude = 32.9;
-constexpr double kEastRunwayLongitude = -97.0197;
-constexpr double kWestRunwayLongitude = -97.0403;
-
-world::AirportDef airportWithRunway(const char* icao, double latitude, double longitude) {
-  world::AirportDef a;
-  a.icao = icao;
-  a.latitudeDegrees = latitude;
-  a.longitudeDegrees = longitude;
-  a.elevationMetres = 180;
-  a.runways.push_back({{"09", latitude, longitude - 0.02, 0.0}, {"27", latitude, longitude + 0.02, 0.0}});
-  return a;
-}
-
-world::WorldSource parallelsWorld() {
-  world::WorldSource w;
-  world::AirportDef hub;
-  hub.icao = "XPAR";
-  hub.latitudeDegrees = kParallelsLatitude;
-  hub.longitudeDegrees = -97.03;
-  hub.elevationMetres = 180;
-  hub.runways.push_back({{"18L", kParallelsLatitude + 0.016, kEastRunwayLongitude, 0.0},
-                         {"36R", kParallelsLatitude - 0.016, kEastRunwayLongitude, 0.0}});
-  hub.runways.push_back({{"18R", kParallelsLatitude + 0.0155, kWestRunwayLongitude, 0.0},
-                         {"36L", kParallelsLatitude - 0.0145, kWestRunwayLongitude, 0.0}});
-  hub.landingRunways = {"18L", "18R"};
-  hub.takeOffRunways = {"18L", "18R"};
-  w.airports = {hub, airportWithRunway("XWES", kParallelsLatitude, -99.0),
-                airportWithRunway("XEAS", kParallelsLatitude, -95.0)};
-  w.aircraft.push_back({1, "Jet", 450, std::nullopt, std::nullopt});
-  return w;
-}
-
-// A day from XPAR to `destination` at `departure` and back at 18:00, by a
-// plan whose take-off from XPAR its lane puts on runway `lane` (0 the east).
-world::FlightPlanDef dayFromParallels(const char* registration, const char* destination, double departure,
-                                      std::size_t lane, std::uint32_t* nextId) {
-  world::FlightPlanDef p;
-  while (airport::laneOfStay(*nextId, 1, 2) != lane) ++*nextId;
-  p.id = (*nextId)++;
-  p.registration = registration;
-  p.aircraftId = 1;
-  world::LegDef out, back;
-  out.departureSeconds = departure;
-  out.arrivalAuto = true;
-  out.destination = destination;
-  out.altitudeHundreds = 300;
-  back = out;
-  back.departureSeconds = 18 * 3600.0;
-  back.destination = "XPAR";
-  p.legs = {out, back};
-  return p;
-}
-
 TEST(AirportPlanning, ClimbOutsFromParallelsThatTurnTowardEachOtherAreKeptApart) {
   // The tracks alone: off the east runway toward the west and off the
   // west one toward the east, the two cross a mile south of the field.
-  const double hubLatitude = kParallelsLatitude * kRadiansPerDegree;
+  const double hubLatitude = test::kParallelsLatitude * kRadiansPerDegree;
   const GeoPoint hub{hubLatitude, -97.03 * kRadiansPerDegree};
   const GeoPoint west{hubLatitude, -99.0 * kRadiansPerDegree};
   const GeoPoint east{hubLatitude, -95.0 * kRadiansPerDegree};
   const auto liftOff = [](double longitude) {
-    return HostPosition{kParallelsLatitude * 3600.0, (360.0 + longitude) * 3600.0, 0.0};
+    return HostPosition{test::kParallelsLatitude * 3600.0, (360.0 + longitude) * 3600.0, 0.0};
   };
   const struct {
     const char* name;
@@ -514,10 +458,10 @@ TEST(AirportPlanning, ClimbOutsFromParallelsThatTurnTowardEachOtherAreKeptApart)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const airport::AirTrack fromEast(airport::climbOutOf(liftOff(kEastRunwayLongitude), kPi, 'D', 590.0,
+    const airport::AirTrack fromEast(airport::climbOutOf(liftOff(test::kEastRunwayLongitude), kPi, 'D', 590.0,
                                                          c.flown, c.eastTarget, 30000.0, 450.0),
                                      hub, &world::offsetOnEllipsoid);
-    const airport::AirTrack fromWest(airport::climbOutOf(liftOff(kWestRunwayLongitude), kPi, 'D', 590.0,
+    const airport::AirTrack fromWest(airport::climbOutOf(liftOff(test::kWestRunwayLongitude), kPi, 'D', 590.0,
                                                          c.flown, c.westTarget, 30000.0, 450.0),
                                      hub, &world::offsetOnEllipsoid);
     double when = 0.0;
@@ -535,7 +479,7 @@ TEST(AirportPlanning, ClimbOutsFromParallelsThatTurnTowardEachOtherAreKeptApart)
   // height at the same place when both begin together; a minute apart they
   // never meet.
   const double patternEast = 2.5 * 6076.12 / (101.27 * std::cos(hubLatitude));  // arcseconds
-  const HostPosition touchdown = liftOff(kWestRunwayLongitude);
+  const HostPosition touchdown = liftOff(test::kWestRunwayLongitude);
   HostPosition alongside = touchdown;
   alongside.longitude += patternEast;
   for (const bool flown : {false, true}) {
@@ -558,9 +502,9 @@ TEST(AirportPlanning, ClimbOutsFromParallelsThatTurnTowardEachOtherAreKeptApart)
   // is moved until their climb-outs keep apart; compiled, the world checks
   // clean. Both leaving at once, the check finds the pair.
   std::uint32_t id = 1;
-  world::WorldSource world = parallelsWorld();
-  world.flightPlans.push_back(dayFromParallels("N1", "XWES", 12 * 3600.0, 0, &id));
-  world.flightPlans.push_back(dayFromParallels("N2", "XEAS", 12 * 3600.0 + 86400.0 / 8192.0, 1, &id));
+  world::WorldSource world = test::parallelsWorld();
+  world.flightPlans.push_back(test::dayFromParallels("N1", "XWES", 12 * 3600.0, 0, &id));
+  world.flightPlans.push_back(test::dayFromParallels("N2", "XEAS", 12 * 3600.0 + 86400.0 / 8192.0, 1, &id));
   std::vector<world::Diagnostic> diagnostics;
   planning::AirportPlanSummary planned;
   planning::planAirports(&world, {}, &planned, &diagnostics);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <GeographicLib/Geodesic.hpp>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "data/angles.h"
 #include "import/csv_table.h"
 #include "import_fixture.h"
+#include "planning/planned_airports.h"
 #include "world/world_json.h"
 
 namespace velmor::test {
@@ -264,6 +266,67 @@ TEST(ImportEndToEnd, ArrivalsLandOnTheGeneratedRunwaysAndTaxiToStandsAndDepartur
   }
   EXPECT_GE(taxiOutStart, std::floor(departure));
   EXPECT_LE(taxiOutStart, std::floor(departure) + 1.0);
+}
+
+// The least horizontal distance, feet, between N1 and N2 in the air within
+// 300 ft of each other's height, flown by the plug-in from 11:55 for 20
+// minutes over `world` (a world source), at 1 s frames; infinite when they
+// never are.
+double closestInTheAir(const world::WorldSource& world, const TempDirectory& dir, const std::string& name) {
+  writeText(dir.file(name + ".json"), world::worldToJson(world));
+  Result r = run(VELMOR_BGL_PATH, {"compile", "-q", dir.file(name + ".json"), "-o", dir.file(name)}, dir);
+  EXPECT_EQ(r.status, 0) << r.output;
+  writeText(dir.file(name + "-scenario.json"),
+            R"({"name": "parallels", "world": ")" + name +
+                R"(", "start": "11:55", "duration": "00:20", "timeRate": 10,
+    "frameRate": 10, "route": {"type": "parked", "airport": "XPAR"}})");
+  r = run(VELMOR_SIM_PATH, {"run", "-q", dir.file(name + "-scenario.json"), "-o", dir.file(name + "-out")},
+          dir);
+  EXPECT_EQ(r.status, 0) << r.output;
+  import::CsvTable trace;
+  std::string error;
+  EXPECT_TRUE(trace.read(dir.file(name + "-out/trace.csv"), &error)) << error;
+  const auto frame = trace.column("frame"), registration = trace.column("registration"),
+             phase = trace.column("phase"), latitude = trace.column("lat_deg"),
+             longitude = trace.column("lon_deg"), altitude = trace.column("alt_ft");
+  const std::set<std::string> inTheAir = {"climb-out", "en-route", "downwind", "base", "final"};
+  std::map<long, std::map<std::string, std::array<double, 3>>> at;  // frame -> registration -> lat, lon, alt
+  for (const import::CsvRecord& row : trace.records()) {
+    if (inTheAir.count(trace.field(row, phase)) == 0) continue;
+    at[std::stol(trace.field(row, frame))][trace.field(row, registration)] = {
+        std::stod(trace.field(row, latitude)), std::stod(trace.field(row, longitude)),
+        std::stod(trace.field(row, altitude))};
+  }
+  double closest = HUGE_VAL;
+  for (const auto& [f, flights] : at) {
+    const auto a = flights.find("N1"), b = flights.find("N2");
+    if (a == flights.end() || b == flights.end()) continue;
+    if (std::fabs(a->second[2] - b->second[2]) >= 300.0) continue;
+    const world::TaxiPointDef p{a->second[0], a->second[1]};
+    closest = std::min(closest, metresBetween(p, b->second[0], b->second[1]) / 0.3048);
+  }
+  return closest;
+}
+
+// Two take-offs seconds apart from parallel runways, the east one's bound
+// west and the west one's east: the plug-in flies them across each other a
+// mile south of the field, as `check` says; planned, they keep apart.
+TEST(ImportEndToEnd, ClimbOutsFromParallelsThatWouldCrossAreKeptApartAsTheHostSeesThem) {
+  TempDirectory dir;
+  std::uint32_t id = 1;
+  world::WorldSource world = parallelsWorld();
+  world.flightPlans.push_back(dayFromParallels("N1", "XWES", 12 * 3600.0, 0, &id));
+  world.flightPlans.push_back(dayFromParallels("N2", "XEAS", 12 * 3600.0 + 86400.0 / 8192.0, 1, &id));
+  std::vector<world::Diagnostic> diagnostics;
+  planning::AirportPlanSummary planned;
+  planning::planAirports(&world, {}, &planned, &diagnostics);
+  ASSERT_EQ(planned.slots.moves.size(), 1u);
+  EXPECT_GE(closestInTheAir(world, dir, "planned"), 500.0);
+
+  for (world::FlightPlanDef& p : world.flightPlans) p.legs.front().departureSeconds = 12 * 3600.0;
+  EXPECT_LT(closestInTheAir(world, dir, "unplanned"), 500.0);
+  const Result r = run(VELMOR_BGL_PATH, {"check", dir.file("unplanned")}, dir);
+  EXPECT_NE(r.output.find("climbs out of XPAR closer than 500 ft and 300 ft"), std::string::npos) << r.output;
 }
 
 }  // namespace
