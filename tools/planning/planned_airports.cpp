@@ -97,6 +97,16 @@ class Planner {
       p.stands.assign(p.layout.lanes.size(), airport::StandsBySize{});
       planned_.push_back(p);
     }
+    // The paths of airports that keep their own, as the compiler resolves
+    // them and the plug-in finds them (the first of a code, letter and
+    // number), and the stands it gives "auto" legs there.
+    for (const world::TaxiPathDef& path : world_.taxiPaths) {
+      const bool arrival = path.letter == 'A' || path.letter == 'a';
+      if (!arrival && path.letter != 'D' && path.letter != 'd') continue;
+      ownPaths_.emplace(std::make_tuple(path.airport.substr(0, 4), path.number, arrival),
+                        world::resolvePath(path));
+    }
+    ownStands_ = world::standsOfSource(world_);
     for (const world::AircraftDef& a : world_.aircraft) {
       sizeOf_[a.id] = a.size.value_or(world::sizeClassForCruise(a.cruiseKnots));
       knotsOf_[a.id] = a.cruiseKnots;
@@ -379,6 +389,9 @@ class Planner {
     }
     std::uint16_t number = plan.legs[leg].taxiPathNumber;
     const std::string icao = world::normaliseIcao(plan.legs[leg].destination);
+    // The compiler looks the path up by the code the airport is written
+    // with, the legs' may differ in case.
+    const std::string written = world_.airports[static_cast<std::size_t>(index)].icao.substr(0, 4);
     if (plan.legs[leg].taxiPathAuto) {
       // A stand of the lane the compiler will give it: all give one route.
       const auto stands = ownStands_.find(icao);
@@ -391,7 +404,7 @@ class Planner {
         }
       }
     }
-    const auto it = ownPaths_.find(std::make_tuple(icao, number, arrival));
+    const auto it = ownPaths_.find(std::make_tuple(written, number, arrival));
     return it == ownPaths_.end() ? nullptr : &it->second;
   }
 
@@ -557,7 +570,8 @@ class Planner {
   std::vector<world::FlightPlanDef> original_;
   std::set<std::pair<std::uint32_t, std::size_t>> movedLegs_;  // plan id, leg
   std::set<std::uint32_t> notFittedIds_;
-  // The world's own paths, by airport, number and arrival or departure.
+  // The world's own paths, by the airport's code as written (four
+  // characters at most), number and arrival or departure.
   std::map<std::tuple<std::string, std::uint16_t, bool>, world::ResolvedPath> ownPaths_;
   std::map<std::string, world::SourceStands> ownStands_;
   // Flown routes by plan (as it stands while they are asked for), leg and stand.
