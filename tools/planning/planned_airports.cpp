@@ -28,6 +28,8 @@ namespace {
 constexpr std::size_t kFewestStands = 4;
 // Layouts tried before the stands of the last are taken as they are.
 constexpr int kLayoutRounds = 3;
+// Times the bands of an airport's ground are added to in one layout.
+constexpr int kBandRounds = 4;
 // Runways of one airport are numbered this far apart in the slots.
 constexpr int kRunwaysPerAirport = 64;
 
@@ -287,7 +289,8 @@ class Planner {
 
   // The stays of every plan at its legs' destinations, by airport and
   // lane and size; true when some lane needs more stands than it has.
-  bool countStands() {
+  // Only those of airport `only` when it is given.
+  bool countStands(int only = -1) {
     legRoutes_.clear();
     std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<airport::StandStay>> stays;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
@@ -296,6 +299,7 @@ class Planner {
       for (std::size_t j = 0; j < plan.legs.size(); ++j) {
         const int to = indexAt(plan.legs[j].destination);
         if (to < 0 || planned_[static_cast<std::size_t>(to)].layout.lanes.empty()) continue;
+        if (only >= 0 && to != only) continue;
         const PlannedAirport& p = planned_[static_cast<std::size_t>(to)];
         const std::size_t lane = airport::laneOfStay(plan.id, j, p.layout.lanes.size());
         const double arrival = arrivalOf(plan, j, plan.legs[j].departureSeconds);
@@ -319,7 +323,9 @@ class Planner {
     }
     // Every lane has a stand, so that the compiler finds it; and every
     // airport a few.
-    for (PlannedAirport& p : planned_) {
+    for (std::size_t i = 0; i < planned_.size(); ++i) {
+      if (only >= 0 && static_cast<int>(i) != only) continue;
+      PlannedAirport& p = planned_[i];
       std::size_t total = 0;
       for (airport::StandsBySize& lane : p.stands) {
         std::size_t n = 0;
@@ -337,9 +343,20 @@ class Planner {
     // The routes were worked out on the paths of the layout before.
     routes_.clear();
     legRoutes_.clear();
-    for (PlannedAirport& p : planned_) {
+    for (std::size_t i = 0; i < planned_.size(); ++i) {
+      PlannedAirport& p = planned_[i];
       if (p.layout.lanes.empty()) continue;
       p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
+      // Bands enough that no departure is slowed more than the most: the
+      // stays counted again over their lanes, and the ground laid out again.
+      for (int round = 0; round < kBandRounds; ++round) {
+        const std::size_t bands = airport::bandsWanted(p.layout);
+        if (bands <= p.layout.bands) break;
+        p.layout.lanes = airport::lanesOf(p.configuration, bands);
+        p.stands.assign(p.layout.lanes.size(), airport::StandsBySize{});
+        countStands(static_cast<int>(i));
+        p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
+      }
       p.laneArrival.assign(p.layout.lanes.size(), {});
       p.laneDeparture.assign(p.layout.lanes.size(), {});
       p.laneQuickest.assign(p.layout.lanes.size(), {});
