@@ -367,7 +367,55 @@ TEST(AirportPlanning, ATimetableThatBreaksARuleIsMendedAndReported) {
     ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
     for (const world::AirportFinding& f : world::findAirportConflicts(compiled.resolved))
       ADD_FAILURE() << f.icao << " " << f.registration << ": " << f.message;
+    // Planned again, the world stays as it is: its laid-out paths are now
+    // its airports' own, and its times keep the rules by them.
+    world::WorldSource again = world;
+    planning::AirportPlanSummary replanned;
+    std::vector<world::Diagnostic> replanning;
+    planning::planAirports(&again, {}, &replanned, &replanning);
+    EXPECT_TRUE(replanned.moves.empty()) << replanned.moves.front();
+    EXPECT_TRUE(replanning.empty()) << test::describe(replanning);
+    EXPECT_EQ(world::worldToJson(again), world::worldToJson(world));
   }
+}
+
+// Legs to and from airports with taxi paths of their own are timed by
+// those paths, as the compiler times them: here a departure path with a
+// long taxi at home makes the flight land later, and the turnaround after
+// it is then too short by a minute, which the planner moves.
+TEST(AirportPlanning, HandWrittenPathsTimeTheLegsThatUseThem) {
+  world::WorldSource world;
+  world.airports = {test::airport("HOME", 47.0, 8.0), test::airport("AWAY", 47.5, 8.6)};
+  world.aircraft = {test::aircraft(0, 250)};
+  for (const world::AirportDef& a : world.airports) {
+    for (world::TaxiPathDef& p : test::runwayPaths(a, 270.0, 2500.0)) {
+      if (a.icao == "HOME" && p.letter == 'D') {
+        // A kilometre out from the stand and back, at 15 ft/s: some 440 s.
+        const world::TaxiPointDef out{p.origin.latitudeDegrees + 0.009, p.origin.longitudeDegrees};
+        p.segments.insert(p.segments.begin(), {{out, 0, 0, {}, {}}, {p.origin, 0, 0, {}, {}}});
+      }
+      world.taxiPaths.push_back(p);
+    }
+  }
+  world::FlightPlanDef plan = test::loopPlan(world, 1, "HB-OWN", 0, 250, 24, "HOME", {"AWAY"}, "08:00", 180);
+  for (world::LegDef& l : plan.legs) l.arrivalAuto = true;
+  plan.legs.back().taxiPathAuto = true;  // home's stand given by the compiler
+  world.flightPlans = {plan};
+  // The turnaround at AWAY as the compiler times the flight there.
+  world::CompiledWorld compiled;
+  std::vector<world::Diagnostic> diagnostics;
+  ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
+  const double ready = compiled.resolved.plans.front().legs.front().arrival + kTouchdownTime +
+                       world::minimumTurnaroundSeconds(world::SizeClass::Regional);
+  world.flightPlans.front().legs.back().departureSeconds = ready - 60.0;
+  planning::AirportPlanSummary summary;
+  diagnostics.clear();
+  planning::planAirports(&world, {}, &summary, &diagnostics);
+  EXPECT_EQ(summary.airportsWithPaths, 0u) << "both keep their own paths";
+  ASSERT_EQ(summary.slots.moves.size(), 1u) << test::describe(diagnostics);
+  EXPECT_EQ(summary.slots.moves.front().rule, airport::SlotRule::Turnaround);
+  EXPECT_GE(world.flightPlans.front().legs.back().departureSeconds, ready - 1.0);
+  EXPECT_LT(world.flightPlans.front().legs.back().departureSeconds, ready + 60.0);
 }
 
 // The importers chain no departure before its aircraft's turnaround is
