@@ -1,7 +1,8 @@
 // The importer on generated timetables, run as velmor-bgl itself: a weekly
-// timetable of about 100 MB, and a daily one of 70,000 registrations; wall
-// time and peak resident memory of each import, without the airport
-// planner.
+// timetable of about 100 MB, and a daily one of 70,000 registrations, without
+// the airport planner; and 70,000 registrations that the airports of a
+// bigger grid have room for, with it. Wall time and peak resident memory of
+// each import.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,10 +19,15 @@
 namespace velmor::bench {
 namespace {
 
-// A grid of airports about 60 nm apart, each with one 10,000 ft runway.
-constexpr int kColumns = 30;
-constexpr int kRows = 20;
-constexpr double kSouth = 35.0, kWest = -10.0, kStepDegrees = 1.1;
+// A grid of airports, each with one 10,000 ft runway: 600 about 60 nm
+// apart, or 3,000 about 35 nm apart.
+struct Grid {
+  int columns, rows;
+  double stepDegrees;
+};
+constexpr Grid kSmallGrid{30, 20, 1.1};
+constexpr Grid kLargeGrid{60, 50, 0.6};
+constexpr double kSouth = 35.0, kWest = -10.0;
 
 struct Airport {
   std::string ident;
@@ -29,14 +35,14 @@ struct Airport {
   double longitude;
 };
 
-std::vector<Airport> gridAirports() {
+std::vector<Airport> gridAirports(const Grid& grid) {
   std::vector<Airport> airports;
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
-      const int i = r * kColumns + c;
+  for (int r = 0; r < grid.rows; ++r) {
+    for (int c = 0; c < grid.columns; ++c) {
+      const int i = r * grid.columns + c;
       const std::string ident = {'Q', static_cast<char>('A' + i / 676), static_cast<char>('A' + i / 26 % 26),
                                  static_cast<char>('A' + i % 26)};
-      airports.push_back({ident, kSouth + r * kStepDegrees, kWest + c * kStepDegrees});
+      airports.push_back({ident, kSouth + r * grid.stepDegrees, kWest + c * grid.stepDegrees});
     }
   }
   return airports;
@@ -61,39 +67,52 @@ void writeTables(const std::filesystem::path& folder, const std::vector<Airport>
   std::fclose(r);
 }
 
+// How a generated timetable flies.
+struct Shape {
+  int registrations;
+  int trips;          // round trips a day
+  bool weekly;        // one row a day, or `daily`
+  int blockSeconds;   // from one departure to the next
+  int spreadSeconds;  // the first departures, from 05:00 over this much
+};
+// An hour on the ground each time: more than the planner's turnarounds
+// allow, so these are imported without it.
+constexpr Shape kWeekly{35000, 5, true, 900 + 600 + 3600, 3600};
+constexpr Shape kRegistrations{70000, 3, false, 900 + 600 + 3600, 3600};
+// Two hours from one departure to the next, over the day.
+constexpr Shape kPlannedRegistrations{70000, 2, false, 7200, 6 * 3600};
+
 // Each registration is based at one airport and flies out and back to its
-// neighbours with an hour on the ground each time: `trips` round trips a
-// day, on every day (one row a day) or `daily`.
-void writeTimetable(const std::filesystem::path& path, const std::vector<Airport>& airports,
-                    int registrations, int trips, bool weekly) {
+// neighbours.
+void writeTimetable(const std::filesystem::path& path, const std::vector<Airport>& airports, const Grid& grid,
+                    const Shape& shape) {
   std::mt19937 random(20240611);
   std::FILE* out = std::fopen(path.c_str(), "w");
   std::fprintf(out, "registration,type,cruise_knots,from,to,departure,days,altitude\n");
   auto clock = [](int seconds, char* text) {
-    std::snprintf(text, 6, "%02d:%02d", seconds / 3600 % 24, seconds / 60 % 60);
+    std::snprintf(text, 8, "%02d:%02d", seconds / 3600 % 24, seconds / 60 % 60);
   };
   char departure[8];
-  for (int i = 0; i < registrations; ++i) {
+  for (int i = 0; i < shape.registrations; ++i) {
     const int hub = static_cast<int>(random() % airports.size());
-    const int row = hub / kColumns, column = hub % kColumns;
-    for (int day = 0; day < (weekly ? 7 : 1); ++day) {
-      const std::string days = weekly ? std::to_string(day + 1) : "daily";
-      int t = 5 * 3600 + static_cast<int>(random() % 3600);
-      for (int k = 0; k < trips; ++k) {
-        const int r = std::min(kRows - 1, std::max(0, row + static_cast<int>(random() % 3) - 1));
-        int c = std::min(kColumns - 1, std::max(0, column + static_cast<int>(random() % 3) - 1));
+    const int row = hub / grid.columns, column = hub % grid.columns;
+    for (int day = 0; day < (shape.weekly ? 7 : 1); ++day) {
+      const std::string days = shape.weekly ? std::to_string(day + 1) : "daily";
+      int t = 5 * 3600 + static_cast<int>(random() % static_cast<unsigned>(shape.spreadSeconds));
+      for (int k = 0; k < shape.trips; ++k) {
+        const int r = std::min(grid.rows - 1, std::max(0, row + static_cast<int>(random() % 3) - 1));
+        int c = std::min(grid.columns - 1, std::max(0, column + static_cast<int>(random() % 3) - 1));
         if (r == row && c == column) c = column == 0 ? 1 : column - 1;
         const Airport& from = airports[static_cast<std::size_t>(hub)];
-        const Airport& to = airports[static_cast<std::size_t>(r * kColumns + c)];
-        constexpr int kBlockSeconds = 900 + 600 + 3600;
+        const Airport& to = airports[static_cast<std::size_t>(r * grid.columns + c)];
         clock(t, departure);
         std::fprintf(out, "R%07d,A320,450,%s,%s,%s,%s,FL350\n", i, from.ident.c_str(), to.ident.c_str(),
                      departure, days.c_str());
-        t += kBlockSeconds;
+        t += shape.blockSeconds;
         clock(t, departure);
         std::fprintf(out, "R%07d,A320,450,%s,%s,%s,%s,FL350\n", i, to.ident.c_str(), from.ident.c_str(),
                      departure, days.c_str());
-        t += kBlockSeconds;
+        t += shape.blockSeconds;
         if (t > 23 * 3600) break;
       }
     }
@@ -101,40 +120,57 @@ void writeTimetable(const std::filesystem::path& path, const std::vector<Airport
   std::fclose(out);
 }
 
+enum class Case { kWeekly, kRegistrations, kPlannedRegistrations };
+
 struct Timetables {
   ScratchFolder folder{"import"};
-  std::filesystem::path weekly, registrations;
+  ScratchFolder large{"import-large"};
+  std::filesystem::path weekly, registrations, planned;
 };
 
 // Written once for the run, removed at its end.
 const Timetables& timetables() {
   static const std::unique_ptr<Timetables> made = [] {
     auto t = std::make_unique<Timetables>();
-    const std::vector<Airport> airports = gridAirports();
+    const std::vector<Airport> airports = gridAirports(kSmallGrid);
     writeTables(t->folder.path(), airports);
     t->weekly = t->folder.path() / "weekly.csv";
     t->registrations = t->folder.path() / "registrations.csv";
-    writeTimetable(t->weekly, airports, 35000, 5, true);
-    writeTimetable(t->registrations, airports, 70000, 3, false);
+    writeTimetable(t->weekly, airports, kSmallGrid, kWeekly);
+    writeTimetable(t->registrations, airports, kSmallGrid, kRegistrations);
+    const std::vector<Airport> large = gridAirports(kLargeGrid);
+    writeTables(t->large.path(), large);
+    t->planned = t->large.path() / "planned.csv";
+    writeTimetable(t->planned, large, kLargeGrid, kPlannedRegistrations);
     return t;
   }();
   return *made;
 }
 
-void importTimetable(benchmark::State& state, bool weekly) {
+void importTimetable(benchmark::State& state, Case which) {
   const Timetables& files = timetables();
-  const std::filesystem::path& timetable = weekly ? files.weekly : files.registrations;
+  const bool planned = which == Case::kPlannedRegistrations;
+  const std::filesystem::path& timetable = which == Case::kWeekly          ? files.weekly
+                                           : which == Case::kRegistrations ? files.registrations
+                                                                           : files.planned;
+  const std::filesystem::path& tables = planned ? files.large.path() : files.folder.path();
   for (auto _ : state) {
     const ScratchFolder directory("out");
     const std::filesystem::path report = directory.path() / "peak.txt";
     const auto start = std::chrono::steady_clock::now();
-    // Without the airport planner (--no-taxi-paths): the reading, the
-    // chaining and the writing; the planner's own cost is not in these.
-    const double peak = peakBytesOf({"import", "timetable", timetable.string(), "--airports",
-                                     (files.folder.path() / "airports.csv").string(), "--runways",
-                                     (files.folder.path() / "runways.csv").string(), "--no-taxi-paths", "-o",
-                                     (directory.path() / "world.json").string()},
-                                    report);
+    // The unplanned cases without the airport planner (--no-taxi-paths):
+    // the reading, the chaining and the writing alone.
+    std::vector<std::string> arguments = {"import",
+                                          "timetable",
+                                          timetable.string(),
+                                          "--airports",
+                                          (tables / "airports.csv").string(),
+                                          "--runways",
+                                          (tables / "runways.csv").string(),
+                                          "-o",
+                                          (directory.path() / "world.json").string()};
+    if (!planned) arguments.push_back("--no-taxi-paths");
+    const double peak = peakBytesOf(arguments, report);
     const auto end = std::chrono::steady_clock::now();
     if (peak <= 0) {
       state.SkipWithError("velmor-bgl import could not be run under /usr/bin/time");
@@ -149,11 +185,16 @@ void importTimetable(benchmark::State& state, bool weekly) {
 }  // namespace
 
 void registerImportBenchmarks() {
-  benchmark::RegisterBenchmark("import/weekly_100mb", importTimetable, true)
+  benchmark::RegisterBenchmark("import/weekly_100mb", importTimetable, Case::kWeekly)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("import/registrations_70000", importTimetable, false)
+  benchmark::RegisterBenchmark("import/registrations_70000", importTimetable, Case::kRegistrations)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kSecond);
+  benchmark::RegisterBenchmark("import/planned_registrations_70000", importTimetable,
+                               Case::kPlannedRegistrations)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kSecond);

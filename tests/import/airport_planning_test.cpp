@@ -418,6 +418,44 @@ TEST(AirportPlanning, HandWrittenPathsTimeTheLegsThatUseThem) {
   EXPECT_LT(world.flightPlans.front().legs.back().departureSeconds, ready + 60.0);
 }
 
+// Twelve aircraft asking for one departure second: the search jumps past
+// each slot taken rather than trying every step, and must still give each
+// the least move that fits, so the day packs without a gap a slot fits in.
+TEST(AirportPlanning, ACrowdAskingForOneSecondIsPackedWithoutGaps) {
+  std::string csv = "registration,type,from,to,departure,arrival,days,altitude\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string reg = "HB-JV" + std::string(1, static_cast<char>('A' + i));
+    csv += reg + ",E190,LSZR,LSZH,07:00,,daily,FL150\n" + reg + ",E190,LSZH,LSZR,15:00,,daily,FL150\n";
+  }
+  std::vector<world::Diagnostic> diagnostics;
+  ImportSummary summary;
+  const world::WorldSource world = test::importTimetableText(csv, &diagnostics, {}, &summary);
+  ASSERT_EQ(world.flightPlans.size(), 12u);
+  std::vector<double> departures, returns;
+  for (const world::FlightPlanDef& plan : world.flightPlans) {
+    departures.push_back(plan.legs[0].departureSeconds);
+    returns.push_back(plan.legs[1].departureSeconds);
+  }
+  for (std::vector<double>* times : {&departures, &returns}) {
+    std::sort(times->begin(), times->end());
+    // The landings at the far end space them: every gap is what that asks
+    // for (the runway time, the margin and the slots' buffer), give or take
+    // a step of the file's grid, and none leaves room for another.
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < times->size(); ++i) gaps.push_back((*times)[i] - (*times)[i - 1]);
+    const auto [least, most] = std::minmax_element(gaps.begin(), gaps.end());
+    EXPECT_GT(*least, airport::kLandingMarginSeconds);
+    // (The fixture's generated exits clear the runway within 50 s; the
+    // buffer and the grid's step are 11 s and 10.55 s.)
+    EXPECT_LE(*most, 50.0 + airport::kLandingMarginSeconds + 11.0 + 10.55) << "least " << *least << " s";
+  }
+  EXPECT_EQ(summary.planned.slots.moves.size(), 22u);
+  world::CompiledWorld compiled;
+  ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
+  for (const world::AirportFinding& f : world::findAirportConflicts(compiled.resolved))
+    ADD_FAILURE() << f.icao << " " << f.registration << ": " << f.message;
+}
+
 // The importers chain no departure before its aircraft's turnaround is
 // over, so a turnaround too short comes from a world written by hand: here
 // an imported day whose second and third departures are then moved

@@ -51,44 +51,109 @@ void near(const Map& map, double t, Visit visit) {
   }
 }
 
+// Seconds of the day taken at each airport, kept as runs: a pattern start
+// takes every second of its range, hundreds at a big airport.
+class TakenSeconds {
+ public:
+  // The offset of the last taken second of the `count` + 1 seconds from
+  // `first` (second of the day) at `airport`, or -1 when none is taken.
+  long lastTaken(int airport, long first, long count) const {
+    const auto it = runs_.find(airport);
+    if (it == runs_.end()) return -1;
+    const long end = first + std::min(count, kDay - 1);
+    if (end >= kDay) {
+      const long wrapped = lastIn(it->second, 0, end - kDay);
+      if (wrapped >= 0) return wrapped + kDay - first;
+    }
+    const long last = lastIn(it->second, first, std::min(end, kDay - 1));
+    return last < 0 ? -1 : last - first;
+  }
+
+  void take(int airport, long first, long count) {
+    std::map<long, long>& runs = runs_[airport];
+    const long end = first + std::min(count, kDay - 1);
+    if (end >= kDay) {
+      merge(&runs, first, kDay - 1);
+      merge(&runs, 0, end - kDay);
+    } else {
+      merge(&runs, first, end);
+    }
+  }
+
+ private:
+  static constexpr long kDay = 86400;
+
+  // The last taken second in [from, to], or -1.
+  static long lastIn(const std::map<long, long>& runs, long from, long to) {
+    auto it = runs.upper_bound(to);
+    if (it == runs.begin()) return -1;
+    --it;
+    return it->second >= from ? std::min(it->second, to) : -1;
+  }
+
+  static void merge(std::map<long, long>* runs, long from, long to) {
+    auto it = runs->upper_bound(from);
+    if (it != runs->begin() && std::prev(it)->second + 1 >= from) {
+      --it;
+      from = it->first;
+      to = std::max(to, it->second);
+      it = runs->erase(it);
+    }
+    while (it != runs->end() && it->first <= to + 1) {
+      to = std::max(to, it->second);
+      it = runs->erase(it);
+    }
+    runs->emplace(from, to);
+  }
+
+  std::map<int, std::map<long, long>> runs_;  // by airport: first second -> last second
+};
+
 class Slots {
  public:
   // The first rule the movements of a leg departing at `t` break, or none.
-  bool fits(const SlotPlan& plan, std::size_t legIndex, double t, SlotRule* broken) const {
+  // Where one is broken, `*later` is how much later the departure must at
+  // least be for what broke it to clear, every movement of the leg moving
+  // with it (an arrival rounded to the file's grid may come up to a step
+  // sooner): the search jumps there rather than trying every step.
+  bool fits(const SlotPlan& plan, std::size_t legIndex, double t, SlotRule* broken, double* later) const {
     const SlotLeg& leg = plan.legs[legIndex];
     const double arrival = plan.arrivalOf(legIndex, t);
     const int repeats = repetitions(plan);
+    *later = 0.0;
     for (int k = 0; k < repeats; ++k) {
       const double rep = k * plan.periodSeconds;
       const double dep = onDay(t + rep);
       if (departures_.count({leg.fromAirport, secondOfDay(dep)}) != 0)
         return fail(broken, SlotRule::StandLeaving);
       const double a = onDay(arrival + rep);
-      if (patternStarts_.count({leg.toAirport, secondOfDay(a)}) != 0)
+      if (patternStarts_.lastTaken(leg.toAirport, secondOfDay(a), 0) >= 0)
         return fail(broken, SlotRule::PatternStart);
       if (leg.takeOffRunway >= 0) {
         const double entry = dep + leg.runwayEntry, roll = dep + leg.takeOffRoll, lift = dep + leg.liftOff;
         SlotRule r{};
-        if (!takeOffFits(leg.takeOffRunway, entry, roll, lift, leg.takeOffRollSpread, &r))
+        if (!takeOffFits(leg.takeOffRunway, entry, roll, lift, leg.takeOffRollSpread, &r, later))
           return fail(broken, r);
       }
       if (leg.landingRunway >= 0) {
         const double td = a + kTouchdownTime;
         SlotRule r{};
-        if (!landingFits(leg.landingRunway, td, leg.runwayTime, &r)) return fail(broken, r);
+        if (!landingFits(leg.landingRunway, td, leg.runwayTime, &r, later)) return fail(broken, r);
       }
     }
     // The other seconds its pattern may start at, last: they take working out.
     const std::pair<double, long> seconds = patternSeconds(plan, legIndex, t, arrival);
+    bool ok = true;
     for (int k = 0; k < repeats && seconds.second > 0; ++k) {
       const double a = onDay(arrival + k * plan.periodSeconds);
-      for (long s = 0; s <= seconds.second; ++s) {
-        if (patternStarts_.count({leg.toAirport, secondOfDay(a + seconds.first + static_cast<double>(s))}) !=
-            0)
-          return fail(broken, SlotRule::PatternStart);
+      // The range must move past its last taken second.
+      const long s = patternStarts_.lastTaken(leg.toAirport, secondOfDay(a + seconds.first), seconds.second);
+      if (s >= 0) {
+        *later = std::max(*later, static_cast<double>(s + 1));
+        ok = false;
       }
     }
-    return true;
+    return ok || fail(broken, SlotRule::PatternStart);
   }
 
   void take(const SlotPlan& plan, std::size_t legIndex, double t) {
@@ -101,8 +166,7 @@ class Slots {
       const double dep = onDay(t + rep);
       departures_.insert({leg.fromAirport, secondOfDay(dep)});
       const double a = onDay(arrival + rep);
-      for (long s = 0; s <= seconds.second; ++s)
-        patternStarts_.insert({leg.toAirport, secondOfDay(a + seconds.first + static_cast<double>(s))});
+      patternStarts_.take(leg.toAirport, secondOfDay(a + seconds.first), seconds.second);
       if (leg.takeOffRunway >= 0) {
         // Kept on the day of its key, as the movements it is compared with
         // are: a roll that starts past midnight is one of the next day's first.
@@ -141,8 +205,8 @@ class Slots {
     return static_cast<int>(std::ceil(kDaySeconds / plan.periodSeconds));
   }
 
-  bool takeOffFits(int runway, double entry, double roll, double lift, double spread,
-                   SlotRule* broken) const {
+  bool takeOffFits(int runway, double entry, double roll, double lift, double spread, SlotRule* broken,
+                   double* later) const {
     const double base = onDay(roll);
     const double shift = base - roll;
     entry += shift;
@@ -151,12 +215,13 @@ class Slots {
     bool ok = true;
     if (const auto it = takeOffs_.find(runway); it != takeOffs_.end()) {
       near(it->second, roll, [&](const TakeOff& other, double offset) {
-        if (std::fabs(other.roll + offset - roll) <
-            kTakeOffSpacingSeconds + kBufferSeconds + std::max(spread, other.spread)) {
+        const double spacing = kTakeOffSpacingSeconds + kBufferSeconds + std::max(spread, other.spread);
+        if (std::fabs(other.roll + offset - roll) < spacing) {
           *broken = SlotRule::TakeOffSpacing;
+          *later = std::max(*later, other.roll + offset + spacing - roll);
           ok = false;
         }
-        return ok;
+        return true;
       });
     }
     if (!ok) return false;
@@ -166,15 +231,16 @@ class Slots {
         const double to = other.touchdown + offset + other.runwayTime + kBufferSeconds;
         if (entry < to && from < lift) {
           *broken = SlotRule::TakeOffInLanding;
+          *later = std::max(*later, to - entry);
           ok = false;
         }
-        return ok;
+        return true;
       });
     }
     return ok;
   }
 
-  bool landingFits(int runway, double touchdown, double runwayTime, SlotRule* broken) const {
+  bool landingFits(int runway, double touchdown, double runwayTime, SlotRule* broken, double* later) const {
     touchdown = onDay(touchdown);
     bool ok = true;
     if (const auto it = landings_.find(runway); it != landings_.end()) {
@@ -183,9 +249,10 @@ class Slots {
             std::max(runwayTime, other.runwayTime) + kLandingMarginSeconds + kBufferSeconds;
         if (std::fabs(other.touchdown + offset - touchdown) < spacing) {
           *broken = SlotRule::LandingSpacing;
+          *later = std::max(*later, other.touchdown + offset + spacing - touchdown);
           ok = false;
         }
-        return ok;
+        return true;
       });
     }
     if (!ok) return false;
@@ -195,16 +262,17 @@ class Slots {
         const double to = touchdown + runwayTime + kBufferSeconds;
         if (other.entry + offset < to && from < other.liftOff + offset) {
           *broken = SlotRule::TakeOffInLanding;
+          *later = std::max(*later, other.liftOff + offset - from);
           ok = false;
         }
-        return ok;
+        return true;
       });
     }
     return ok;
   }
 
-  std::set<std::pair<int, long>> departures_;               // airport, second of the day
-  std::set<std::pair<int, long>> patternStarts_;            // airport, second of the day
+  std::set<std::pair<int, long>> departures_;  // airport, second of the day
+  TakenSeconds patternStarts_;
   std::map<int, std::multimap<double, TakeOff>> takeOffs_;  // by runway, keyed by the roll's start
   std::map<int, std::multimap<double, Landing>> landings_;  // by runway, keyed by touchdown
 };
@@ -269,32 +337,42 @@ SlotReport mendSlots(std::vector<SlotPlan>* plans) {
       earliest = ready;
       rule = SlotRule::Turnaround;
     }
+    // A step past what broke a rule, less what the grid may round an
+    // arrival by, so that no time that fits is passed over.
+    const double margin = plan.gridSeconds + 1.0;
+    auto nextTry = [&](double t, double later) {
+      return plan.departureAtOrAfter(t + std::max(1.0, later - margin));
+    };
     double t = plan.departureAtOrAfter(earliest);
     SlotRule broken{};
+    double later = 0.0;
     bool first = true;
     bool fitted = false;
     while (t <= earliest + kLongestMoveSeconds) {
-      if ((!plan.allowed || plan.allowed(j, t)) && slots.fits(plan, j, t, &broken)) {
+      const bool allowed = !plan.allowed || plan.allowed(j, t);
+      later = 0.0;
+      if (allowed && slots.fits(plan, j, t, &broken, &later)) {
         fitted = true;
         break;
       }
       if (first && t <= leg.departure + 0.5) rule = broken;
       first = false;
-      t = plan.departureAtOrAfter(t + 1.0);
+      t = nextTry(t, later);
     }
     if (!fitted && plan.allowed) {
       // The slots before what the caller would rather not have.
       for (t = plan.departureAtOrAfter(earliest); t <= earliest + kLongestMoveSeconds && !fitted;) {
-        if (slots.fits(plan, j, t, &broken)) {
+        if (slots.fits(plan, j, t, &broken, &later)) {
           fitted = true;
         } else {
-          t = plan.departureAtOrAfter(t + 1.0);
+          t = nextTry(t, later);
         }
       }
     }
     if (!fitted) {
+      // Its plan goes whole: the rest of its day takes no slots from others.
       report.notFitted.push_back({next.plan, j});
-      t = plan.departureAtOrAfter(earliest);
+      continue;
     }
     slots.take(plan, j, t);
     if (t > given[next.plan][j] + 0.5) {

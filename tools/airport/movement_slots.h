@@ -53,6 +53,7 @@ struct SlotPlan {
   std::vector<SlotLeg> legs;
   double periodSeconds = 86400.0;
   double turnaroundSeconds = 0.0;  // the least on the stand, by the aircraft's size
+  double gridSeconds = 0.0;        // the step of the file's times, that arrivals are rounded to
   // The arrival (the pattern start) a departure of leg `leg` at `departure` gets.
   std::function<double(std::size_t leg, double departure)> arrivalOf;
   // The earliest and the latest pattern start a departure of leg `leg` at
@@ -80,7 +81,9 @@ struct SlotReport {
   std::size_t worstPlan = 0, worstLeg = 0;
   std::vector<std::size_t>
       loopsNotClosing;  // plans whose day, delayed, runs past the next day's first flight
-  std::vector<std::pair<std::size_t, std::size_t>> notFitted;  // legs no slot was found for within hours
+  // Legs no slot was found for within hours: they and the rest of their
+  // plan's day take no slots, the caller leaving the plan out.
+  std::vector<std::pair<std::size_t, std::size_t>> notFitted;
 };
 
 // Mends the departures in place; the report says what moved.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "flight_model/record_units.h"
 #include "world/flight_track.h"
 #include "world/leg_timing.h"
+#include "world/plan_threads.h"
 #include "world/resolved_world.h"
 #include "world/schedule_time.h"
 #include "world/stand_assignment.h"
@@ -232,6 +234,16 @@ class Planner {
   // quickest or slowest taxi-out, by `stand`).
   double arrivalOf(const world::FlightPlanDef& given, std::size_t j, double t,
                    DepartureStand stand = DepartureStand::kFirst) const {
+    // The slots ask for one departure's arrival several times over (whether
+    // it is allowed, whether it fits, and then to take it): the last kept.
+    LastArrival& last = lastArrival_[static_cast<std::size_t>(stand)];
+    if (last.plan == &given && last.leg == j && last.departure == t) return last.arrival;
+    last = {&given, j, t, workOutArrival(given, j, t, stand)};
+    return last.arrival;
+  }
+
+  double workOutArrival(const world::FlightPlanDef& given, std::size_t j, double t,
+                        DepartureStand stand) const {
     const double period = periodOf(given);
     const world::LegDef& leg = given.legs[j];
     if (!leg.arrivalAuto) {
@@ -289,9 +301,9 @@ class Planner {
 
   // The stays of every plan at its legs' destinations, by airport and
   // lane and size; true when some lane needs more stands than it has.
-  // Only those of airport `only` when it is given.
-  bool countStands(int only = -1) {
-    legRoutes_.clear();
+  // Only those of the airports `only` marks when it is given.
+  bool countStands(const std::vector<bool>* only = nullptr) {
+    forgetRoutes();
     std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<airport::StandStay>> stays;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       const double period = periodOf(plan);
@@ -299,7 +311,7 @@ class Planner {
       for (std::size_t j = 0; j < plan.legs.size(); ++j) {
         const int to = indexAt(plan.legs[j].destination);
         if (to < 0 || planned_[static_cast<std::size_t>(to)].layout.lanes.empty()) continue;
-        if (only >= 0 && to != only) continue;
+        if (only != nullptr && !(*only)[static_cast<std::size_t>(to)]) continue;
         const PlannedAirport& p = planned_[static_cast<std::size_t>(to)];
         const std::size_t lane = airport::laneOfStay(plan.id, j, p.layout.lanes.size());
         const double arrival = arrivalOf(plan, j, plan.legs[j].departureSeconds);
@@ -309,10 +321,18 @@ class Planner {
             airport::stayOf(arrival + kTouchdownTime, next + airport::kStandLeavingSeconds, period));
       }
     }
+    // The stands each list needs, worked out side by side.
+    std::vector<const decltype(stays)::value_type*> lists;
+    for (const auto& entry : stays) lists.push_back(&entry);
+    std::vector<std::size_t> neededOf(lists.size());
+    world::forEachPlan(
+        lists.size(),
+        [&](std::size_t i) { neededOf[i] = airport::planStands(lists[i]->second, 0).coloursNeeded; },
+        std::function<void(std::size_t, std::size_t)>{});
     bool grew = false;
-    for (const auto& [key, list] : stays) {
-      const auto [to, lane, size] = key;
-      const std::size_t needed = airport::planStands(list, 0).coloursNeeded;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      const auto [to, lane, size] = lists[i]->first;
+      const std::size_t needed = neededOf[i];
       const auto margin = static_cast<std::size_t>(
           std::max(1.0, std::ceil(airport::kStandMarginShare * static_cast<double>(needed))));
       std::size_t& have = planned_[to].stands[lane][static_cast<std::size_t>(size)];
@@ -324,7 +344,7 @@ class Planner {
     // Every lane has a stand, so that the compiler finds it; and every
     // airport a few.
     for (std::size_t i = 0; i < planned_.size(); ++i) {
-      if (only >= 0 && static_cast<int>(i) != only) continue;
+      if (only != nullptr && !(*only)[i]) continue;
       PlannedAirport& p = planned_[i];
       std::size_t total = 0;
       for (airport::StandsBySize& lane : p.stands) {
@@ -342,46 +362,67 @@ class Planner {
   void layOut() {
     // The routes were worked out on the paths of the layout before.
     routes_.clear();
-    legRoutes_.clear();
-    for (std::size_t i = 0; i < planned_.size(); ++i) {
-      PlannedAirport& p = planned_[i];
-      if (p.layout.lanes.empty()) continue;
-      p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
-      // Bands enough that no departure is slowed more than the most: the
-      // stays counted again over their lanes, and the ground laid out again.
-      for (int round = 0; round < kBandRounds; ++round) {
+    forgetRoutes();
+    // Each airport's ground is its own: laid out side by side.
+    world::forEachPlan(
+        planned_.size(), [this](std::size_t i) { layOutOne(&planned_[i]); },
+        std::function<void(std::size_t, std::size_t)>{});
+    // Bands enough that no departure is slowed more than the most: the
+    // stays at the airports that want more counted again over their lanes,
+    // and their grounds laid out again.
+    for (int round = 0; round < kBandRounds; ++round) {
+      std::vector<bool> more(planned_.size(), false);
+      bool any = false;
+      for (std::size_t i = 0; i < planned_.size(); ++i) {
+        PlannedAirport& p = planned_[i];
+        if (p.layout.lanes.empty()) continue;
         const std::size_t bands = airport::bandsWanted(p.layout);
-        if (bands <= p.layout.bands) break;
+        if (bands <= p.layout.bands) continue;
         p.layout.lanes = airport::lanesOf(p.configuration, bands);
         p.stands.assign(p.layout.lanes.size(), airport::StandsBySize{});
-        countStands(static_cast<int>(i));
-        p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
+        more[i] = any = true;
       }
-      p.laneArrival.assign(p.layout.lanes.size(), {});
-      p.laneDeparture.assign(p.layout.lanes.size(), {});
-      p.laneQuickest.assign(p.layout.lanes.size(), {});
-      p.laneSlowest.assign(p.layout.lanes.size(), {});
-      std::vector<bool> seen(p.layout.lanes.size(), false);
-      std::map<std::uint16_t, std::size_t> laneOfNumber;
-      for (const airport::LaidOutStand& stand : p.layout.stands)
-        laneOfNumber.emplace(stand.number, stand.lane);
-      for (const airport::LaidOutStand& stand : p.layout.stands) {
-        if (seen[stand.lane]) continue;
-        seen[stand.lane] = true;
-        for (const world::TaxiPathDef& path : p.layout.paths) {
-          if (path.number != stand.number) continue;
-          const bool arrival = path.letter == 'A' || path.letter == 'a';
-          (arrival ? p.laneArrival : p.laneDeparture)[stand.lane] = world::resolvePath(path);
-        }
-      }
+      if (!any) break;
+      countStands(&more);
+      world::forEachPlan(
+          planned_.size(),
+          [this, &more](std::size_t i) {
+            if (more[i]) layOutOne(&planned_[i]);
+          },
+          std::function<void(std::size_t, std::size_t)>{});
+      // The routes counted by were worked out on the paths laid out before.
+      routes_.clear();
+      forgetRoutes();
+    }
+  }
+
+  static void layOutOne(PlannedAirport* airport) {
+    PlannedAirport& p = *airport;
+    if (p.layout.lanes.empty()) return;
+    p.layout = airport::layOutAirport(p.icao, p.configuration, p.stands);
+    p.laneArrival.assign(p.layout.lanes.size(), {});
+    p.laneDeparture.assign(p.layout.lanes.size(), {});
+    p.laneQuickest.assign(p.layout.lanes.size(), {});
+    p.laneSlowest.assign(p.layout.lanes.size(), {});
+    std::vector<bool> seen(p.layout.lanes.size(), false);
+    std::map<std::uint16_t, std::size_t> laneOfNumber;
+    for (const airport::LaidOutStand& stand : p.layout.stands) laneOfNumber.emplace(stand.number, stand.lane);
+    for (const airport::LaidOutStand& stand : p.layout.stands) {
+      if (seen[stand.lane]) continue;
+      seen[stand.lane] = true;
       for (const world::TaxiPathDef& path : p.layout.paths) {
-        if (path.letter == 'A' || path.letter == 'a') continue;
-        const auto lane = laneOfNumber.find(path.number);
-        if (lane == laneOfNumber.end()) continue;
-        const airport::LaneTimes& times = p.layout.laneTimes[lane->second];
-        if (path.number == times.quickestStand) p.laneQuickest[lane->second] = world::resolvePath(path);
-        if (path.number == times.slowestStand) p.laneSlowest[lane->second] = world::resolvePath(path);
+        if (path.number != stand.number) continue;
+        const bool arrival = path.letter == 'A' || path.letter == 'a';
+        (arrival ? p.laneArrival : p.laneDeparture)[stand.lane] = world::resolvePath(path);
       }
+    }
+    for (const world::TaxiPathDef& path : p.layout.paths) {
+      if (path.letter == 'A' || path.letter == 'a') continue;
+      const auto lane = laneOfNumber.find(path.number);
+      if (lane == laneOfNumber.end()) continue;
+      const airport::LaneTimes& times = p.layout.laneTimes[lane->second];
+      if (path.number == times.quickestStand) p.laneQuickest[lane->second] = world::resolvePath(path);
+      if (path.number == times.slowestStand) p.laneSlowest[lane->second] = world::resolvePath(path);
     }
   }
 
@@ -426,12 +467,13 @@ class Planner {
   }
 
   void mend() {
-    legRoutes_.clear();
+    forgetRoutes();
     std::vector<airport::SlotPlan> plans;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       airport::SlotPlan s;
       s.periodSeconds = periodOf(plan);
       s.turnaroundSeconds = world::minimumTurnaroundSeconds(sizeOf_[plan.aircraftId]);
+      s.gridSeconds = s.periodSeconds / static_cast<double>(world::kPackedSteps);
       for (std::size_t j = 0; j < plan.legs.size(); ++j) {
         const world::LegDef& leg = plan.legs[j];
         const std::size_t before = j == 0 ? plan.legs.size() - 1 : j - 1;
@@ -501,6 +543,7 @@ class Planner {
       notFittedIds_.insert(world_.flightPlans[p].id);
     }
     slotPlans_ = std::move(plans);
+    for (LastArrival& last : lastArrival_) last = {};
     // The mended departures, and arrivals given by the timetable moved with them.
     summary_->moves.clear();
     summary_->worst.clear();
@@ -567,7 +610,7 @@ class Planner {
     world_.flightPlans = std::move(kept);
     given_ = std::move(keptGiven);
     summary_->slots.loopsNotClosing.clear();
-    legRoutes_.clear();
+    forgetRoutes();
   }
 
  public:
@@ -605,6 +648,18 @@ class Planner {
     }
   };
   mutable std::unordered_map<LegKey, const FlownRoute*, LegKeyHash> legRoutes_;
+  struct LastArrival {
+    const world::FlightPlanDef* plan = nullptr;
+    std::size_t leg = 0;
+    double departure = 0.0;
+    double arrival = 0.0;
+  };
+  mutable LastArrival lastArrival_[3];  // by DepartureStand
+  // Worked out on the plans as they stood: asked for again after a change.
+  void forgetRoutes() {
+    legRoutes_.clear();
+    for (LastArrival& last : lastArrival_) last = {};
+  }
   // Flown routes by airports, paths, cruise altitude and speed.
   mutable std::map<std::tuple<int, int, const world::ResolvedPath*, const world::ResolvedPath*, std::uint16_t,
                               std::uint16_t>,
