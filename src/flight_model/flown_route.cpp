@@ -90,6 +90,29 @@ void planVertical(FlownRoute& route) {
   }
 }
 
+// The vertical profile at `tau` seconds from the start (the pattern's
+// altitude from the end on): the altitude, the pitch of its piece
+// (positive nose-down) and when that piece ends.
+struct VerticalAt {
+  double altitude;  // feet
+  double pitch;     // radians
+  double pieceEnd;  // seconds from the start
+};
+
+VerticalAt verticalAt(const FlownRoute& route, double tau) {
+  const double speed = route.speed;
+  if (tau < route.topOfClimb) {
+    return VerticalAt{route.leg.startAltitude + route.climbRate * tau, -std::atan(route.climbRate / speed),
+                      route.topOfClimb};
+  }
+  if (tau < route.topOfDescent) return VerticalAt{route.levelAltitude, 0.0, route.topOfDescent};
+  if (tau < route.atEnd) {
+    return VerticalAt{route.levelAltitude - route.descentRate * (tau - route.topOfDescent),
+                      std::atan(route.descentRate / speed), route.atEnd};
+  }
+  return VerticalAt{route.leg.endAltitude, 0.0, HUGE_VAL};
+}
+
 }  // namespace
 
 double climbRateForCruise(float cruiseFeetPerSecond) {
@@ -330,32 +353,29 @@ FlownPoint flownPointAt(const FlownRoute& route, std::int64_t t, GroundOffset of
           heading = courseAlong(route.circleStart, route.course, distance);
         }
       }
-      double altitude;
-      double pitch;
-      double pieceEnd;
-      if (tau < route.topOfClimb) {
-        altitude = leg.startAltitude + route.climbRate * tau;
-        pitch = -std::atan(route.climbRate / speed);
-        pieceEnd = route.topOfClimb;
-      } else if (tau < route.topOfDescent) {
-        altitude = route.levelAltitude;
-        pitch = 0.0;
-        pieceEnd = route.topOfDescent;
-      } else {
-        altitude = route.levelAltitude - route.descentRate * (tau - route.topOfDescent);
-        pitch = std::atan(route.descentRate / speed);
-        pieceEnd = route.atEnd;
+      const VerticalAt vertical = verticalAt(route, tau);
+      double pitch = vertical.pitch;
+      // The host climbs at the pitch given through the whole second to
+      // come: when the top of climb or of descent (or the descent's end)
+      // lies inside it, the pitch that reaches the profile's altitude at its
+      // end, and the piece's own from the next second on.
+      const bool crossesPieceEnd = tau + 1.0 > vertical.pieceEnd;
+      if (crossesPieceEnd && speed > 0.0) {
+        pitch = -std::atan((verticalAt(route, tau + 1.0).altitude - vertical.altitude) / speed);
       }
-      at.position = hostPositionOf(point, altitude);
+      at.position = hostPositionOf(point, vertical.altitude);
       if (onArc || (route.departs && tau < route.departSeconds)) {
         at.position.latitude = arcPoint.latitude;
         at.position.longitude = arcPoint.longitude;
       }
       at.orientation = HostOrientation{pitch, heading, 0.0};
-      if (pieceEnd > route.settleSeconds) pieceEnd = route.settleSeconds;
-      const bool everyFrame = tau >= route.settleSeconds || tau < route.handOverSeconds;
-      at.nextChange = everyFrame ? t + 1 : secondAtOrAfter(route, pieceEnd);
-      if (at.nextChange <= t) at.nextChange = t + 1;
+      const bool everyFrame = tau >= route.settleSeconds || tau < route.handOverSeconds || crossesPieceEnd;
+      // The next change: the second whose coming second the piece's end lies in.
+      at.nextChange = route.leg.startTime + static_cast<std::int64_t>(std::floor(vertical.pieceEnd));
+      if (vertical.pieceEnd > route.settleSeconds) {
+        at.nextChange = std::min(at.nextChange, secondAtOrAfter(route, route.settleSeconds));
+      }
+      if (everyFrame || at.nextChange <= t) at.nextChange = t + 1;
       return at;
     }
     case FlownPiece::kHold:

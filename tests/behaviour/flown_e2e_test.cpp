@@ -6,7 +6,10 @@
 // placed a few seconds after its arrival starts where its pattern has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,9 @@ struct FlownCase {
   std::uint32_t arrival;  // seconds of the 2-hour period; departure at 3300
   bool holds;             // the schedule leaves more than the lowest speed fills
 };
+
+// For the test names and messages (the default prints the struct's padding).
+void PrintTo(const FlownCase& c, std::ostream* out) { *out << c.name; }
 
 class FlownEndToEnd : public ::testing::Test {
  protected:
@@ -157,11 +163,17 @@ void FlownEndToEnd::fliesWithoutJumpStopOrSnap(const FlownCase& c) {
   }
   EXPECT_EQ(seen, 1);
   // The host is told something only where the profile changes: between
-  // placement and the join, a few pitch and speed changes, unless it holds
-  // (a turn every second).
+  // placement and the join, besides the rebuilds, at the tops of climb and
+  // descent (the second each lies in, and the next), unless it holds (a turn
+  // every second).
   if (!c.holds) {
-    const std::size_t turns = callsBetween("HostSetOrientation", 4302.0, arrival - 240.0);
-    EXPECT_LE(turns, 4u);
+    std::size_t changes = 0;
+    for (const host::HostCall& call : host.calls()) {
+      const bool rebuild = std::fmod(call.clock - 4300.0, 900.0) == 0.0;
+      changes += call.name == "HostSetOrientation" && call.object >= 0 && call.clock >= 4302.0 &&
+                 call.clock < arrival - 240.0 && !rebuild;
+    }
+    EXPECT_LE(changes, 4u);
   } else {
     EXPECT_GT(callsBetween("HostSetPosition", 4302.0, arrival), 100u);
   }
@@ -174,6 +186,43 @@ TEST_F(FlownEndToEnd, ClimbsCruisesAndDescendsToThePattern) {
 TEST_F(FlownEndToEnd, HoldsBeforeItsPatternWhenEarly) {
   fliesWithoutJumpStopOrSnap({"holds_before_its_pattern", "KNEA", 6300, true});
 }
+
+// The host climbs an object at the pitch last given through the whole of a
+// second: at every position the plug-in gives it en route (a rebuild, the
+// join, a hold) it is already at that altitude, and it levels off at its
+// cruise altitude, not above, wherever in a second the top of climb lies.
+class FlownAltitudes : public FlownEndToEnd, public ::testing::WithParamInterface<FlownCase> {};
+
+TEST_P(FlownAltitudes, GivesNoAltitudeTheHostHasNotCarriedItTo) {
+  const FlownCase& c = GetParam();
+  start(c);
+  if (!loaded) return;
+  runUntil(c.arrival);  // the pattern starts in the next frame
+  // The end of the frame before each call: where the host had the object.
+  std::map<double, HostPosition> carried;
+  double highest = 0.0;
+  for (const auto& s : host.snapshots()) {
+    carried[s.clock] = s.position;
+    highest = std::max(highest, s.position.altitude);
+  }
+  std::size_t given = 0;
+  for (const host::HostCall& call : host.calls()) {
+    if (call.name != "HostSetPosition" || call.object < 0 || call.clock >= c.arrival) continue;
+    const auto before = carried.find(call.clock);
+    if (before == carried.end()) continue;  // the object's first placement
+    ++given;
+    EXPECT_NEAR(call.values[2], before->second.altitude, 2.0) << "given at " << call.clock;
+  }
+  EXPECT_GT(given, 0u);
+  EXPECT_LT(highest, 20000.0 + 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TopsAndHolds, FlownAltitudes,
+                         ::testing::Values(FlownCase{"climb_cruise_descend", "KFAR", 6300, false},
+                                           FlownCase{"later_arrival", "KFAR", 6420, false},
+                                           FlownCase{"holds_before_its_pattern", "KNEA", 6300, true},
+                                           FlownCase{"holds_longer", "KNEA", 6555, true}),
+                         [](const ::testing::TestParamInfo<FlownCase>& info) { return info.param.name; });
 
 // Placed by a rebuild a few seconds after its arrival, as the user comes
 // into its tile then: in the air where the pattern has it from the position

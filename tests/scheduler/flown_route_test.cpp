@@ -1,7 +1,9 @@
 // The flown profile's arithmetic: the speed fitted to the schedule between
 // the floor and cruise, the hold when even the floor is early, the climb,
 // level and 3 degree descent, and a short leg that levels off lower. The
-// position follows from one second to the next without a jump.
+// position follows from one second to the next without a jump, and the host,
+// told only where the profile changes, carries the aircraft to the profile's
+// altitude at every second.
 #include "flight_model/flown_route.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,35 @@ HostPosition flatOffset(const HostPosition& from, double east, double north) {
   return HostPosition{from.latitude + north / kFeetPerArcsecond, from.longitude + east / kFeetPerArcsecond,
                       from.altitude};
 }
+
+// The host's altitude, told the pitch only at each point's next change (and
+// the position in the pieces that give it every second), carried a second
+// at a time between.
+class HostCarry {
+ public:
+  explicit HostCarry(const FlownPoint& placed) : altitude_(placed.position.altitude) { tell(placed); }
+  // The altitude the host has carried the aircraft to at `t`, before `at` is told.
+  double next(std::int64_t t, const FlownPoint& at) {
+    altitude_ -= speed_ * std::tan(pitch_);
+    const double carried = altitude_;
+    const bool given =
+        at.piece == FlownPiece::kHold || at.piece == FlownPiece::kJoin || at.piece == FlownPiece::kDepart;
+    if (t >= nextChange_) tell(at);
+    if (given) altitude_ = at.position.altitude;
+    return carried;
+  }
+
+ private:
+  void tell(const FlownPoint& at) {
+    pitch_ = at.orientation.pitch;
+    speed_ = at.speed;
+    nextChange_ = at.nextChange;
+  }
+  double altitude_;  // feet
+  double pitch_ = 0.0;
+  double speed_ = 0.0;
+  std::int64_t nextChange_ = 0;
+};
 
 struct FittedCase {
   const char* name;
@@ -70,6 +101,7 @@ TEST(FlownRoute, SpeedClimbDescentAndHoldFollowTheSchedule) {
     EXPECT_NEAR(route.descentRate / route.speed, std::tan(3.0 * kRadiansPerDegree), 1e-9);
 
     HostPosition before = flownPointAt(route, leg.startTime, &flatOffset).position;
+    HostCarry host(flownPointAt(route, leg.startTime, &flatOffset));
     for (std::int64_t t = leg.startTime + 1; t < leg.endTime; ++t) {
       const FlownPoint at = flownPointAt(route, t, &flatOffset);
       ASSERT_GT(at.speed, 0.0f) << t;
@@ -77,6 +109,7 @@ TEST(FlownRoute, SpeedClimbDescentAndHoldFollowTheSchedule) {
       const double dLon = (at.position.longitude - before.longitude) * 6077.0 / 60.0;
       ASSERT_LT(std::hypot(dLat, dLon), at.speed * 1.001 + 1.0) << t;
       ASSERT_LT(std::fabs(at.position.altitude - before.altitude), 40.0) << t;
+      ASSERT_NEAR(host.next(t, at), at.position.altitude, 1e-6) << t;
       before = at.position;
     }
     if (c.speedRatio < 1.0 || c.holds) {
@@ -100,6 +133,12 @@ TEST(FlownRoute, AShortLegLevelsOffLower) {
   const double climbed = route.leg.startAltitude + route.climbRate * route.topOfClimb;
   EXPECT_NEAR(climbed, route.levelAltitude, 1e-6);
   EXPECT_NEAR(route.levelAltitude - route.descentRate * (route.atEnd - route.topOfDescent), 7000.0, 1e-6);
+  // Over the top, which lies inside a second, as over the rest.
+  HostCarry host(flownPointAt(route, leg.startTime, &flatOffset));
+  for (std::int64_t t = leg.startTime + 1; t < leg.endTime; ++t) {
+    const FlownPoint at = flownPointAt(route, t, &flatOffset);
+    ASSERT_NEAR(host.next(t, at), at.position.altitude, 1e-6) << t;
+  }
 }
 
 TEST(FlownRoute, TheJoinEndsOnTheDownwindAtItsStart) {

@@ -337,5 +337,27 @@ TEST(WorldRoundTrip, TheDefaultWorldDecompilesToTheSameRecords) {
   roundTrip(source);
 }
 
+// A large world is written in pieces, never held as one string: the pieces
+// make the same text, and it reads back as the same world.
+TEST(WorldRoundTrip, ALargeWorldIsWrittenInPiecesThatMakeTheSameText) {
+  WorldSource source;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(readWorldFile(VELMOR_DEFAULT_WORLD, &source, &diagnostics)) << test::describe(diagnostics);
+  const std::vector<TaxiPathDef> paths = source.taxiPaths;
+  const std::size_t once = worldToJson(source).size();
+  for (std::size_t bytes = once; bytes < (std::size_t{3} << 20); bytes += once)
+    source.taxiPaths.insert(source.taxiPaths.end(), paths.begin(), paths.end());
+  std::vector<std::string> pieces;
+  writeWorldJson(source, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+  EXPECT_GE(pieces.size(), 3u);
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  EXPECT_EQ(joined, worldToJson(source));
+  WorldSource back;
+  ASSERT_TRUE(parseWorldJson(joined, &back, &diagnostics)) << test::describe(diagnostics);
+  EXPECT_EQ(back.taxiPaths.size(), source.taxiPaths.size());
+  EXPECT_EQ(back.flightPlans.size(), source.flightPlans.size());
+}
+
 }  // namespace
 }  // namespace velmor::world

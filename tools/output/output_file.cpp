@@ -62,6 +62,11 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::write(const void* bytes, std::size_t size, std::string* error) {
+  const std::string_view text(static_cast<const char*>(bytes), size);
+  return write([text](const Sink& sink) { sink(text); }, error);
+}
+
+bool OutputFile::write(const std::function<void(const Sink&)>& produce, std::string* error) {
   auto fail = [&](const std::string& reason) {
     if (error != nullptr) *error = target_.string() + ": cannot be written: " + reason;
     std::error_code ignored;
@@ -85,8 +90,14 @@ bool OutputFile::write(const void* bytes, std::size_t size, std::string* error) 
   std::FILE* file = std::fopen(temporary_.string().c_str(), "wbx");
 #endif
   if (file == nullptr) return fail(reasonOf(errno));
-  const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
-  const int writeErrno = errno;
+  bool written = true;
+  int writeErrno = 0;
+  produce([&](std::string_view piece) {
+    // After a failed write the rest is not tried: the file goes.
+    if (!written || piece.empty()) return;
+    written = std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+    writeErrno = errno;
+  });
   const bool flushed = written && std::fflush(file) == 0;
   const int flushErrno = errno;
   const bool closed = std::fclose(file) == 0;
@@ -176,6 +187,12 @@ bool writeWholeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes
 bool writeWholeFile(const fs::path& path, const std::string& text, std::string* error) {
   OutputFile file(path);
   return file.write(text, error) && file.commit(error);
+}
+
+bool writeWholeFile(const fs::path& path, const std::function<void(const OutputFile::Sink&)>& produce,
+                    std::string* error) {
+  OutputFile file(path);
+  return file.write(produce, error) && file.commit(error);
 }
 
 }  // namespace velmor::output

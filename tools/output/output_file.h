@@ -6,8 +6,10 @@
 // leaves whatever was there before untouched.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmor::output {
@@ -36,6 +38,10 @@ class OutputFile {
   // when the target is no place for an output (placeProblem).
   bool write(const void* bytes, std::size_t size, std::string* error);
   bool write(const std::string& text, std::string* error) { return write(text.data(), text.size(), error); }
+  // The same for content `produce` hands to its sink a piece at a time, so
+  // that a large output is never held whole.
+  using Sink = std::function<void(std::string_view piece)>;
+  bool write(const std::function<void(const Sink&)>& produce, std::string* error);
 
   // Renames the temporary file onto the target. False, with `error` naming
   // the target, when the temporary file is missing or the rename fails.
@@ -62,5 +68,7 @@ bool commitAll(std::vector<OutputFile>& files, std::string* error);
 bool writeWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
                     std::string* error);
 bool writeWholeFile(const std::filesystem::path& path, const std::string& text, std::string* error);
+bool writeWholeFile(const std::filesystem::path& path,
+                    const std::function<void(const OutputFile::Sink&)>& produce, std::string* error);
 
 }  // namespace velmor::output

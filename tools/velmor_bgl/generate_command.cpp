@@ -42,7 +42,9 @@ int runGenerate(const GenerateOptions& options) {
       std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
   }
   std::string error;
-  if (!output::writeWholeFile(options.output, world::worldToJson(source), &error)) {
+  if (!output::writeWholeFile(
+          options.output, [&](const output::OutputFile::Sink& sink) { world::writeWorldJson(source, sink); },
+          &error)) {
     std::fprintf(stderr, "velmor-bgl generate: %s\n", error.c_str());
     return 2;
   }

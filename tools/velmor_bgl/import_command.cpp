@@ -121,7 +121,10 @@ int importWorld(Source source, const ImportCommandOptions& options) {
   }
   std::fflush(stdout);
   if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
-  if (!output::writeWholeFile(options.output, world::worldToJson(world), &error)) return fail(error);
+  if (!output::writeWholeFile(
+          options.output, [&](const output::OutputFile::Sink& sink) { world::writeWorldJson(world, sink); },
+          &error))
+    return fail(error);
   printDiagnostics(diagnostics, options.verbose);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(

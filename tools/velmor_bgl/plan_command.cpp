@@ -57,7 +57,9 @@ int runPlan(const PlanOptions& options) {
   for (const world::Diagnostic& d : diagnostics)
     std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
   std::string error;
-  if (!output::writeWholeFile(options.output, world::worldToJson(source), &error)) {
+  if (!output::writeWholeFile(
+          options.output, [&](const output::OutputFile::Sink& sink) { world::writeWorldJson(source, sink); },
+          &error)) {
     std::fprintf(stderr, "velmor-bgl plan: %s\n", error.c_str());
     return kExitUsage;
   }

@@ -194,7 +194,9 @@ int runDecompile(const FileOptions& options) {
   const world::WorldSource source = world::decompileWorld(files, &diagnostics);
   printDiagnostics(diagnostics);
   std::string error;
-  if (!output::writeWholeFile(options.output, world::worldToJson(source), &error)) {
+  if (!output::writeWholeFile(
+          options.output, [&](const output::OutputFile::Sink& sink) { world::writeWorldJson(source, sink); },
+          &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kExitErrors;
   }

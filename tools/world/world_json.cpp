@@ -486,9 +486,29 @@ using OrderedJson = nlohmann::ordered_json;
 // One array of the root object, written item by item as the whole
 // document's dump with an indent of 2 would write it: a large world is
 // never held as one JSON tree.
+// The text written so far, handed on in pieces of about a megabyte.
+class Pieces {
+ public:
+  explicit Pieces(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+  void handOn() {
+    if (text.size() >= kPieceBytes) finish();
+  }
+  void finish() {
+    sink_(text);
+    text.clear();
+  }
+  std::string text;
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  const std::function<void(std::string_view)>& sink_;
+};
+
 class ArrayWriter {
  public:
-  ArrayWriter(std::string* out, const char* key, bool first) : out_(out) {
+  ArrayWriter(Pieces* pieces, const char* key, bool first) : pieces_(pieces), out_(&pieces->text) {
     *out_ += first ? "" : ",\n";
     *out_ += std::string("  \"") + key + "\": [";
   }
@@ -504,12 +524,14 @@ class ArrayWriter {
       if (end < text.size()) *out_ += '\n';
       from = end + 1;
     }
+    pieces_->handOn();
   }
   ~ArrayWriter() { *out_ += empty_ ? "]" : "\n  ]"; }
   ArrayWriter(const ArrayWriter&) = delete;
   ArrayWriter& operator=(const ArrayWriter&) = delete;
 
  private:
+  Pieces* pieces_;
   std::string* out_;
   bool empty_ = true;
 };
@@ -517,12 +539,20 @@ class ArrayWriter {
 }  // namespace
 
 std::string worldToJson(const WorldSource& world) {
+  std::string out;
+  writeWorldJson(world, [&out](std::string_view piece) { out += piece; });
+  return out;
+}
+
+void writeWorldJson(const WorldSource& world, const std::function<void(std::string_view)>& sink) {
   // Keys in the order a person reads them.
   using json = OrderedJson;
-  std::string out = "{\n";
+  Pieces pieces(sink);
+  std::string& out = pieces.text;
+  out = "{\n";
   if (world.flightProfile == FlightProfile::kWritten) out += "  \"flightProfile\": \"written\",\n";
   {
-    ArrayWriter airports(&out, "airports", true);
+    ArrayWriter airports(&pieces, "airports", true);
     for (const AirportDef& a : world.airports) {
       json airport = {{"icao", a.icao},
                       {"latitude", a.latitudeDegrees},
@@ -546,7 +576,7 @@ std::string worldToJson(const WorldSource& world) {
     }
   }
   {
-    ArrayWriter aircraft(&out, "aircraft", false);
+    ArrayWriter aircraft(&pieces, "aircraft", false);
     for (const AircraftDef& a : world.aircraft) {
       json entry = {{"id", a.id}, {"title", a.title}, {"cruiseKnots", a.cruiseKnots}};
       if (a.size) entry["size"] = sizeClassName(*a.size);
@@ -555,7 +585,7 @@ std::string worldToJson(const WorldSource& world) {
     }
   }
   {
-    ArrayWriter plans(&out, "flightPlans", false);
+    ArrayWriter plans(&pieces, "flightPlans", false);
     for (const FlightPlanDef& p : world.flightPlans) {
       json legs = json::array();
       for (const LegDef& l : p.legs) {
@@ -578,7 +608,7 @@ std::string worldToJson(const WorldSource& world) {
     }
   }
   {
-    ArrayWriter paths(&out, "taxiPaths", false);
+    ArrayWriter paths(&pieces, "taxiPaths", false);
     for (const TaxiPathDef& t : world.taxiPaths) {
       json segments = json::array();
       for (const TaxiSegmentDef& s : t.segments) {
@@ -598,7 +628,7 @@ std::string worldToJson(const WorldSource& world) {
     }
   }
   out += "\n}\n";
-  return out;
+  pieces.finish();
 }
 
 }  // namespace velmor::world

@@ -1,7 +1,9 @@
 #pragma once
 // The world source as JSON (schema in docs/world-format.md): reading with
 // precise error paths, and writing back in the same form.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "world_source.h"
@@ -15,5 +17,8 @@ bool parseWorldJson(const std::string& text, WorldSource* world, std::vector<Dia
 bool readWorldFile(const std::string& path, WorldSource* world, std::vector<Diagnostic>* diagnostics);
 
 std::string worldToJson(const WorldSource& world);
+// The same text, handed to `sink` a piece at a time: a large world is never
+// held as one string.
+void writeWorldJson(const WorldSource& world, const std::function<void(std::string_view)>& sink);
 
 }  // namespace velmor::world
