@@ -296,7 +296,23 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
     struct Row {
       double cursor = 0.0;  // metres along from firstAlong
     };
-    std::vector<Row> rows(2 * apron.blocks);
+    // As many blocks from the start as the stands fill, up to the most: a
+    // block added once the others are full would take the stands laid out
+    // after it nearer the holding point than those before, out of the
+    // order of their bands.
+    double widths = 0.0;
+    for (std::size_t laneIndex = 0; laneIndex < layout.lanes.size(); ++laneIndex) {
+      if (layout.lanes[laneIndex].landing != landing || laneIndex >= standsByLane.size()) continue;
+      for (std::size_t size = 0; size < kSizeClasses; ++size)
+        widths += static_cast<double>(standsByLane[laneIndex][size]) *
+                  standWidthMetres(static_cast<world::SizeClass>(size));
+    }
+    // A row holds up to a stand's width less than its length.
+    const double perBlock =
+        2.0 * std::max(1.0, apron.rowMetres - standWidthMetres(world::SizeClass::Widebody));
+    const std::size_t blocks = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(widths / perBlock)),
+                                                       apron.blocks, 2 * kMostBlocks);
+    std::vector<Row> rows(2 * blocks);
     const std::size_t firstBuilt = built.size();
     for (std::size_t laneIndex = 0; laneIndex < layout.lanes.size(); ++laneIndex) {
       const Lane& lane = layout.lanes[laneIndex];
