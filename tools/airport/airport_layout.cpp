@@ -394,7 +394,7 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
     // The bands by what their stands take to reach the roll: the stands of
     // each runway lane in that order, each to the first band that still
     // wants a stand of its size. A band's stands so lie together in time
-    // even where a full row sent some to a block of their own.
+    // even where the widths of their sizes took them out of order.
     for (std::size_t runwayLane = 0; runwayLane < runwayLaneCount; ++runwayLane) {
       if (runwayLanes[runwayLane].landing != landing) continue;
       std::vector<std::size_t> order;
