@@ -173,8 +173,8 @@ std::vector<TaxiLeg> taxiOf(const world::TaxiPointDef& origin, const world::Taxi
     const world::ResolvedNode& node = resolved.nodes[k];
     if (node.kind == kTakeOffRollNodeKind) break;
     const double v = departureNodeSpeed(k, node.kind);
-    out.push_back(
-        {start, node.length / v + 0.5, v * 0.3048, local(origin, from), local(origin, path.segments[k].to)});
+    out.push_back({start, node.length / v + kSegmentMarginSeconds, v * 0.3048, local(origin, from),
+                   local(origin, path.segments[k].to)});
     start += out.back().seconds;
     from = path.segments[k].to;
   }

@@ -32,7 +32,6 @@ constexpr std::size_t kMostBlocks = 4;
 constexpr double kTakeOffRollMetres = 1800.0;
 constexpr double kTakeOffRollShare = 0.6;
 constexpr double kSamePointMetres = 1.0;
-constexpr double kSegmentMarginSeconds = 0.5;
 // Each band's take-off roll ends this much short of the band before's.
 constexpr double kBandRollStepMetres = 5.0;
 constexpr std::size_t kMostBands = 24;
