@@ -20,6 +20,14 @@ double climbPitch(const GroundSequenceState& state) {
 
 }  // namespace
 
+double climbOutPitch(double base, double tau, double rate, double ceiling, double fullPitch) {
+  const double levelOff = climbOutLevelOffSeconds(base, rate, ceiling);
+  if (tau >= levelOff) return 0.0;
+  if (tau + 1.0 <= levelOff) return fullPitch;
+  const double rest = ceiling - climbOutAltitude(base, tau, rate, ceiling);
+  return -std::atan(rest / kHundredKnotsFeetPerSecond);
+}
+
 std::int32_t departureNodeKind(std::uint16_t kind) {
   return kind == kFastTaxiNodeKind || kind == kTakeOffRollNodeKind ? kind : 0;
 }
@@ -92,7 +100,9 @@ ClimbOutPlacement placeOnClimbOut(GroundSequenceState& state, HostPosition* posi
   *position = placed;
   const bool level = tau >= climbOutLevelOffSeconds(state.baseAltitude, climbRate, climbCeiling(state));
   state.climbLevelled = level ? 1 : 0;
-  state.orientation = HostOrientation{level ? 0.0 : climbPitch(state), heading, 0.0};
+  state.orientation = HostOrientation{
+      climbOutPitch(state.baseAltitude, tau, climbRate, climbCeiling(state), climbPitch(state)), heading,
+      0.0};
   state.groundSpeed = kHundredKnotsHostFeetPerSecond;
   return ClimbOutPlacement::kClimbing;
 }

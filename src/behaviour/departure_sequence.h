@@ -23,6 +23,13 @@ namespace velmor {
 constexpr double kClimbPitchUpper = -0.1949577;   // -atan(33.33333 / 168.805556)
 constexpr double kClimbPitchLower = -0.14703065;  // -atan(25 / 168.805556)
 
+// The climb-out's pitch `tau` seconds after it left the path at `base`
+// feet, climbing at `rate` (at `fullPitch`) up to `ceiling`: level once
+// there, and in the second the level-off lies in the pitch that takes the
+// host, which carries the pitch until it is told otherwise, exactly to the
+// ceiling by that second's end.
+double climbOutPitch(double base, double tau, double rate, double ceiling, double fullPitch);
+
 enum class DeparturePathMatch { kOnTaxiPath, kNotFound, kClimbing };
 enum class TaxiOutPlacement { kOnPath, kPastEnd };
 enum class ClimbOutPlacement { kClimbing, kNotYet };

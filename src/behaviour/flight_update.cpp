@@ -166,9 +166,11 @@ void followFlownClimbOut(ActiveFlight& flight, GroundSequenceState& state, const
   const double climbRate =
       state.pathLetter == 'D' ? kClimbRateUpperFeetPerSecond : kClimbRateLowerFeetPerSecond;
   const bool level = tau >= climbOutLevelOffSeconds(state.baseAltitude, climbRate, state.climbCeiling);
-  bool changed = level && state.climbLevelled == 0;
+  const double pitch = climbOutPitch(state.baseAltitude, tau, climbRate, state.climbCeiling,
+                                     state.pathLetter == 'D' ? kClimbPitchUpper : kClimbPitchLower);
+  // At the level-off, and in the second before it (the pitch that ends there).
+  bool changed = (level && state.climbLevelled == 0) || (!level && pitch != state.orientation.pitch);
   state.climbLevelled = level ? 1 : 0;
-  const double pitch = level ? 0.0 : (state.pathLetter == 'D' ? kClimbPitchUpper : kClimbPitchLower);
   if (state.climbTurns != 0 && state.climbTurnDone == 0 && tau > kClimbOutStraightSeconds) {
     const TaxiPathNode* last = state.taxiPath->nodes;
     while (last->next != nullptr) last = last->next;

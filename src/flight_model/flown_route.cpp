@@ -450,7 +450,29 @@ ClimbOutFix flownClimbOut(const HostPosition& pathEnd, double runwayHeading, Geo
   double h1 = std::fmod(h0 + turn, kTwoPi);
   if (h1 < 0.0) h1 += kTwoPi;
   const HostPosition arcEnd = turnSeconds > 0.0 ? onArc(std::fabs(turn)) : clear;
-  return ClimbOutFix{climbOutPoint(arcEnd, h1, seconds - turnEnd, offset), h1, false, turnEnd};
+  // A climb-out that would reach its destination before the departure
+  // phase ends holds short of it rather than fly on past: on a standard-rate
+  // circle, turning as it turned toward it, its position given every frame.
+  const double toHold = computeDistanceAndCourse(geoPointOf(arcEnd), target).distance * kFeetPerNauticalMile -
+                        kClimbOutHoldFeet;
+  const double straightSeconds = std::max(0.0, toHold) / kHundredKnotsFeetPerSecond;
+  if (turnEnd + straightSeconds >= static_cast<double>(kDeparturePhaseSeconds)) {
+    return ClimbOutFix{climbOutPoint(arcEnd, h1, seconds - turnEnd, offset), h1, false, turnEnd};
+  }
+  const double holdStart = turnEnd + straightSeconds;
+  if (seconds < holdStart) {
+    return ClimbOutFix{climbOutPoint(arcEnd, h1, seconds - turnEnd, offset), h1, true,
+                       static_cast<double>(kDeparturePhaseSeconds)};
+  }
+  const HostPosition entry = climbOutPoint(arcEnd, h1, straightSeconds, offset);
+  const double theta = kStandardTurnRate * (seconds - holdStart);
+  const double along = radius * std::sin(theta);
+  const double right = side * radius * (1.0 - std::cos(theta));
+  const HostPosition onHold =
+      offset(entry, along * std::sin(h1) + right * std::cos(h1), along * std::cos(h1) - right * std::sin(h1));
+  double heading = std::fmod(h1 + side * theta, kTwoPi);
+  if (heading < 0.0) heading += kTwoPi;
+  return ClimbOutFix{onHold, heading, true, static_cast<double>(kDeparturePhaseSeconds)};
 }
 
 HostPosition flownStartWithoutPath(GeoPoint airport, double elevationFeet) {

@@ -151,13 +151,17 @@ std::int64_t earliestFlownArrival(const FlownRoute& route);
 // The flown climb-out: straight ahead from the end of the departure path
 // until clear of the airport, then a standard-rate turn toward `target`
 // (the next arrival airport), then straight on; at 100 knots throughout.
+// One that would come this close to its target before the departure phase
+// ends circles there at a standard rate instead, clear of the target's
+// pattern, until the leg flies on.
 constexpr double kClimbOutStraightSeconds = 60.0;
+constexpr double kClimbOutHoldFeet = 4.0 * kFeetPerNauticalMile;
 
 struct ClimbOutFix {
   HostPosition position;  // the altitude of `pathEnd` is kept
   double heading;         // radians
-  bool turning;
-  double turnEnd;  // seconds after leaving the path at which the turn ends
+  bool turning;           // its position is given every frame: on an arc, or on the way to a hold
+  double turnEnd;         // seconds after leaving the path at which the turn ends (a hold: the phase's end)
 };
 
 ClimbOutFix flownClimbOut(const HostPosition& pathEnd, double runwayHeading, GeoPoint target, double seconds,

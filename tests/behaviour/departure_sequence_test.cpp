@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "behaviour/sequence_fixture.h"
+#include "flight_model/flown_route.h"
 
 namespace velmor::test {
 namespace {
@@ -203,6 +204,25 @@ TEST_F(DepartureTest, PathChoiceFirstDeparturePathOfAirportAndNumber) {
       EXPECT_EQ(running, 1);
       EXPECT_EQ(state.taxiPath, &own.path(static_cast<std::size_t>(c.chosen)));
     }
+  }
+}
+
+// The host carries a climb-out's pitch through the whole of a second: told
+// at each whole second, it is at the climb-out's altitude at every one of
+// them and levels off at the ceiling, not above it, wherever in a second the
+// level-off lies.
+TEST(ClimbOutPitch, TheHostLevelsOffAtTheCeilingNotAbove) {
+  constexpr double kBase = 300.2;
+  constexpr double kRate = 25.0;
+  for (const double ceiling : {3500.0, 3512.5, 3524.9, 4000.0}) {
+    SCOPED_TRACE(ceiling);
+    double host = kBase;
+    for (int tau = 0; tau < 200; ++tau) {
+      ASSERT_NEAR(host, climbOutAltitude(kBase, tau, kRate, ceiling), 0.01) << "at " << tau << " s";
+      const double pitch = climbOutPitch(kBase, tau, kRate, ceiling, kClimbPitchLower);
+      host -= kHundredKnotsFeetPerSecond * std::tan(pitch);
+    }
+    EXPECT_NEAR(host, ceiling, 0.01);
   }
 }
 

@@ -171,5 +171,49 @@ TEST(FlownRoute, TheJoinEndsOnTheDownwindAtItsStart) {
   EXPECT_NEAR(std::fmod(atEnd.orientation.heading + kTwoPi, kTwoPi), 0.0, 0.06);
 }
 
+// A climb-out toward a destination it would reach before the departure
+// phase ends circles short of it instead of flying on past; one toward a far
+// destination flies straight on. Either way it moves on from one second to
+// the next as 100 knots carry it and turns at no more than a standard rate.
+TEST(FlownRoute, AClimbOutHoldsShortOfANearDestination) {
+  const HostPosition pathEnd{0.0, 0.0, 0.0};
+  const struct {
+    const char* name;
+    double northMiles;  // the destination, due north of the runway's end
+    bool holds;
+  } cases[] = {{"8 nm ahead", 8.0, true}, {"2 nm behind", -2.0, true}, {"60 nm ahead", 60.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GeoPoint target = geoPointOf(flatOffset(pathEnd, 0.0, c.northMiles * kFeetPerNauticalMile));
+    ClimbOutFix before = flownClimbOut(pathEnd, 0.0, target, 0.0, &flatOffset);
+    double closest = HUGE_VAL;
+    for (int t = 1; t <= static_cast<int>(kDeparturePhaseSeconds); ++t) {
+      const ClimbOutFix fix = flownClimbOut(pathEnd, 0.0, target, t, &flatOffset);
+      const double moved = std::hypot((fix.position.latitude - before.position.latitude),
+                                      (fix.position.longitude - before.position.longitude)) *
+                           (kFeetPerNauticalMile / 60.0);
+      ASSERT_NEAR(moved, kHundredKnotsFeetPerSecond, 1.0) << "at " << t << " s";
+      ASSERT_LE(std::fabs(std::remainder(fix.heading - before.heading, kTwoPi)), kStandardTurnRate + 1e-9)
+          << "at " << t << " s";
+      closest = std::min(closest, computeDistanceAndCourse(geoPointOf(fix.position), target).distance *
+                                      kFeetPerNauticalMile);
+      before = fix;
+    }
+    const double last = computeDistanceAndCourse(geoPointOf(before.position), target).distance;
+    if (c.holds) {
+      // On its circle, no nearer than the hold's distance less its width
+      // (or than it started, already within it).
+      EXPECT_TRUE(before.turning);
+      EXPECT_GE(closest, std::min(std::fabs(c.northMiles) * kFeetPerNauticalMile,
+                                  kClimbOutHoldFeet - 2.0 * kHundredKnotsFeetPerSecond / kStandardTurnRate) -
+                             1.0);
+      EXPECT_LT(last * kFeetPerNauticalMile, kClimbOutHoldFeet + 1.0);
+    } else {
+      EXPECT_FALSE(before.turning);
+      EXPECT_GT(last, 30.0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmor
