@@ -43,9 +43,6 @@ void placeObject(HostObjectRef* object, const HostPosition* position, const Grou
 const HostPosition* outOfSight(HostPosition* currentPosition, GroundSequenceState& state,
                                double altitudeFeet);
 
-// Added to every taxi segment's duration, arrivals and departures alike.
-constexpr double kSegmentMarginSeconds = 0.5;
-
 // How a sequence drives its taxi path; arrivals and departures differ only
 // in these.
 struct TaxiDriving {

@@ -44,6 +44,10 @@ constexpr double kTouchdownTime = 450.0;  // the same instant in the time sums
 constexpr float kRollOutSpeedFeetPerSecond = 40.0f;
 constexpr float kTaxiInSpeedFeetPerSecond = 20.0f;
 
+// Added to every taxi segment's duration, arrivals and departures alike:
+// the host carries the aircraft on at the segment's speed meanwhile.
+constexpr double kSegmentMarginSeconds = 0.5;
+
 // Departure taxi path: node kinds with speeds of their own; every other kind
 // taxis at 15 ft/s.
 constexpr std::uint16_t kFastTaxiNodeKind = 22;     // 40 ft/s

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "airport/airport_layout.h"
 #include "airport/airport_rules.h"
@@ -20,6 +21,7 @@
 #include "planning/planned_airports.h"
 #include "world/airport_check.h"
 #include "world/flight_track.h"
+#include "world/stand_assignment.h"
 #include "world/world_compiler.h"
 #include "world/world_json.h"
 #include "world_fixture.h"
@@ -158,6 +160,110 @@ TEST(AirportPlanning, TheGroundClearsTheRunwayWithinAMinuteAndNoAircraftTaxisThr
   }
 }
 
+// A departure path's taxi as the plug-in drives it (its speeds and the half
+// second it adds to each segment), in local metres, up to the take-off roll.
+struct TaxiLeg {
+  double start, seconds, metresPerSecond;
+  Local from, to;
+};
+std::vector<TaxiLeg> taxiOf(const world::TaxiPointDef& origin, const world::TaxiPathDef& path) {
+  std::vector<TaxiLeg> out;
+  const world::ResolvedPath resolved = world::resolvePath(path);
+  double start = 0.0;
+  world::TaxiPointDef from = path.origin;
+  for (std::uint32_t k = 0; k < resolved.nodes.size(); ++k) {
+    const world::ResolvedNode& node = resolved.nodes[k];
+    if (node.kind == kTakeOffRollNodeKind) break;
+    const double v = departureNodeSpeed(k, node.kind);
+    out.push_back({start, node.length / v + kSegmentMarginSeconds, v * 0.3048, local(origin, from),
+                   local(origin, path.segments[k].to)});
+    start += out.back().seconds;
+    from = path.segments[k].to;
+  }
+  return out;
+}
+// Where it is `t` seconds after the departure, while it taxis off its own
+// stand (past its first segment): on the ground others drive too.
+std::optional<Local> sharedTaxiAt(const std::vector<TaxiLeg>& taxi, double t) {
+  for (std::size_t k = 1; k < taxi.size(); ++k) {
+    const TaxiLeg& l = taxi[k];
+    if (t < l.start || t >= l.start + l.seconds) continue;
+    const double metres = std::hypot(l.to.east - l.from.east, l.to.north - l.from.north);
+    const double share = metres > 0.0 ? std::min(1.0, (t - l.start) * l.metresPerSecond / metres) : 1.0;
+    return Local{l.from.east + share * (l.to.east - l.from.east),
+                 l.from.north + share * (l.to.north - l.from.north)};
+  }
+  return std::nullopt;
+}
+
+TEST(AirportPlanning, DeparturesAMinuteApartAtTheRollNeverMeetOnTheTaxiways) {
+  // A busy Zurich: the nearest stands would have to drive minutes of their
+  // taxi slowly to reach the roll with the farthest, on taxilanes and a
+  // taxiway the others drive fast, and would be caught up there. Cut into
+  // bands, as the planner lays it out, no departure is slowed by more than
+  // the most, and two departures whose rolls are a take-off spacing apart
+  // stay apart from stand to roll, whichever stands they leave from.
+  const airport::RunwayConfiguration config = *airport::configureRunways(surfacesAt("LSZH"), std::nullopt);
+  const airport::StandsBySize total = {4, 12, 48, 8};
+  const auto layOut = [&](std::size_t bands) {
+    const std::vector<airport::Lane> lanes = airport::lanesOf(config, bands);
+    std::vector<airport::StandsBySize> stands(lanes.size());
+    for (std::size_t size = 0; size < airport::kSizeClasses; ++size) {
+      for (std::size_t k = 0; k < total[size]; ++k) ++stands[k % lanes.size()][size];
+    }
+    return airport::layOutAirport("LSZH", config, stands);
+  };
+  const airport::AirportLayout oneBand = layOut(1);
+  ASSERT_GT(oneBand.mostSlowingSeconds, 2.0 * airport::kMostTaxiSlowingSeconds) << "the fixture needs bands";
+  airport::AirportLayout layout = oneBand;
+  for (int round = 0; round < 4 && airport::bandsWanted(layout) > layout.bands; ++round)
+    layout = layOut(airport::bandsWanted(layout));
+  ASSERT_GT(layout.bands, 1u);
+  EXPECT_LE(layout.mostSlowingSeconds, airport::kMostTaxiSlowingSeconds);
+  // The compiler finds the bands' lanes, numbered as the planner numbers them.
+  world::WorldSource source;
+  source.taxiPaths = layout.paths;
+  const world::SourceStands compiled = world::standsOfSource(source).at("LSZH");
+  ASSERT_EQ(compiled.lanes, layout.lanes.size());
+  ASSERT_EQ(compiled.stands.size(), layout.stands.size());
+  for (std::size_t i = 0; i < layout.stands.size(); ++i)
+    EXPECT_EQ(compiled.stands[i].lane, layout.stands[i].lane) << "stand " << layout.stands[i].number;
+
+  // The closest two departures to one runway come on the ground they
+  // share, in metres, over every pair of stands.
+  const auto closest = [&](const airport::AirportLayout& l) {
+    const world::TaxiPointDef origin = config.runways.front().direction.threshold;
+    std::map<std::uint16_t, std::size_t> laneOf;
+    for (const airport::LaidOutStand& s : l.stands) laneOf[s.number] = s.lane;
+    struct Departure {
+      std::size_t lane;
+      std::vector<TaxiLeg> taxi;
+    };
+    std::vector<Departure> departures;
+    for (const world::TaxiPathDef& p : l.paths) {
+      if (p.letter == 'D' || p.letter == 'd') departures.push_back({laneOf[p.number], taxiOf(origin, p)});
+    }
+    double least = 1e9;
+    for (const Departure& a : departures) {
+      const airport::LaneTimes& ta = l.laneTimes[a.lane];
+      for (const Departure& b : departures) {
+        const airport::LaneTimes& tb = l.laneTimes[b.lane];
+        if (&a == &b || l.lanes[a.lane].takeOff != l.lanes[b.lane].takeOff) continue;
+        // b leaves so that its roll starts a take-off spacing after a's, as
+        // the slots have it, by the lanes' times the planner plans with.
+        const double bLeaves = ta.takeOffRoll + airport::kTakeOffSpacingSeconds - tb.takeOffRoll;
+        for (double t = 0.0; t < ta.takeOffRoll + 1.0; t += 1.0) {
+          const std::optional<Local> pa = sharedTaxiAt(a.taxi, t), pb = sharedTaxiAt(b.taxi, t - bLeaves);
+          if (pa && pb) least = std::min(least, std::hypot(pa->east - pb->east, pa->north - pb->north));
+        }
+      }
+    }
+    return least;
+  };
+  EXPECT_LT(closest(oneBand), 30.0) << "in one band the nearest stands' departures are caught up with";
+  EXPECT_GT(closest(layout), 100.0);
+}
+
 TEST(AirportPlanning, StandsHoldOneAircraftAtATimeAcrossMidnight) {
   constexpr double h = 3600.0;
   // Overnight stays run past midnight; the plan needs as many stands as the
@@ -263,7 +369,55 @@ TEST(AirportPlanning, ATimetableThatBreaksARuleIsMendedAndReported) {
     ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
     for (const world::AirportFinding& f : world::findAirportConflicts(compiled.resolved))
       ADD_FAILURE() << f.icao << " " << f.registration << ": " << f.message;
+    // Planned again, the world stays as it is: its laid-out paths are now
+    // its airports' own, and its times keep the rules by them.
+    world::WorldSource again = world;
+    planning::AirportPlanSummary replanned;
+    std::vector<world::Diagnostic> replanning;
+    planning::planAirports(&again, {}, &replanned, &replanning);
+    EXPECT_TRUE(replanned.moves.empty()) << replanned.moves.front();
+    EXPECT_TRUE(replanning.empty()) << test::describe(replanning);
+    EXPECT_EQ(world::worldToJson(again), world::worldToJson(world));
   }
+}
+
+// Legs to and from airports with taxi paths of their own are timed by
+// those paths, as the compiler times them: here a departure path with a
+// long taxi at home makes the flight land later, and the turnaround after
+// it is then too short by a minute, which the planner moves.
+TEST(AirportPlanning, HandWrittenPathsTimeTheLegsThatUseThem) {
+  world::WorldSource world;
+  world.airports = {test::airport("HOME", 47.0, 8.0), test::airport("AWAY", 47.5, 8.6)};
+  world.aircraft = {test::aircraft(0, 250)};
+  for (const world::AirportDef& a : world.airports) {
+    for (world::TaxiPathDef& p : test::runwayPaths(a, 270.0, 2500.0)) {
+      if (a.icao == "HOME" && p.letter == 'D') {
+        // A kilometre out from the stand and back, at 15 ft/s: some 440 s.
+        const world::TaxiPointDef out{p.origin.latitudeDegrees + 0.009, p.origin.longitudeDegrees};
+        p.segments.insert(p.segments.begin(), {{out, 0, 0, {}, {}}, {p.origin, 0, 0, {}, {}}});
+      }
+      world.taxiPaths.push_back(p);
+    }
+  }
+  world::FlightPlanDef plan = test::loopPlan(world, 1, "HB-OWN", 0, 250, 24, "HOME", {"AWAY"}, "08:00", 180);
+  for (world::LegDef& l : plan.legs) l.arrivalAuto = true;
+  plan.legs.back().taxiPathAuto = true;  // home's stand given by the compiler
+  world.flightPlans = {plan};
+  // The turnaround at AWAY as the compiler times the flight there.
+  world::CompiledWorld compiled;
+  std::vector<world::Diagnostic> diagnostics;
+  ASSERT_TRUE(test::compile(world, &compiled, &diagnostics)) << test::describe(diagnostics);
+  const double ready = compiled.resolved.plans.front().legs.front().arrival + kTouchdownTime +
+                       world::minimumTurnaroundSeconds(world::SizeClass::Regional);
+  world.flightPlans.front().legs.back().departureSeconds = ready - 60.0;
+  planning::AirportPlanSummary summary;
+  diagnostics.clear();
+  planning::planAirports(&world, {}, &summary, &diagnostics);
+  EXPECT_EQ(summary.airportsWithPaths, 0u) << "both keep their own paths";
+  ASSERT_EQ(summary.slots.moves.size(), 1u) << test::describe(diagnostics);
+  EXPECT_EQ(summary.slots.moves.front().rule, airport::SlotRule::Turnaround);
+  EXPECT_GE(world.flightPlans.front().legs.back().departureSeconds, ready - 1.0);
+  EXPECT_LT(world.flightPlans.front().legs.back().departureSeconds, ready + 60.0);
 }
 
 // Twelve aircraft asking for one departure second: the search jumps past

@@ -32,7 +32,11 @@ constexpr std::size_t kMostBlocks = 4;
 constexpr double kTakeOffRollMetres = 1800.0;
 constexpr double kTakeOffRollShare = 0.6;
 constexpr double kSamePointMetres = 1.0;
-constexpr double kSegmentMarginSeconds = 0.5;
+// Each band's take-off roll ends this much short of the band before's.
+constexpr double kBandRollStepMetres = 5.0;
+constexpr std::size_t kMostBands = 24;
+// Bands are added for this share of the most slowing allowed.
+constexpr double kBandShare = 0.8;
 constexpr double kOvershootSeconds = kSegmentMarginSeconds;
 // Nodes of the taxi and of the turn-off have kind 0: the arrival drives all
 // but its first at 20 ft/s whatever their kind, a departure at 15.
@@ -174,6 +178,13 @@ struct ApronPlan {
   double rowMetres = 0.0;   // how far along a row runs at most
 };
 
+// Each band's take-off roll ends a few metres short of the band before's:
+// the compiler tells lanes apart by where their rolls end.
+double rollMetres(const RunwayDirection& takeOff, std::size_t band) {
+  return std::min(kTakeOffRollMetres, kTakeOffRollShare * takeOff.lengthMetres) -
+         static_cast<double>(band) * kBandRollStepMetres;
+}
+
 }  // namespace
 
 std::vector<Lane> lanesOf(const RunwayConfiguration& configuration) {
@@ -201,6 +212,14 @@ std::vector<Lane> lanesOf(const RunwayConfiguration& configuration) {
   return lanes;
 }
 
+std::vector<Lane> lanesOf(const RunwayConfiguration& configuration, std::size_t bands) {
+  const std::vector<Lane> runwayLanes = lanesOf(configuration);
+  std::vector<Lane> lanes;
+  for (std::size_t b = 0; b < std::max<std::size_t>(bands, 1); ++b)
+    lanes.insert(lanes.end(), runwayLanes.begin(), runwayLanes.end());
+  return lanes;
+}
+
 std::size_t laneOfStay(std::uint32_t planId, std::size_t legIndex, std::size_t laneCount) {
   if (laneCount == 0) return 0;
   return static_cast<std::size_t>((std::uint64_t{planId} * 7u + legIndex) % laneCount);
@@ -209,9 +228,25 @@ std::size_t laneOfStay(std::uint32_t planId, std::size_t legIndex, std::size_t l
 AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& configuration,
                             const std::vector<StandsBySize>& standsByLane) {
   AirportLayout layout;
-  layout.lanes = lanesOf(configuration);
+  const std::vector<Lane> runwayLanes = lanesOf(configuration);
+  if (runwayLanes.empty()) return layout;
+  const std::size_t runwayLaneCount = runwayLanes.size();
+  layout.bands = std::max<std::size_t>(1, (standsByLane.size() + runwayLaneCount - 1) / runwayLaneCount);
+  layout.lanes = lanesOf(configuration, layout.bands);
   layout.laneTimes.resize(layout.lanes.size());
-  std::uint16_t number = 1;
+  // The stands as laid out, numbered once all are: lane by lane, so that
+  // the compiler, which numbers lanes by their first stand, numbers them
+  // as the planner does.
+  struct Built {
+    std::size_t lane = 0;
+    LaidOutStand stand;
+    world::TaxiPathDef arrival, departure;
+  };
+  std::vector<Built> built;
+  struct Extremes {
+    std::size_t quickest = 0, slowest = 0;  // into `built`
+  };
+  std::vector<Extremes> extremes(layout.lanes.size());
   for (const std::size_t landing : configuration.landing()) {
     const RunwayDirection& runway = configuration.runways[landing].direction;
     const double length = runway.lengthMetres;
@@ -228,7 +263,7 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
     // The side toward the take-off runway when it has room enough: the
     // departures then do not cross their own landing runway.
     double toward = 0.0;
-    for (const Lane& lane : lanesOf(configuration)) {
+    for (const Lane& lane : runwayLanes) {
       if (lane.landing == landing && lane.takeOff != landing)
         toward = inRunwayFrame(runway, configuration.runways[lane.takeOff].direction.threshold).right >= 0.0
                      ? 1.0
@@ -252,30 +287,53 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
     const world::TaxiPointDef taxiwayAtEntry = at(entryAlong, kTaxiwayMetres);
     const world::TaxiPointDef holding = at(0.0, kTaxiwayMetres);
 
-    // The stands of this runway's lanes, largest first in each, filled
-    // into the rows block by block: a row holds its stands until it is full.
+    // The stands of this runway's lanes, band by band and largest first in
+    // each, each where the taxi to the holding point is the shortest left:
+    // the row, of the blocks there are, whose next stand is the nearest
+    // along its taxilane and the taxiway, so that a band's stands lie
+    // together in what they take to reach the roll.
     struct Row {
       double cursor = 0.0;  // metres along from firstAlong
     };
-    std::vector<Row> rows(2 * apron.blocks);
+    // As many blocks from the start as the stands fill, up to the most: a
+    // block added once the others are full would take the stands laid out
+    // after it nearer the holding point than those before, out of the
+    // order of their bands.
+    double widths = 0.0;
+    for (std::size_t laneIndex = 0; laneIndex < layout.lanes.size(); ++laneIndex) {
+      if (layout.lanes[laneIndex].landing != landing || laneIndex >= standsByLane.size()) continue;
+      for (std::size_t size = 0; size < kSizeClasses; ++size)
+        widths += static_cast<double>(standsByLane[laneIndex][size]) *
+                  standWidthMetres(static_cast<world::SizeClass>(size));
+    }
+    // A row holds up to a stand's width less than its length.
+    const double perBlock =
+        2.0 * std::max(1.0, apron.rowMetres - standWidthMetres(world::SizeClass::Widebody));
+    const std::size_t blocks = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(widths / perBlock)),
+                                                       apron.blocks, 2 * kMostBlocks);
+    std::vector<Row> rows(2 * blocks);
+    const std::size_t firstBuilt = built.size();
     for (std::size_t laneIndex = 0; laneIndex < layout.lanes.size(); ++laneIndex) {
       const Lane& lane = layout.lanes[laneIndex];
       if (lane.landing != landing) continue;
+      const std::size_t bandOfLane = laneIndex / runwayLaneCount;
       const RunwayDirection& takeOff = configuration.runways[lane.takeOff].direction;
       const StandsBySize wanted = laneIndex < standsByLane.size() ? standsByLane[laneIndex] : StandsBySize{};
-      std::vector<std::size_t> firstPaths;  // indices of this lane's departure paths
-      std::vector<double> rollStarts;
-      double taxiInEnd = 0.0;
       for (int size = static_cast<int>(kSizeClasses) - 1; size >= 0; --size) {
         const auto sizeClass = static_cast<world::SizeClass>(size);
         for (std::size_t k = 0; k < wanted[static_cast<std::size_t>(size)]; ++k) {
           const double width = standWidthMetres(sizeClass);
-          // The emptier row of the first block with room; a block more when
+          // The row with room nearest the holding point; a block more when
           // all are full, up to the most; then the emptiest row.
           std::size_t chosen = rows.size();
-          for (std::size_t b = 0; b < rows.size() / 2 && chosen == rows.size(); ++b) {
-            const std::size_t r = rows[2 * b].cursor <= rows[2 * b + 1].cursor ? 2 * b : 2 * b + 1;
-            if (rows[r].cursor + width <= apron.rowMetres) chosen = r;
+          double nearest = 1e300;
+          for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].cursor + width > apron.rowMetres) continue;
+            const double reach = rows[r].cursor + static_cast<double>(r / 2) * kBlockMetres;
+            if (reach < nearest) {
+              nearest = reach;
+              chosen = r;
+            }
           }
           if (chosen == rows.size() && rows.size() / 2 < 2 * kMostBlocks) {
             rows.resize(rows.size() + 2);
@@ -299,7 +357,7 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
           // The roll-out is the first segment: the pattern is laid out around it.
           // Light aircraft stand on the low paths, their models nearer the ground.
           const bool light = sizeClass == world::SizeClass::Light;
-          PathBuilder arrival(icao, light ? 'a' : 'A', number, touchdown);
+          PathBuilder arrival(icao, light ? 'a' : 'A', 0, touchdown);
           arrival.to(rollOut, kTaxiNodeKind);
           arrival.to(clear, kTaxiNodeKind);
           arrival.to(onTaxiway, kTaxiNodeKind);
@@ -307,10 +365,8 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
           arrival.to(laneEntry, kTaxiNodeKind);
           arrival.to(abeam, kTaxiNodeKind);
           arrival.to(stand, kTaxiNodeKind);
-          layout.paths.push_back(arrival.path());
-          layout.paths.back().standSize = sizeClass;
 
-          PathBuilder departure(icao, light ? 'd' : 'D', number, stand);
+          PathBuilder departure(icao, light ? 'd' : 'D', 0, stand);
           departure.to(abeam, kTaxiNodeKind);
           departure.to(laneEntry, kFastTaxiNodeKind);
           departure.to(taxiwayAtEntry, kFastTaxiNodeKind);
@@ -321,17 +377,59 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
             departure.to(runwayPoint(takeOff, 0.0, facing * kTaxiwayMetres), kFastTaxiNodeKind);
           }
           departure.to(takeOff.threshold, kFastTaxiNodeKind);
-          departure.to(
-              runwayPoint(takeOff, std::min(kTakeOffRollMetres, kTakeOffRollShare * takeOff.lengthMetres),
-                          0.0),
-              kTakeOffRollNodeKind);
-          firstPaths.push_back(layout.paths.size());
-          rollStarts.push_back(departureTimesOf(departure.path()).takeOffRoll);
-          layout.paths.push_back(departure.path());
-          layout.paths.back().standSize = sizeClass;
-          layout.stands.push_back({number, laneIndex, sizeClass, stand});
-          ++number;
+          departure.to(runwayPoint(takeOff, rollMetres(takeOff, bandOfLane), 0.0), kTakeOffRollNodeKind);
+          Built b;
+          b.lane = laneIndex;
+          b.stand = {0, laneIndex, sizeClass, stand};
+          b.arrival = arrival.path();
+          b.arrival.standSize = sizeClass;
+          b.departure = departure.path();
+          b.departure.standSize = sizeClass;
+          built.push_back(std::move(b));
         }
+      }
+    }
+
+    // The bands by what their stands take to reach the roll: the stands of
+    // each runway lane in that order, each to the first band that still
+    // wants a stand of its size. A band's stands so lie together in time
+    // even where the widths of their sizes took them out of order.
+    for (std::size_t runwayLane = 0; runwayLane < runwayLaneCount; ++runwayLane) {
+      if (runwayLanes[runwayLane].landing != landing) continue;
+      std::vector<std::size_t> order;
+      std::vector<double> reach(built.size(), 0.0);
+      for (std::size_t i = firstBuilt; i < built.size(); ++i) {
+        if (built[i].lane % runwayLaneCount != runwayLane) continue;
+        order.push_back(i);
+        reach[i] = departureTimesOf(built[i].departure).takeOffRoll;
+      }
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) { return reach[a] < reach[b]; });
+      std::vector<StandsBySize> left(layout.bands, StandsBySize{});
+      for (std::size_t b = 0; b < layout.bands; ++b) {
+        const std::size_t lane = b * runwayLaneCount + runwayLane;
+        if (lane < standsByLane.size()) left[b] = standsByLane[lane];
+      }
+      for (const std::size_t i : order) {
+        const auto size = static_cast<std::size_t>(built[i].stand.size);
+        std::size_t b = 0;
+        while (b + 1 < layout.bands && left[b][size] == 0) ++b;
+        if (left[b][size] > 0) --left[b][size];
+        Built& stand = built[i];
+        stand.lane = stand.stand.lane = b * runwayLaneCount + runwayLane;
+        const RunwayDirection& takeOff = configuration.runways[runwayLanes[runwayLane].takeOff].direction;
+        stand.departure.segments.back().to = runwayPoint(takeOff, rollMetres(takeOff, b), 0.0);
+      }
+    }
+
+    for (std::size_t laneIndex = 0; laneIndex < layout.lanes.size(); ++laneIndex) {
+      if (layout.lanes[laneIndex].landing != landing) continue;
+      std::vector<std::size_t> members;  // into `built`
+      std::vector<double> rollStarts;
+      for (std::size_t i = firstBuilt; i < built.size(); ++i) {
+        if (built[i].lane != laneIndex) continue;
+        members.push_back(i);
+        rollStarts.push_back(departureTimesOf(built[i].departure).takeOffRoll);
       }
       // The same take-off roll for every stand of the lane: the nearer
       // stands drive part of the taxi at 15 ft/s instead of 40, as much of
@@ -345,9 +443,12 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
       double earliest = 1e300;
       double entry = 0.0;
       double lift = 0.0;
-      for (std::size_t i = 0; i < firstPaths.size(); ++i) {
-        world::TaxiPathDef& path = layout.paths[firstPaths[i]];
+      double taxiInEnd = 0.0;
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        Built& b = built[members[i]];
+        world::TaxiPathDef& path = b.departure;
         double late = target - rollStarts[i];
+        layout.mostSlowingSeconds = std::max(layout.mostSlowingSeconds, late);
         std::vector<world::TaxiSegmentDef> slowed;
         world::TaxiPointDef from = path.origin;
         const std::size_t lineUp = path.segments.size() >= 2 ? path.segments.size() - 2 : 0;
@@ -369,27 +470,62 @@ AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& 
         }
         path.segments = slowed;
         allowForOvershoot(&path, departureNodeSpeed);
-        allowForOvershoot(&layout.paths[firstPaths[i] - 1], arrivalNodeSpeed);
-        taxiInEnd = std::max(taxiInEnd, arrivalTimesOf(layout.paths[firstPaths[i] - 1]).taxiInEnd);
+        allowForOvershoot(&b.arrival, arrivalNodeSpeed);
+        taxiInEnd = std::max(taxiInEnd, arrivalTimesOf(b.arrival).taxiInEnd);
         const DepartureTimes d = departureTimesOf(path);
-        if (d.takeOffRoll > latest) times.slowestStand = path.number;
-        if (d.takeOffRoll < earliest) times.quickestStand = path.number;
+        if (d.takeOffRoll > latest) extremes[laneIndex].slowest = members[i];
+        if (d.takeOffRoll < earliest) extremes[laneIndex].quickest = members[i];
         latest = std::max(latest, d.takeOffRoll);
         earliest = std::min(earliest, d.takeOffRoll);
         entry = std::min(entry, d.runwayEntry - d.takeOffRoll);
         lift = std::max(lift, d.liftOff - d.takeOffRoll);
       }
       // The roll starts at `takeOffRoll` or up to the spread before it.
-      times.takeOffRoll = firstPaths.empty() ? 0.0 : latest;
-      times.takeOffRollSpread = firstPaths.empty() ? 0.0 : latest - earliest;
+      times.takeOffRoll = members.empty() ? 0.0 : latest;
+      times.takeOffRollSpread = members.empty() ? 0.0 : latest - earliest;
       times.runwayEntry = times.takeOffRoll - times.takeOffRollSpread + entry;
       times.liftOff = times.takeOffRoll + lift;
       times.taxiInEnd = taxiInEnd;
-      if (!layout.paths.empty() && !firstPaths.empty())
-        times.runwayTime = arrivalTimesOf(layout.paths[firstPaths.front() - 1]).runwayTime;
+      if (!members.empty()) times.runwayTime = arrivalTimesOf(built[members.front()].arrival).runwayTime;
     }
   }
+  // Numbered lane by lane, in the order each lane's stands were laid out.
+  std::vector<std::size_t> order(built.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return built[a].lane < built[b].lane; });
+  std::vector<std::uint16_t> numberOf(built.size(), 0);
+  std::uint16_t number = 1;
+  for (const std::size_t i : order) {
+    Built& b = built[i];
+    numberOf[i] = number;
+    b.stand.number = b.arrival.number = b.departure.number = number++;
+    layout.paths.push_back(std::move(b.arrival));
+    layout.paths.push_back(std::move(b.departure));
+    layout.stands.push_back(b.stand);
+  }
+  for (std::size_t lane = 0; lane < layout.lanes.size(); ++lane) {
+    if (layout.laneTimes[lane].takeOffRoll <= 0.0 && layout.laneTimes[lane].runwayTime <= 0.0) continue;
+    layout.laneTimes[lane].quickestStand = numberOf[extremes[lane].quickest];
+    layout.laneTimes[lane].slowestStand = numberOf[extremes[lane].slowest];
+  }
   return layout;
+}
+
+std::size_t bandsWanted(const AirportLayout& layout) {
+  if (layout.mostSlowingSeconds <= kMostTaxiSlowingSeconds || layout.bands >= kMostBands) return layout.bands;
+  const std::size_t runwayLanes =
+      std::max<std::size_t>(1, layout.lanes.size() / std::max<std::size_t>(layout.bands, 1));
+  // What a departure is slowed by shrinks about as the bands grow; a little
+  // more, so that the stands a smaller band frees do not take it back.
+  auto bands =
+      static_cast<std::size_t>(std::ceil(static_cast<double>(layout.bands) * layout.mostSlowingSeconds /
+                                         (kBandShare * kMostTaxiSlowingSeconds)));
+  bands = std::clamp<std::size_t>(bands, layout.bands + 1, kMostBands);
+  // Stays are spread over the lanes by plan id times 7 and the leg: a lane
+  // count with a factor 7 would spread them by the leg alone.
+  while ((bands * runwayLanes) % 7 == 0) ++bands;
+  return bands;
 }
 
 ArrivalTimes arrivalTimesOf(const world::TaxiPathDef& arrival) {

@@ -15,6 +15,14 @@
 // its take-off roll the same time after the departure: the slots of the
 // runway then hold whichever of the lane's stands the compiler gives.
 //
+// The nearer stands of a lane drive part of their taxi slowly to take as
+// long as the farthest, and that part is mostly on taxilanes and taxiways
+// the lane's other departures drive too. So that no departure catches up
+// with another there, a runway's apron is cut into bands of stands that
+// take about as long to reach the roll, each band a lane of its own: no
+// departure is slowed more than kMostTaxiSlowingSeconds, and two
+// departures a take-off spacing apart stay apart all the way.
+//
 // The layout is in metres in the landing runway's frame: along the landing
 // direction from the threshold, and across it toward the apron's side.
 #include <array>
@@ -39,6 +47,10 @@ struct Lane {
 // Each landing runway with the take-off runway nearest it (itself when in
 // mixed use), in the order of the landing runways.
 std::vector<Lane> lanesOf(const RunwayConfiguration& configuration);
+// The lanes of an airport cut into `bands` bands: lane b * R + r is band b
+// of runway lane r (of the R above), so that the lane a stay is spread to
+// among them (laneOfStay) is of the runway lane it is spread to among those.
+std::vector<Lane> lanesOf(const RunwayConfiguration& configuration, std::size_t bands);
 
 // The lane a stay after leg `legIndex` of plan `planId` uses: the plans'
 // stays spread over the lanes the same way wherever it is asked, so that the
@@ -69,11 +81,20 @@ struct AirportLayout {
   std::vector<LaneTimes> laneTimes;  // by lane
   std::vector<LaidOutStand> stands;  // by number, from 1
   std::vector<world::TaxiPathDef> paths;
+  std::size_t bands = 1;
+  // The most seconds a departure of the layout is slowed by to reach the
+  // roll with the others of its lane (its bands as they are).
+  double mostSlowingSeconds = 0.0;
 };
 
-// Lays out `standsByLane[lane][size]` stands of each lane and size class.
+// Lays out `standsByLane[lane][size]` stands of each lane and size class;
+// as many bands as `standsByLane` has lanes for (lanesOf), at least one.
 AirportLayout layOutAirport(const std::string& icao, const RunwayConfiguration& configuration,
                             const std::vector<StandsBySize>& standsByLane);
+
+// How many bands the stands of `layout` want, so that no departure is
+// slowed more than kMostTaxiSlowingSeconds; never fewer than it has.
+std::size_t bandsWanted(const AirportLayout& layout);
 
 // The same times for any arrival path and departure path: seconds from
 // touchdown until the arrival is `clearMetres` off the centre line of the

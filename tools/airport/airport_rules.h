@@ -27,6 +27,12 @@ constexpr double kStandLeavingSeconds = 60.0;
 // Stands laid out beyond the most aircraft on an airport's ground at once:
 // this share, and at least one.
 constexpr double kStandMarginShare = 0.1;
+// The most a departure is slowed on its taxi to reach the take-off roll the
+// same time after its departure as the others of its lane: departures that
+// share a taxiway then differ by no more than this in what they have still
+// to drive slowly, well within the take-off spacing, so that none catches
+// up with another.
+constexpr double kMostTaxiSlowingSeconds = 30.0;
 // An aircraft is off a runway once it is this far from its centre line.
 constexpr double kRunwayClearMetres = 45.0;
 

@@ -31,6 +31,8 @@ namespace {
 constexpr std::size_t kFewestStands = 4;
 // Layouts tried before the stands of the last are taken as they are.
 constexpr int kLayoutRounds = 3;
+// Times the bands of an airport's ground are added to in one layout.
+constexpr int kBandRounds = 4;
 // Runways of one airport are numbered this far apart in the slots.
 constexpr int kRunwaysPerAirport = 64;
 
@@ -100,6 +102,16 @@ class Planner {
       p.stands.assign(p.layout.lanes.size(), airport::StandsBySize{});
       planned_.push_back(p);
     }
+    // The paths of airports that keep their own, as the compiler resolves
+    // them and the plug-in finds them (the first of a code, letter and
+    // number), and the stands it gives "auto" legs there.
+    for (const world::TaxiPathDef& path : world_.taxiPaths) {
+      const bool arrival = path.letter == 'A' || path.letter == 'a';
+      if (!arrival && path.letter != 'D' && path.letter != 'd') continue;
+      ownPaths_.emplace(std::make_tuple(path.airport.substr(0, 4), path.number, arrival),
+                        world::resolvePath(path));
+    }
+    ownStands_ = world::standsOfSource(world_);
     for (const world::AircraftDef& a : world_.aircraft) {
       sizeOf_[a.id] = a.size.value_or(world::sizeClassForCruise(a.cruiseKnots));
       knotsOf_[a.id] = a.cruiseKnots;
@@ -290,7 +302,8 @@ class Planner {
 
   // The stays of every plan at its legs' destinations, by airport and
   // lane and size; true when some lane needs more stands than it has.
-  bool countStands() {
+  // Only those of the airports `only` marks when it is given.
+  bool countStands(const std::vector<bool>* only = nullptr) {
     forgetRoutes();
     std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<airport::StandStay>> stays;
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
@@ -299,6 +312,7 @@ class Planner {
       for (std::size_t j = 0; j < plan.legs.size(); ++j) {
         const int to = indexAt(plan.legs[j].destination);
         if (to < 0 || planned_[static_cast<std::size_t>(to)].layout.lanes.empty()) continue;
+        if (only != nullptr && !(*only)[static_cast<std::size_t>(to)]) continue;
         const PlannedAirport& p = planned_[static_cast<std::size_t>(to)];
         const std::size_t lane = airport::laneOfStay(plan.id, j, p.layout.lanes.size());
         const double arrival = arrivalOf(plan, j, plan.legs[j].departureSeconds);
@@ -330,7 +344,9 @@ class Planner {
     }
     // Every lane has a stand, so that the compiler finds it; and every
     // airport a few.
-    for (PlannedAirport& p : planned_) {
+    for (std::size_t i = 0; i < planned_.size(); ++i) {
+      if (only != nullptr && !(*only)[i]) continue;
+      PlannedAirport& p = planned_[i];
       std::size_t total = 0;
       for (airport::StandsBySize& lane : p.stands) {
         std::size_t n = 0;
@@ -352,6 +368,33 @@ class Planner {
     world::forEachPlan(
         planned_.size(), [this](std::size_t i) { layOutOne(&planned_[i]); },
         std::function<void(std::size_t, std::size_t)>{});
+    // Bands enough that no departure is slowed more than the most: the
+    // stays at the airports that want more counted again over their lanes,
+    // and their grounds laid out again.
+    for (int round = 0; round < kBandRounds; ++round) {
+      std::vector<bool> more(planned_.size(), false);
+      bool any = false;
+      for (std::size_t i = 0; i < planned_.size(); ++i) {
+        PlannedAirport& p = planned_[i];
+        if (p.layout.lanes.empty()) continue;
+        const std::size_t bands = airport::bandsWanted(p.layout);
+        if (bands <= p.layout.bands) continue;
+        p.layout.lanes = airport::lanesOf(p.configuration, bands);
+        p.stands.assign(p.layout.lanes.size(), airport::StandsBySize{});
+        more[i] = any = true;
+      }
+      if (!any) break;
+      countStands(&more);
+      world::forEachPlan(
+          planned_.size(),
+          [this, &more](std::size_t i) {
+            if (more[i]) layOutOne(&planned_[i]);
+          },
+          std::function<void(std::size_t, std::size_t)>{});
+      // The routes counted by were worked out on the paths laid out before.
+      routes_.clear();
+      forgetRoutes();
+    }
   }
 
   static void layOutOne(PlannedAirport* airport) {
@@ -405,6 +448,9 @@ class Planner {
     }
     std::uint16_t number = plan.legs[leg].taxiPathNumber;
     const std::string icao = world::normaliseIcao(plan.legs[leg].destination);
+    // The compiler looks the path up by the code the airport is written
+    // with, the legs' may differ in case.
+    const std::string written = world_.airports[static_cast<std::size_t>(index)].icao.substr(0, 4);
     if (plan.legs[leg].taxiPathAuto) {
       // A stand of the lane the compiler will give it: all give one route.
       const auto stands = ownStands_.find(icao);
@@ -417,7 +463,7 @@ class Planner {
         }
       }
     }
-    const auto it = ownPaths_.find(std::make_tuple(icao, number, arrival));
+    const auto it = ownPaths_.find(std::make_tuple(written, number, arrival));
     return it == ownPaths_.end() ? nullptr : &it->second;
   }
 
@@ -636,7 +682,8 @@ class Planner {
   std::vector<world::FlightPlanDef> original_;
   std::set<std::pair<std::uint32_t, std::size_t>> movedLegs_;  // plan id, leg
   std::set<std::uint32_t> notFittedIds_;
-  // The world's own paths, by airport, number and arrival or departure.
+  // The world's own paths, by the airport's code as written (four
+  // characters at most), number and arrival or departure.
   std::map<std::tuple<std::string, std::uint16_t, bool>, world::ResolvedPath> ownPaths_;
   std::map<std::string, world::SourceStands> ownStands_;
   // Flown routes by plan (as it stands while they are asked for), leg and stand.

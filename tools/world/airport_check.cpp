@@ -22,7 +22,6 @@ namespace {
 constexpr double kDay = 86400.0;
 constexpr double kWeek = 7.0 * kDay;
 constexpr double kMetresPerArcsecond = 30.87;  // of latitude; of longitude times the cosine
-constexpr double kSegmentMarginSeconds = 0.5;
 // Two roll lines are one runway when this close in direction and across.
 constexpr double kSameRunwayRadians = 10.0 * kRadiansPerDegree;
 constexpr double kSameRunwayMetres = 40.0;

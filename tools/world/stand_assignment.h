@@ -2,8 +2,9 @@
 // The compiler's stands for legs whose taxi path is "auto": each leg gets a
 // stand of its destination (an arrival and a departure path of one number)
 // that no other aircraft holds from its touchdown until it has left for its
-// next leg, over the whole day and across midnight. Stands whose paths come
-// from the same runway and go to the same runway form a lane; a leg takes a
+// next leg, over the whole day and across midnight. Stands whose paths touch
+// down at one point and whose take-off rolls end at one point form a lane
+// (a planned runway's bands of stands are lanes of their own); a leg takes a
 // stand of the lane its plan and leg spread it to (as the planner spread
 // its slots), of its aircraft's size where the stands have sizes. Stands a
 // leg names by number are left to the legs that name them.
