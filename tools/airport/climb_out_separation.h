@@ -10,10 +10,11 @@
 //
 // The tracks are the flight model's (flight_model/flown_route.h,
 // ground_walk.h, approach_pattern.h), laid on the ground by the caller's
-// offset, sampled every kAirTrackSampleSeconds and compared on a flat frame
-// around the airport; the altitudes are the flight model's own at every
-// second.
+// offset, sampled every kAirTrackSampleSeconds where needed and compared
+// second by second on a flat frame around the airport; the altitudes are
+// the flight model's own.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -82,8 +83,8 @@ class AirTrack {
   void near(double tau, double* east, double* north) const;
 
  private:
-  // Sample `i` (every kAirTrackSampleSeconds from the start), laid out with
-  // the first time it is asked for.
+  // Sample `i` (every kAirTrackSampleSeconds from the start), laid out the
+  // first time it is asked for, in chunks of kSamplesPerChunk.
   void sample(std::size_t i, double* east, double* north) const;
   HostPosition positionAt(double tau) const;
 
