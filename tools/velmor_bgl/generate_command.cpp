@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "commands.h"
-#include "output/output_file.h"
 #include "plan_report.h"
 #include "world/world_generator.h"
 #include "world/world_json.h"
@@ -42,9 +41,7 @@ int runGenerate(const GenerateOptions& options) {
       std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
   }
   std::string error;
-  if (!output::writeWholeFile(
-          options.output, [&](const output::OutputFile::Sink& sink) { world::writeWorldJson(source, sink); },
-          &error)) {
+  if (!world::writeWorldFile(options.output, source, &error)) {
     std::fprintf(stderr, "velmor-bgl generate: %s\n", error.c_str());
     return 2;
   }

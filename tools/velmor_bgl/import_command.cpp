@@ -16,7 +16,6 @@
 #include "import/imported_world.h"
 #include "import/open_airports.h"
 #include "import/timetable_csv.h"
-#include "output/output_file.h"
 #include "output/safe_text.h"
 #include "plan_report.h"
 #include "world/finding_summary.h"
@@ -121,10 +120,7 @@ int importWorld(Source source, const ImportCommandOptions& options) {
   }
   std::fflush(stdout);
   if (world.flightPlans.empty()) return fail("no flight could be chained into a daily loop");
-  if (!output::writeWholeFile(
-          options.output, [&](const output::OutputFile::Sink& sink) { world::writeWorldJson(world, sink); },
-          &error))
-    return fail(error);
+  if (!world::writeWorldFile(options.output, world, &error)) return fail(error);
   printDiagnostics(diagnostics, options.verbose);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(

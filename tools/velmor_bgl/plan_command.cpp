@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "commands.h"
-#include "output/output_file.h"
 #include "plan_report.h"
 #include "world/world_json.h"
 
@@ -57,9 +56,7 @@ int runPlan(const PlanOptions& options) {
   for (const world::Diagnostic& d : diagnostics)
     std::fprintf(stderr, "%s\n", world::formatDiagnostic(d).c_str());
   std::string error;
-  if (!output::writeWholeFile(
-          options.output, [&](const output::OutputFile::Sink& sink) { world::writeWorldJson(source, sink); },
-          &error)) {
+  if (!world::writeWorldFile(options.output, source, &error)) {
     std::fprintf(stderr, "velmor-bgl plan: %s\n", error.c_str());
     return kExitUsage;
   }

@@ -18,7 +18,6 @@
 #include "data/traffic_records.h"
 #include "os/data_file.h"
 #include "output/json_text.h"
-#include "output/output_file.h"
 #include "output/safe_text.h"
 #include "world/finding_summary.h"
 #include "world/plan_threads.h"
@@ -194,9 +193,7 @@ int runDecompile(const FileOptions& options) {
   const world::WorldSource source = world::decompileWorld(files, &diagnostics);
   printDiagnostics(diagnostics);
   std::string error;
-  if (!output::writeWholeFile(
-          options.output, [&](const output::OutputFile::Sink& sink) { world::writeWorldJson(source, sink); },
-          &error)) {
+  if (!world::writeWorldFile(options.output, source, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kExitErrors;
   }

@@ -13,6 +13,7 @@
 #include "input/nearest_name.h"
 #include "input/strict_json.h"
 #include "output/json_text.h"
+#include "output/output_file.h"
 #include "schedule_time.h"
 
 namespace velmor::world {
@@ -542,6 +543,11 @@ std::string worldToJson(const WorldSource& world) {
   std::string out;
   writeWorldJson(world, [&out](std::string_view piece) { out += piece; });
   return out;
+}
+
+bool writeWorldFile(const std::string& path, const WorldSource& world, std::string* error) {
+  return output::writeWholeFile(
+      path, [&world](const output::OutputFile::Sink& sink) { writeWorldJson(world, sink); }, error);
 }
 
 void writeWorldJson(const WorldSource& world, const std::function<void(std::string_view)>& sink) {

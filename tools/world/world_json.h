@@ -20,5 +20,7 @@ std::string worldToJson(const WorldSource& world);
 // The same text, handed to `sink` a piece at a time: a large world is never
 // held as one string.
 void writeWorldJson(const WorldSource& world, const std::function<void(std::string_view)>& sink);
+// Writes that text to `path`, whole or not at all; false with `error` set.
+bool writeWorldFile(const std::string& path, const WorldSource& world, std::string* error);
 
 }  // namespace velmor::world
