@@ -437,12 +437,14 @@ ClimbOutFix flownClimbOut(const HostPosition& pathEnd, double runwayHeading, Geo
   const double turnSeconds = std::fabs(turn) / kStandardTurnRate;
   const double radius = kHundredKnotsFeetPerSecond / kStandardTurnRate;
   const double turnEnd = kClimbOutStraightSeconds + turnSeconds;
-  const auto onArc = [&](double theta) {
+  // `theta` round a standard-rate circle entered at `from` on `heading`.
+  const auto onCircle = [&](const HostPosition& from, double heading, double theta) {
     const double along = radius * std::sin(theta);
     const double right = side * radius * (1.0 - std::cos(theta));
-    return offset(clear, along * std::sin(h0) + right * std::cos(h0),
-                  along * std::cos(h0) - right * std::sin(h0));
+    return offset(from, along * std::sin(heading) + right * std::cos(heading),
+                  along * std::cos(heading) - right * std::sin(heading));
   };
+  const auto onArc = [&](double theta) { return onCircle(clear, h0, theta); };
   if (seconds < turnEnd) {
     const double theta = kStandardTurnRate * (seconds - kClimbOutStraightSeconds);
     return ClimbOutFix{onArc(theta), h0 + side * theta, true, turnEnd};
@@ -466,10 +468,7 @@ ClimbOutFix flownClimbOut(const HostPosition& pathEnd, double runwayHeading, Geo
   }
   const HostPosition entry = climbOutPoint(arcEnd, h1, straightSeconds, offset);
   const double theta = kStandardTurnRate * (seconds - holdStart);
-  const double along = radius * std::sin(theta);
-  const double right = side * radius * (1.0 - std::cos(theta));
-  const HostPosition onHold =
-      offset(entry, along * std::sin(h1) + right * std::cos(h1), along * std::cos(h1) - right * std::sin(h1));
+  const HostPosition onHold = onCircle(entry, h1, theta);
   double heading = std::fmod(h1 + side * theta, kTwoPi);
   if (heading < 0.0) heading += kTwoPi;
   return ClimbOutFix{onHold, heading, true, static_cast<double>(kDeparturePhaseSeconds)};
