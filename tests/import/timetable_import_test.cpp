@@ -254,7 +254,9 @@ TEST(TimetableImport, DailyPlansHoldTheBusiestDayOrTheOneAsked) {
       {std::nullopt, 0, 2, "07:00>LSZR 08:30>LSZH", false},  // Monday to Friday tie on 2: the first
       {1, 1, 2, "07:00>LSZR 09:00>LSZH", false},
       {5, 5, 2, "", true},
-      {6, 6, 1, "", false},  // Sunday's flight alone does not close a loop
+      // Sunday's flight closes a loop only with Saturday's, which brings its
+      // aircraft back.
+      {6, 6, 1, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen);
@@ -269,6 +271,65 @@ TEST(TimetableImport, DailyPlansHoldTheBusiestDayOrTheOneAsked) {
     const world::FlightPlanDef* aaa = planOf(world, "HB-AAA");
     EXPECT_EQ(aaa ? route(*aaa) : "", c.aaa);
     EXPECT_EQ(planOf(world, "HB-BBB") != nullptr, c.bbb);
+  }
+}
+
+TEST(TimetableImport, FlightsOfOtherDaysBringBackAircraftTheDaysOwnDoNot) {
+  // Saturday: HB-AAA out to LSZR and on to LSME; only Sunday's and
+  // Monday's flights bring it back (the first taken, once). HB-BBB: two
+  // Saturday departures from LSZH and one flight back; Sunday's 09:30 is
+  // the day's 09:00 on another day, so it never flies, while Monday's
+  // 15:00 is a flight of its own.
+  const std::string rows =
+      "operator,registration,type,from,to,departure,days\n"
+      "VLM,HB-AAA,E190,LSZH,LSZR,07:00,Sat\n"
+      "VLM,HB-AAA,E190,LSZR,LSME,10:00,Sat\n"
+      "VLM,HB-AAA,E190,LSME,LSZH,12:00,Sun\n"
+      "VLM,HB-AAA,E190,LSME,LSZH,12:20,Mon\n"
+      "OTH,HB-BBB,E190,LSZH,LSZR,07:00,Sat\n"
+      "OTH,HB-BBB,E190,LSZH,LSZR,07:05,Sat\n"
+      "OTH,HB-BBB,E190,LSZR,LSZH,09:00,Sat\n"
+      "OTH,HB-BBB,E190,LSZR,LSZH,09:30,Sun\n";
+  const std::string monday = "OTH,HB-BBB,E190,LSZR,LSZH,15:00,Mon\n";
+  const struct {
+    const char* name;
+    std::string csv;
+    bool otherDays;
+    std::size_t plans;
+    std::size_t flightsOfOtherDays;
+    std::size_t leftOut;
+  } cases[] = {
+      {"Sunday brings HB-AAA back", rows, true, 2, 1, 1},
+      {"and Monday the second HB-BBB", rows + monday, true, 3, 2, 0},
+      {"the day's own flights only", rows + monday, false, 1, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<world::Diagnostic> diagnostics;
+    ImportOptions options;
+    options.day = 5;
+    options.otherDays = c.otherDays;
+    options.taxiPaths = false;
+    ImportSummary summary;
+    const world::WorldSource world = test::importTimetableText(c.csv, &diagnostics, options, &summary);
+    ASSERT_EQ(world.flightPlans.size(), c.plans) << test::describe(diagnostics);
+    EXPECT_EQ(summary.otherDays, c.flightsOfOtherDays);
+    EXPECT_EQ(summary.flightsOfDay, 5u);
+    EXPECT_EQ(summary.flightsLeftOut, c.leftOut) << test::describe(diagnostics);
+    EXPECT_EQ(diagnostics.size(), c.leftOut) << test::describe(diagnostics);
+    const world::FlightPlanDef* aaa = planOf(world, "HB-AAA");
+    EXPECT_EQ(aaa ? route(*aaa) : "", c.otherDays ? "07:00>LSZR 10:00>LSME 12:00>LSZH" : "");
+    // HB-BBB's way back: whichever departure it follows.
+    std::multiset<std::string> back;
+    for (const world::FlightPlanDef& plan : world.flightPlans) {
+      if (&plan == aaa) continue;
+      ASSERT_EQ(plan.legs.size(), 2u);
+      back.insert(route(plan).substr(route(plan).find(' ') + 1));
+    }
+    const std::multiset<std::string> expected = c.plans == 3
+                                                    ? std::multiset<std::string>{"09:00>LSZH", "15:00>LSZH"}
+                                                    : std::multiset<std::string>{"09:00>LSZH"};
+    EXPECT_EQ(back, expected);
   }
 }
 

@@ -76,6 +76,7 @@ struct Fleet {
   std::string name;  // for reports: "ABC/A320" (one word, no airport code), or the registration
   std::vector<const ScheduledAircraft*> aircraft;
   std::vector<const ScheduledFlight*> flights;  // of the day, in the timetable's order
+  std::vector<const ScheduledFlight*> others;   // of the other days of the week
 };
 
 // The type a fleet flies: the designator the built-in table resolves the
@@ -113,11 +114,18 @@ struct Trip {
   std::int64_t start = 0;   // the departure, seconds into the fleet's day
   std::int64_t freeAt = 0;  // when the aircraft is free again, seconds into that day (below a day)
   bool crossing = false;    // free again only in the next day
+  bool otherDay = false;    // a flight of another day, flown only to bring an aircraft back
 };
 
 // Where the circulation lets aircraft stand over the end of the day.
 constexpr int kNightEverywhere = -1;
 constexpr std::int64_t kNightCost = 1;
+// A flight of another day is flown only where it keeps flights of the day;
+// of two ways to keep them, the one with fewer such flights.
+constexpr std::int64_t kOtherDayCost = 4;
+// A flight of another day within this of one of the day's, between the same
+// airports, is that flight on another day: never flown twice.
+constexpr std::int64_t kSameFlightSeconds = 3600;
 
 // Rotations of one fleet's trips: which are kept, and each kept trip's
 // successor, the trip its aircraft flies next.
@@ -183,7 +191,7 @@ class Rotations {
     for (const int t : used) {
       const Graph::Arc arc = graph.addArc(departNode.at(t), freeNode.at(t));
       capacity[arc] = 1;
-      cost[arc] = -worth + (trip(t).crossing ? kNightCost : 0);
+      cost[arc] = (trip(t).otherDay ? kOtherDayCost : -worth) + (trip(t).crossing ? kNightCost : 0);
       flights.emplace_back(t, arc);
     }
     lemon::NetworkSimplex<Graph, std::int64_t, std::int64_t> simplex(graph);
@@ -558,7 +566,13 @@ class LoopBuilder {
   }
 
   // The flight as a leg, timed; nothing when it cannot be.
-  std::optional<LoopLeg> timed(const ScheduledFlight& flight, const ScheduledAircraft& aircraft) {
+  // `quiet`: tried again or only tried, reported before or never. A flight
+  // of another day (`otherDay`) that would jump ahead is not taken.
+  std::optional<LoopLeg> timed(const ScheduledFlight& flight, const ScheduledAircraft& aircraft,
+                               bool quiet = false, bool otherDay = false) {
+    auto leaveOut = [&](const ScheduledFlight& f, LeftOutReason reason, const std::string& message) {
+      if (!quiet) this->leaveOut(f, reason, message);
+    };
     LoopLeg leg;
     leg.flight = &flight;
     std::string problem;
@@ -581,7 +595,8 @@ class LoopBuilder {
     if (flight.arrivalSeconds) {
       leg.arrivalGiven = true;
       leg.arrival = onLineAfter(asPacked(*flight.arrivalSeconds), leg.departure);
-      if (leg.arrival < earliestOnLine) {
+      if (leg.arrival < earliestOnLine && otherDay) return std::nullopt;
+      if (leg.arrival < earliestOnLine && !quiet) {
         diagnostics_->push_back(
             {world::Severity::Warning, timetable_.where(flight),
              "arrival " + timeOfLine(*flight.arrivalSeconds) + " is before the earliest the flight allows (" +
@@ -603,18 +618,22 @@ class LoopBuilder {
     return leg;
   }
 
-  void build(int day) {
+  void build(int day, bool otherDays) {
     std::unordered_map<std::string, std::size_t> fleetOfKey;  // fleet key -> fleet
     std::unordered_map<std::string, std::size_t> fleetOfChain;
     std::vector<Fleet> fleets;
     for (const ScheduledAircraft& a : timetable_.aircraft) {
       const auto [it, fresh] = fleetOfKey.emplace(fleetKey(a), fleets.size());
-      if (fresh) fleets.push_back({fleetName(a), {}, {}});
+      if (fresh) fleets.push_back({fleetName(a), {}, {}, {}});
       fleets[it->second].aircraft.push_back(&a);
       fleetOfChain.emplace(a.chainKey, it->second);  // the first aircraft of a key sets its fleet
     }
     for (const ScheduledFlight& f : timetable_.flights) {
-      if (((f.days >> day) & 1u) == 0) continue;
+      if (((f.days >> day) & 1u) == 0) {
+        const auto it = fleetOfChain.find(f.chainKey);
+        if (otherDays && it != fleetOfChain.end()) fleets[it->second].others.push_back(&f);
+        continue;
+      }
       ++out_->flightsOfDay;
       const auto it = fleetOfChain.find(f.chainKey);
       if (it == fleetOfChain.end()) {
@@ -623,21 +642,65 @@ class LoopBuilder {
       }
       fleets[it->second].flights.push_back(&f);
     }
+    std::vector<Unchained> unchained;
     for (const Fleet& fleet : fleets) {
-      if (!fleet.flights.empty()) rotate(fleet);
+      if (!fleet.flights.empty()) rotate(fleet, &unchained);
+    }
+    // The flights no loop of their fleet takes, chained again with the
+    // fleet's flights of the other days of the week that may bring their
+    // aircraft back: the plug-in's clock has no day, so a day's loops may
+    // hold them. Those still in no loop are left out for the reason the
+    // day's own flights gave.
+    std::vector<Fleet> again(fleets.size());
+    for (const Unchained& u : unchained)
+      again[fleetOfChain.at(u.flight->chainKey)].flights.push_back(u.flight);
+    std::vector<Unchained> still;
+    for (std::size_t i = 0; i < fleets.size(); ++i) {
+      if (again[i].flights.empty()) continue;
+      again[i].name = fleets[i].name;
+      again[i].aircraft = fleets[i].aircraft;
+      again[i].others = fleets[i].others;
+      rotate(again[i], &still, &fleets[i]);
+    }
+    std::unordered_set<const ScheduledFlight*> left;
+    for (const Unchained& u : still) left.insert(u.flight);
+    for (const Unchained& u : unchained) {
+      if (left.count(u.flight) != 0) leaveOut(*u.flight, u.reason, u.message);
     }
   }
 
  private:
-  void rotate(const Fleet& fleet) {
+  // A flight no loop of its fleet takes, with why.
+  struct Unchained {
+    const ScheduledFlight* flight;
+    LeftOutReason reason;
+    std::string message;
+  };
+
+  // Loops of the fleet's flights of the day, and with `wholeFleet` (whose
+  // day's flights these are some of) of those of other days that bring
+  // their aircraft back. The day's flights no loop takes go to `unchained`
+  // where other days' flights may yet bring them back; the others are left
+  // out at once.
+  void rotate(const Fleet& fleet, std::vector<Unchained>* unchained, const Fleet* wholeFleet = nullptr) {
+    auto unchain = [&](const Trip& trip, LeftOutReason reason, const std::string& message) {
+      if (wholeFleet != nullptr || !fleet.others.empty()) {
+        unchained->push_back({trip.leg.flight, reason, message});
+      } else {
+        leaveOut(*trip.leg.flight, reason, message);
+      }
+    };
     // The fleet's aircraft are of one speed and size: the first times them.
     const ScheduledAircraft& model = *fleet.aircraft.front();
     std::vector<LoopLeg> legs;
     legs.reserve(fleet.flights.size());
     for (const ScheduledFlight* flight : fleet.flights) {
-      if (std::optional<LoopLeg> leg = timed(*flight, model)) legs.push_back(*leg);
+      // The second time round, the day's flights were reported already.
+      if (std::optional<LoopLeg> leg = timed(*flight, model, wholeFleet != nullptr)) legs.push_back(*leg);
     }
     if (legs.empty()) return;
+    const std::size_t dayLegs = legs.size();
+    if (wholeFleet != nullptr) addOtherDays(*wholeFleet, model, &legs);
     const std::int64_t dayStart = quietestTime(legs);
     std::vector<Trip> trips;
     trips.reserve(legs.size());
@@ -656,6 +719,7 @@ class LoopBuilder {
       const std::int64_t free = trip.start + (leg.ready - leg.departure);
       trip.crossing = free >= kDay;
       trip.freeAt = free % kDay;
+      trip.otherDay = trips.size() >= dayLegs;
       trips.push_back(trip);
     }
     const int ports = static_cast<int>(portOf.size());
@@ -665,10 +729,10 @@ class LoopBuilder {
       leaving[static_cast<std::size_t>(trips[t].from)].push_back(static_cast<int>(t));
     const std::vector<char> anyTrip(trips.size(), 1);
     auto noReturn = [&](std::size_t t) {
-      leaveOut(*trips[t].leg.flight, LeftOutReason::NoReturn,
-               "no aircraft of \"" + fleet.name + "\" can fly it and come back: none is left free at " +
-                   trips[t].leg.from->icao + ", or none of the fleet's flights returns from " +
-                   trips[t].leg.to->icao);
+      unchain(trips[t], LeftOutReason::NoReturn,
+              "no aircraft of \"" + fleet.name + "\" can fly it and come back: none is left free at " +
+                  trips[t].leg.from->icao + ", or none of the fleet's flights returns from " +
+                  trips[t].leg.to->icao);
     };
     // A trip that no flights of the fleet bring back within a day is in no
     // daily loop: left out before the circulation, so that it takes no
@@ -691,14 +755,14 @@ class LoopBuilder {
     std::vector<char> isKept(trips.size(), 0);
     for (const int t : kept) isKept[static_cast<std::size_t>(t)] = 1;
     for (std::size_t t = 0; t < trips.size(); ++t) {
-      if (isKept[t] != 0) continue;
+      if (isKept[t] != 0 || trips[t].otherDay) continue;
       if (isReturning[t] != 0 || balanced[t] == 0) {
         noReturn(t);
       } else {
-        leaveOut(*trips[t].leg.flight, LeftOutReason::LongRotation,
-                 "no daily loop of \"" + fleet.name +
-                     "\" takes it: with the flights that bring its aircraft back to " +
-                     trips[t].leg.from->icao + " it would need more than a day");
+        unchain(trips[t], LeftOutReason::LongRotation,
+                "no daily loop of \"" + fleet.name +
+                    "\" takes it: with the flights that bring its aircraft back to " +
+                    trips[t].leg.from->icao + " it would need more than a day");
       }
     }
     std::vector<std::vector<int>> cycles;
@@ -714,17 +778,30 @@ class LoopBuilder {
     std::sort(uncut.begin(), uncut.end());
     for (const int t : uncut) {
       const Trip& trip = trips[static_cast<std::size_t>(t)];
+      if (trip.otherDay) continue;
       if (rotations.returnOf(t, leaving, anyTrip).empty()) {
-        leaveOut(*trip.leg.flight, LeftOutReason::LongRotation,
-                 "no daily loop of \"" + fleet.name +
-                     "\" takes it: with the flights that bring its aircraft back to " + trip.leg.from->icao +
-                     " it would need more than a day");
+        unchain(trip, LeftOutReason::LongRotation,
+                "no daily loop of \"" + fleet.name +
+                    "\" takes it: with the flights that bring its aircraft back to " + trip.leg.from->icao +
+                    " it would need more than a day");
       } else {
-        leaveOut(*trip.leg.flight, LeftOutReason::LoopsTaken,
-                 "no daily loop of \"" + fleet.name +
-                     "\" takes it: the fleet's flights that bring its aircraft back to " +
-                     trip.leg.from->icao + " within a day fly in other loops");
+        unchain(trip, LeftOutReason::LoopsTaken,
+                "no daily loop of \"" + fleet.name +
+                    "\" takes it: the fleet's flights that bring its aircraft back to " +
+                    trip.leg.from->icao + " within a day fly in other loops");
       }
+    }
+    if (dayLegs < trips.size()) {
+      // Loops of other days' flights alone keep nothing of the day.
+      std::vector<std::vector<int>> keeping;
+      for (std::vector<int>& cycle : cycles) {
+        const auto others = static_cast<std::size_t>(std::count_if(
+            cycle.begin(), cycle.end(), [&](int t) { return trips[static_cast<std::size_t>(t)].otherDay; }));
+        if (others == cycle.size()) continue;
+        out_->otherDays += others;
+        keeping.push_back(std::move(cycle));
+      }
+      cycles = std::move(keeping);
     }
     std::vector<DailyLoop> made;
     for (std::vector<int>& cycle : cycles) made.push_back(loopOf(cycle, rotations, &model));
@@ -733,6 +810,30 @@ class LoopBuilder {
       return a.registrationMade != b.registrationMade ? !a.registrationMade : false;
     });
     for (DailyLoop& loop : made) out_->loops.push_back(std::move(loop));
+  }
+
+  // The fleet's flights of other days, timed, after `legs`: each once, and
+  // none that is one of the fleet's of the day flown on another day.
+  void addOtherDays(const Fleet& fleet, const ScheduledAircraft& model, std::vector<LoopLeg>* legs) {
+    std::map<std::pair<const world::ResolvedAirport*, const world::ResolvedAirport*>,
+             std::vector<std::int64_t>>
+        flown;
+    for (const ScheduledFlight* flight : fleet.flights) {
+      if (const std::optional<LoopLeg> leg = timed(*flight, model, true))
+        flown[{leg->from, leg->to}].push_back(leg->departure);
+    }
+    for (const ScheduledFlight* flight : fleet.others) {
+      const std::optional<LoopLeg> leg = timed(*flight, model, true, true);
+      if (!leg) continue;
+      std::vector<std::int64_t>& times = flown[{leg->from, leg->to}];
+      const bool same = std::any_of(times.begin(), times.end(), [&](std::int64_t t) {
+        const std::int64_t apart = (leg->departure - t + kDay) % kDay;
+        return std::min(apart, kDay - apart) < kSameFlightSeconds;
+      });
+      if (same) continue;
+      times.push_back(leg->departure);
+      legs->push_back(*leg);
+    }
   }
 
   // Daily loops of the trips `kept` (balanced by a circulation): the
@@ -934,7 +1035,9 @@ class LoopBuilder {
     std::stable_sort(shares.begin(), shares.end(),
                      [](const Share& a, const Share& b) { return a.flights > b.flights; });
     std::unordered_map<std::string, std::vector<const ScheduledAircraft*>> free;
-    for (const ScheduledAircraft* a : fleet.aircraft) free[a->chainKey].push_back(a);
+    for (const ScheduledAircraft* a : fleet.aircraft) {
+      if (named_.count(a) == 0) free[a->chainKey].push_back(a);
+    }
     for (const Share& share : shares) {
       DailyLoop& loop = (*loops)[share.loop];
       if (!loop.registration.empty()) continue;
@@ -947,6 +1050,7 @@ class LoopBuilder {
       if (pick == candidates.end()) pick = candidates.begin();
       loop.aircraft = *pick;
       loop.registration = (*pick)->registration;
+      named_.insert(*pick);
       candidates.erase(pick);
     }
     for (DailyLoop& loop : *loops) {
@@ -972,6 +1076,7 @@ class LoopBuilder {
   DailyLoops* out_;
   std::unordered_set<std::string> registrations_;
   std::unordered_map<std::string, std::size_t> madeCount_;
+  std::unordered_set<const ScheduledAircraft*> named_;  // each aircraft names one loop
 };
 
 }  // namespace
@@ -992,11 +1097,12 @@ std::string timeOfLine(std::int64_t seconds) {
 }
 
 DailyLoops buildDailyLoops(const Timetable& timetable, const AirportResolver& airports,
-                           std::optional<int> day, std::vector<world::Diagnostic>* diagnostics) {
+                           std::optional<int> day, std::vector<world::Diagnostic>* diagnostics,
+                           bool otherDays) {
   DailyLoops out;
   out.busiest = !day.has_value();
   out.day = day ? *day : busiestDay(timetable);
-  LoopBuilder(timetable, airports, diagnostics, &out).build(out.day);
+  LoopBuilder(timetable, airports, diagnostics, &out).build(out.day, otherDays);
   return out;
 }
 

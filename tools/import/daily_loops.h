@@ -14,9 +14,12 @@
 // bring its aircraft back to where its first flight leaves, before that
 // flight leaves again the next day. A loop follows the timetable's
 // registration where its flights are that registration's; else it gets a
-// registration made from the fleet's. A flight that no loop can take is
-// reported with its record and the reason, and left out; nothing is moved
-// or retimed.
+// registration made from the fleet's. The day's flights that no loop takes
+// are chained once more, with the fleet's flights of the other days of the
+// week that can bring their aircraft back (each such flight at most once
+// and none that is a flight of the day on another day). A flight that no
+// loop can take is reported with its record and the reason, and left out;
+// nothing is moved or retimed.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -74,6 +77,9 @@ struct DailyLoops {
   std::size_t leftOut = 0;       // of those, the ones reported and left out
   std::size_t leftOutBy[kLeftOutReasons] = {};
   std::size_t registrationsMade = 0;  // loops given a registration of their own
+  // Flights of other days of the week in loops, each bringing back an
+  // aircraft that flew flights of the day.
+  std::size_t otherDays = 0;
   std::vector<DailyLoop> loops;
 };
 
@@ -82,9 +88,11 @@ struct DailyLoops {
 using AirportResolver =
     std::function<const world::ResolvedAirport*(const std::string& code, std::string* problem)>;
 
-// Builds the loops of `day` (the busiest day when not given).
+// Builds the loops of `day` (the busiest day when not given); without
+// `otherDays`, of the day's own flights only.
 DailyLoops buildDailyLoops(const Timetable& timetable, const AirportResolver& airports,
-                           std::optional<int> day, std::vector<world::Diagnostic>* diagnostics);
+                           std::optional<int> day, std::vector<world::Diagnostic>* diagnostics,
+                           bool otherDays = true);
 
 // "HH:MM" or "HH:MM:SS" of seconds on a loop's time line, "+1" past midnight.
 std::string timeOfLine(std::int64_t seconds);

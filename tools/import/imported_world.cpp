@@ -148,13 +148,14 @@ world::WorldSource buildImportedWorld(const Timetable& timetable, const AirportT
   const DailyLoops loops = buildDailyLoops(
       timetable,
       [&](const std::string& code, std::string* problem) { return builder.resolve(code, problem); },
-      options.day, diagnostics);
+      options.day, diagnostics, options.otherDays);
   summary->day = loops.day;
   summary->busiestDay = loops.busiest;
   summary->flightsOfDay = loops.flightsOfDay;
   summary->flightsLeftOut = loops.leftOut;
   std::copy(std::begin(loops.leftOutBy), std::end(loops.leftOutBy), std::begin(summary->flightsLeftOutBy));
   summary->registrationsMade = loops.registrationsMade;
+  summary->otherDays = loops.otherDays;
   builder.plans(loops);
   if (options.taxiPaths) builder.planAirports(options.airports);
   return builder.take();

@@ -19,6 +19,7 @@ namespace velmor::import {
 
 struct ImportOptions {
   std::optional<int> day;  // 0 Monday .. 6 Sunday; the busiest when not given
+  bool otherDays = true;   // other days' flights may bring the day's aircraft back
   bool taxiPaths = true;
   planning::AirportPlanOptions airports;
 };
@@ -31,6 +32,7 @@ struct ImportSummary {
   std::size_t flightsLeftOut = 0;
   std::size_t flightsLeftOutBy[kLeftOutReasons] = {};  // by LeftOutReason
   std::size_t registrationsMade = 0;
+  std::size_t otherDays = 0;  // flights of other days bringing the day's aircraft back
   std::size_t plans = 0;
   std::size_t legs = 0;
   std::size_t airports = 0;

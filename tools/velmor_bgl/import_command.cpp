@@ -38,6 +38,7 @@ struct ImportCommandOptions {
   std::string day;
   std::string output;
   bool noTaxiPaths = false;
+  bool onlyTheDay = false;
   std::optional<double> wind;  // degrees, where the wind comes from
   bool verbose = false;
 };
@@ -70,6 +71,7 @@ int importWorld(Source source, const ImportCommandOptions& options) {
   };
   import::ImportOptions importOptions;
   importOptions.taxiPaths = !options.noTaxiPaths;
+  importOptions.otherDays = !options.onlyTheDay;
   importOptions.airports.windDegrees = options.wind;
   if (!options.day.empty()) {
     importOptions.day = import::dayOfName(options.day);
@@ -113,6 +115,10 @@ int importWorld(Source source, const ImportCommandOptions& options) {
                  " for " + import::leftOutReasonName(static_cast<import::LeftOutReason>(r));
     }
     std::printf("left out: %s\n", reasons.c_str());
+  }
+  if (summary.otherDays > 0) {
+    std::printf("%zu flights of other days of the week bring back aircraft that no flight of the day does\n",
+                summary.otherDays);
   }
   if (summary.registrationsMade > 0) {
     std::printf("%zu loops more than the timetable has aircraft for, given registrations of their own\n",
@@ -176,6 +182,9 @@ void addCommonOptions(CLI::App* command, ImportCommandOptions& options) {
       ->check(CLI::ExistingFile);
   command->add_option("--day", options.day,
                       "The day whose flights make the daily plans: Mon ... Sun (default: the busiest)");
+  command->add_flag("--only-the-day", options.onlyTheDay,
+                    "Chain the day's own flights only: no flight of another day of the week brings an "
+                    "aircraft back");
   command->add_flag("--no-taxi-paths", options.noTaxiPaths, "Make no taxi paths (legs get number 0)");
   command
       ->add_option("--wind", options.wind,
