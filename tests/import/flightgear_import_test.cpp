@@ -3,6 +3,8 @@
 // key, and files or flights it cannot take reported by line.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "import/flightgear_schedule.h"
 #include "import_fixture.h"
 #include "world/schedule_time.h"
@@ -97,6 +99,49 @@ TEST(FlightGearImport, AnotherDayTakesItsWeeklyFlights) {
   EXPECT_NE(open->message.find("no aircraft of \"LSZ/E190\" can fly it and come back"), std::string::npos)
       << open->message;
   EXPECT_EQ(tuesday.world.flightPlans.size(), 2u);
+}
+
+TEST(FlightGearImport, AnAircraftWhoseRegistrationCannotBeWrittenKeepsItsFlights) {
+  // Two aircraft of one fleet, each flying out and back: the loops fly
+  // with registrations made from the printable part of theirs, at most 8
+  // characters, each once.
+  auto aircraft = [](const std::string& registration) {
+    return "<aircraft><airline>CMP</airline><required-aircraft>CMP-738</required-aircraft>"
+           "<actype>B738</actype><registration>" +
+           registration + "</registration></aircraft>";
+  };
+  auto flight = [](const char* from, const char* to, const char* time) {
+    return std::string("<flight><required-aircraft>CMP-738</required-aircraft><departure><port>") + from +
+           "</port><time>" + time + "</time></departure><arrival><port>" + to +
+           "</port></arrival><repeat>24Hr</repeat></flight>";
+  };
+  const std::string schedule = "<trafficlist>" + aircraft("HP-9901CMP") + aircraft("") +
+                               flight("LSZH", "LSZR", "07:00:00") + flight("LSZR", "LSZH", "09:00:00") +
+                               flight("LSZH", "LSME", "07:10:00") + flight("LSME", "LSZH", "09:10:00") +
+                               "</trafficlist>";
+  FlightGearWorld out;
+  ASSERT_TRUE(
+      readFlightGearSchedule("CMP.xml", schedule, AircraftTypeTable{}, &out.timetable, &out.diagnostics));
+  ImportOptions options;
+  options.taxiPaths = false;
+  out.world =
+      buildImportedWorld(out.timetable, test::fixtureAirports(), options, &out.summary, &out.diagnostics);
+  ASSERT_EQ(out.world.flightPlans.size(), 2u) << test::describe(out.diagnostics);
+  std::set<std::string> registrations;
+  for (const world::FlightPlanDef& plan : out.world.flightPlans) {
+    EXPECT_LE(plan.registration.size(), 8u);
+    EXPECT_EQ(plan.legs.size(), 2u);
+    registrations.insert(plan.registration);
+  }
+  EXPECT_EQ(registrations.size(), 2u);
+  EXPECT_EQ(registrations.count("HP-990-2"), 1u) << *registrations.begin();
+  ASSERT_EQ(out.diagnostics.size(), 2u) << test::describe(out.diagnostics);
+  for (const world::Diagnostic& d : out.diagnostics)
+    EXPECT_NE(d.message.find("its loops fly with registrations made from it"), std::string::npos)
+        << d.message;
+  test::TempDirectory directory;
+  for (const world::Diagnostic& d : test::compileAndCheck(out.world, directory.path().string()))
+    EXPECT_NE(d.severity, world::Severity::Error) << world::formatDiagnostic(d);
 }
 
 TEST(FlightGearImport, CruiseSpeedsFollowThePerformanceClass) {

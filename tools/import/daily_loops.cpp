@@ -1049,16 +1049,35 @@ class LoopBuilder {
       });
       if (pick == candidates.end()) pick = candidates.begin();
       loop.aircraft = *pick;
-      loop.registration = (*pick)->registration;
+      if ((*pick)->registrationFits) {
+        loop.registration = (*pick)->registration;
+      } else {
+        loop.registration = madeRegistration(registrationBase(**pick));
+        loop.registrationMade = true;
+      }
       named_.insert(*pick);
       candidates.erase(pick);
     }
     for (DailyLoop& loop : *loops) {
       if (!loop.registration.empty()) continue;
-      loop.registration = madeRegistration(fleet.aircraft.front()->registration);
+      loop.registration = madeRegistration(registrationBase(*fleet.aircraft.front()));
       loop.registrationMade = true;
       ++out_->registrationsMade;
     }
+  }
+
+  // What made registrations start with: the printable ASCII of the
+  // aircraft's registration (else of its key), so that a cut never splits
+  // a character.
+  static std::string registrationBase(const ScheduledAircraft& a) {
+    for (const std::string* text : {&a.registration, &a.chainKey}) {
+      std::string base;
+      for (const char c : *text) {
+        if (c > ' ' && c < 0x7f) base += c;
+      }
+      if (!base.empty()) return base;
+    }
+    return "AC";
   }
 
   // "HB-JVA" gives "HB-JVA-2", then "HB-JV-10" and on: unique, at most 8 characters.

@@ -188,9 +188,11 @@ class FileReader {
       warning(where, "aircraft without <required-aircraft> is flown by no flight; left out");
       return;
     }
+    // The schedules are others' data: a registration that cannot be
+    // written costs the aircraft its name, not its flights.
     if (const std::string problem = registrationProblem(a.registration); !problem.empty()) {
-      warning(where, problem + "; the aircraft is left out");
-      return;
+      warning(where, problem + "; its loops fly with registrations made from it");
+      a.registrationFits = false;
     }
     const AircraftType known = type.empty() ? AircraftType{} : types_.lookup(type);
     a.title = !known.title.empty() ? known.title : type;

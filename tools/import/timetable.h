@@ -20,6 +20,9 @@ struct ScheduledAircraft {
   std::string where;     // the record that defines it, for reports
   std::string chainKey;  // flights with this key are flown by the aircraft with it
   std::string registration;
+  // False when the registration cannot be written (too long, empty, a
+  // control character): the aircraft's loops get registrations made from it.
+  bool registrationFits = true;
   std::string title;             // the model title the host creates objects by
   bool titleIsTypeCode = false;  // no title was given: the type code stands in
   std::uint16_t cruiseKnots = 0;
