@@ -47,7 +47,10 @@ void placeOnApproach(GroundSequenceState& state, ApproachLeg approachLeg, HostPo
     state.orientation = HostOrientation{at.pitch, at.point.heading, 0.0};
     state.groundSpeed = at.speed;
     const std::uint32_t e = state.secondsAtStart;
-    state.patternLegGiven = e >= kTurnOntoFinalSeconds ? 2 : (e >= kTurnOntoBaseSeconds ? 1 : 0);
+    const std::uint8_t leg = e >= kTurnOntoFinalSeconds ? 2 : (e >= kTurnOntoBaseSeconds ? 1 : 0);
+    // Placed on a corner's arc, the leg after it has not been given yet: the
+    // first frame past the arc gives its heading and speed.
+    state.patternLegGiven = onPatternCorner(e) && leg > 0 ? leg - 1 : leg;
     return;
   }
   const PatternPoint point = patternPointAt(touchdown, path.nodes->heading, approachLeg, state.secondsAtStart,

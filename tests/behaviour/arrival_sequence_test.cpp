@@ -99,6 +99,36 @@ TEST_F(ArrivalTest, StartPlacesTheFlightOnThePatternLegOfItsSecond) {
   }
 }
 
+TEST_F(ArrivalTest, FlownPatternPlacedOnACornerGivesTheNextLegOnceTheArcEnds) {
+  // On either half of either corner's arc: every frame of the arc is
+  // placed, then the leg after it gets its own heading and speed once.
+  const struct {
+    std::uint32_t e;
+    std::uint32_t arcEnds;
+    double headingDegrees;
+  } cases[] = {{170, 195, kHeadingDegrees - 90.0},
+               {185, 195, kHeadingDegrees - 90.0},
+               {260, 285, kHeadingDegrees},
+               {274, 285, kHeadingDegrees}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.e);
+    state = freshSequenceState();
+    state.pathNumber = 7;
+    state.flownPattern = 1;
+    ASSERT_EQ(start(c.e), 1);
+    for (std::uint32_t e = c.e + 1; e < c.arcEnds; ++e) {
+      step(e);
+      EXPECT_EQ(countCalls("HostSetPosition"), 1) << "e = " << e;
+    }
+    step(c.arcEnds);
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"HostSetOrientation", "HostSetSpeed"}));
+    EXPECT_NEAR(lastCall("HostSetOrientation").values[1], c.headingDegrees * kRadiansPerDegree, 1e-12);
+    EXPECT_EQ(static_cast<float>(lastCall("HostSetSpeed").values[0]), kPatternHostSpeed);
+    step(c.arcEnds + 1);
+    EXPECT_TRUE(host.calls().empty());
+  }
+}
+
 TEST_F(ArrivalTest, TurnsActOnTheirExactSecondOnly) {
   ASSERT_EQ(start(0), 1);
   const HostPosition origin = testOrigin();
