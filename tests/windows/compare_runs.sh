@@ -24,18 +24,36 @@ mkfifo "$work/linux.fifo" "$work/windows.fifo"
 export WINEPREFIX=$wine_prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 unset DISPLAY WAYLAND_DISPLAY
 
+# A driver left writing into a pipe nobody reads any more, or waiting for
+# one that is never opened, would hang the test: once the comparer has
+# stopped, each driver and what it started (Wine's own processes) are
+# ended. Each runs in a session of its own so that they can be.
+stop_run() {
+  local pid=$1
+  kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.5
+  done
+  kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null
+}
+
 started=$(now_ms)
 # The drivers write their records into the pipes by name: their standard
 # output also carries what the plug-in prints.
-"$linux_driver" --plugin "$linux_plugin" --world "$world" --calls "$work/linux.fifo" "$@" \
+setsid "$linux_driver" --plugin "$linux_plugin" --world "$world" --calls "$work/linux.fifo" "$@" \
   >"$work/linux.log" 2>&1 &
 linux_pid=$!
-"$wine" "$windows_driver" --plugin "$(windows_path "$windows_plugin")" --world "$(windows_path "$world")" \
+setsid "$wine" "$windows_driver" --plugin "$(windows_path "$windows_plugin")" --world "$(windows_path "$world")" \
   --calls "$(windows_path "$work/windows.fifo")" --expect-pointer-bytes 4 "$@" >"$work/windows.log" 2>&1 &
 windows_pid=$!
 
 "$compare" "$work/linux.fifo" "$work/windows.fifo"
 compare_status=$?
+if [ "$compare_status" -ne 0 ]; then
+  stop_run "$linux_pid"
+  stop_run "$windows_pid"
+fi
 wait "$linux_pid"
 linux_status=$?
 wait "$windows_pid"
