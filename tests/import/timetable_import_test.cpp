@@ -314,6 +314,8 @@ TEST(TimetableImport, FlightsOfOtherDaysBringBackAircraftTheDaysOwnDoNot) {
     const world::WorldSource world = test::importTimetableText(c.csv, &diagnostics, options, &summary);
     ASSERT_EQ(world.flightPlans.size(), c.plans) << test::describe(diagnostics);
     EXPECT_EQ(summary.otherDays, c.flightsOfOtherDays);
+    EXPECT_EQ(summary.otherDaysWritten, c.flightsOfOtherDays);
+    EXPECT_EQ(summary.dayFlightsWritten, 5u - c.leftOut);
     EXPECT_EQ(summary.flightsOfDay, 5u);
     EXPECT_EQ(summary.flightsLeftOut, c.leftOut) << test::describe(diagnostics);
     EXPECT_EQ(diagnostics.size(), c.leftOut) << test::describe(diagnostics);

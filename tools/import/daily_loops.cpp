@@ -833,6 +833,7 @@ class LoopBuilder {
       if (same) continue;
       times.push_back(leg->departure);
       legs->push_back(*leg);
+      legs->back().otherDay = true;
     }
   }
 

@@ -48,6 +48,7 @@ struct LoopLeg {
   // On the same line: when the aircraft may leave again (the arrival, the
   // taxi-in allowance and the minimum turnaround of its size).
   std::int64_t ready = 0;
+  bool otherDay = false;  // a flight of another day, bringing the aircraft back
 };
 
 struct DailyLoop {

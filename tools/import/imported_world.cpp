@@ -72,7 +72,7 @@ class WorldBuilder {
       const std::optional<std::uint16_t> aircraft = aircraftId(*loop.aircraft);
       if (!aircraft) {
         if (withoutId++ == 0) firstWithoutId_ = loop.aircraft->where;
-        summary_->flightsLeftOut += loop.legs.size();
+        for (const LoopLeg& leg : loop.legs) summary_->flightsLeftOut += leg.otherDay ? 0 : 1;
         continue;
       }
       world::FlightPlanDef plan;
@@ -90,6 +90,7 @@ class WorldBuilder {
         def.destination = leg.to->icao;
         def.altitudeHundreds =
             leg.flight->altitudeHundreds.value_or(defaultAltitudeHundreds(loop.aircraft->cruiseKnots));
+        if (leg.otherDay) otherDayLegs_[plan.id].push_back(plan.legs.size());
         plan.legs.push_back(def);
       }
       world_.flightPlans.push_back(plan);
@@ -117,6 +118,22 @@ class WorldBuilder {
     summary_->plans = world_.flightPlans.size();
   }
 
+  // The legs written of the day's flights and of other days'. The planner
+  // keeps each plan whole, cut back to its first legs, or not at all.
+  void countWritten() {
+    summary_->dayFlightsWritten = 0;
+    summary_->otherDaysWritten = 0;
+    for (const world::FlightPlanDef& plan : world_.flightPlans) {
+      std::size_t others = 0;
+      const auto it = otherDayLegs_.find(plan.id);
+      if (it != otherDayLegs_.end()) {
+        for (const std::size_t j : it->second) others += j < plan.legs.size() ? 1 : 0;
+      }
+      summary_->otherDaysWritten += others;
+      summary_->dayFlightsWritten += plan.legs.size() - others;
+    }
+  }
+
   world::WorldSource take() { return std::move(world_); }
 
  private:
@@ -129,6 +146,7 @@ class WorldBuilder {
   std::set<std::string> usedAirports_;
   std::map<std::pair<std::string, std::uint16_t>, std::uint16_t> aircraftIds_;
   std::string firstWithoutId_;
+  std::map<std::uint32_t, std::vector<std::size_t>> otherDayLegs_;  // by plan id: legs of other days
 };
 
 }  // namespace
@@ -158,6 +176,7 @@ world::WorldSource buildImportedWorld(const Timetable& timetable, const AirportT
   summary->otherDays = loops.otherDays;
   builder.plans(loops);
   if (options.taxiPaths) builder.planAirports(options.airports);
+  builder.countWritten();
   return builder.take();
 }
 

@@ -32,7 +32,9 @@ struct ImportSummary {
   std::size_t flightsLeftOut = 0;
   std::size_t flightsLeftOutBy[kLeftOutReasons] = {};  // by LeftOutReason
   std::size_t registrationsMade = 0;
-  std::size_t otherDays = 0;  // flights of other days bringing the day's aircraft back
+  std::size_t otherDays = 0;          // flights of other days bringing the day's aircraft back
+  std::size_t dayFlightsWritten = 0;  // legs written that are flights of the day
+  std::size_t otherDaysWritten = 0;   // and of other days
   std::size_t plans = 0;
   std::size_t legs = 0;
   std::size_t airports = 0;

@@ -135,6 +135,13 @@ int importWorld(Source source, const ImportCommandOptions& options) {
       "(%zu stands) in %.2f s\n",
       options.output.c_str(), world.airports.size(), world.aircraft.size(), world.flightPlans.size(),
       summary.legs, world.taxiPaths.size(), summary.airportsWithPaths, summary.stands, seconds);
+  if (summary.flightsOfDay > 0) {
+    std::printf(
+        "of the day's %zu flights %zu written (%.1f %%)", summary.flightsOfDay, summary.dayFlightsWritten,
+        100.0 * static_cast<double>(summary.dayFlightsWritten) / static_cast<double>(summary.flightsOfDay));
+    if (summary.otherDaysWritten > 0) std::printf(", with %zu of other days", summary.otherDaysWritten);
+    std::printf("\n");
+  }
   if (!summary.typeCodeTitles.empty()) {
     std::string some;
     for (std::size_t i = 0; i < summary.typeCodeTitles.size() && i < 5; ++i)
