@@ -1,6 +1,7 @@
 #include "imported_world.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -157,27 +158,48 @@ std::uint16_t defaultAltitudeHundreds(std::uint16_t cruiseKnots) {
   return 350;
 }
 
-world::WorldSource buildImportedWorld(const Timetable& timetable, const AirportTable& airports,
-                                      const ImportOptions& options, ImportSummary* summary,
-                                      std::vector<world::Diagnostic>* diagnostics) {
+namespace {
+
+// `release` is called once the timetable's flights are in the plans, before
+// the airports are planned.
+world::WorldSource build(const Timetable& timetable, const AirportTable& airports,
+                         const ImportOptions& options, ImportSummary* summary,
+                         std::vector<world::Diagnostic>* diagnostics, const std::function<void()>& release) {
   *summary = ImportSummary{};
   summary->flightsRead = timetable.flights.size();
   WorldBuilder builder(airports, summary, diagnostics);
-  const DailyLoops loops = buildDailyLoops(
-      timetable,
-      [&](const std::string& code, std::string* problem) { return builder.resolve(code, problem); },
-      options.day, diagnostics, options.otherDays);
-  summary->day = loops.day;
-  summary->busiestDay = loops.busiest;
-  summary->flightsOfDay = loops.flightsOfDay;
-  summary->flightsLeftOut = loops.leftOut;
-  std::copy(std::begin(loops.leftOutBy), std::end(loops.leftOutBy), std::begin(summary->flightsLeftOutBy));
-  summary->registrationsMade = loops.registrationsMade;
-  summary->otherDays = loops.otherDays;
-  builder.plans(loops);
+  {
+    const DailyLoops loops = buildDailyLoops(
+        timetable,
+        [&](const std::string& code, std::string* problem) { return builder.resolve(code, problem); },
+        options.day, diagnostics, options.otherDays);
+    summary->day = loops.day;
+    summary->busiestDay = loops.busiest;
+    summary->flightsOfDay = loops.flightsOfDay;
+    summary->flightsLeftOut = loops.leftOut;
+    std::copy(std::begin(loops.leftOutBy), std::end(loops.leftOutBy), std::begin(summary->flightsLeftOutBy));
+    summary->registrationsMade = loops.registrationsMade;
+    summary->otherDays = loops.otherDays;
+    builder.plans(loops);
+  }
+  release();
   if (options.taxiPaths) builder.planAirports(options.airports);
   builder.countWritten();
   return builder.take();
+}
+
+}  // namespace
+
+world::WorldSource buildImportedWorld(const Timetable& timetable, const AirportTable& airports,
+                                      const ImportOptions& options, ImportSummary* summary,
+                                      std::vector<world::Diagnostic>* diagnostics) {
+  return build(timetable, airports, options, summary, diagnostics, [] {});
+}
+
+world::WorldSource buildImportedWorld(Timetable&& timetable, const AirportTable& airports,
+                                      const ImportOptions& options, ImportSummary* summary,
+                                      std::vector<world::Diagnostic>* diagnostics) {
+  return build(timetable, airports, options, summary, diagnostics, [&timetable] { timetable = Timetable{}; });
 }
 
 }  // namespace velmor::import

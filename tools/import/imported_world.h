@@ -53,5 +53,10 @@ std::uint16_t defaultAltitudeHundreds(std::uint16_t cruiseKnots);
 world::WorldSource buildImportedWorld(const Timetable& timetable, const AirportTable& airports,
                                       const ImportOptions& options, ImportSummary* summary,
                                       std::vector<world::Diagnostic>* diagnostics);
+// The same, the timetable given up (left empty) once its flights are in the
+// plans: the airports are planned without it in memory.
+world::WorldSource buildImportedWorld(Timetable&& timetable, const AirportTable& airports,
+                                      const ImportOptions& options, ImportSummary* summary,
+                                      std::vector<world::Diagnostic>* diagnostics);
 
 }  // namespace velmor::import

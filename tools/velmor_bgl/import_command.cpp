@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -94,13 +95,15 @@ int importWorld(Source source, const ImportCommandOptions& options) {
     return fail(error);
   }
   import::ImportSummary summary;
+  const std::size_t aircraftRead = timetable.aircraft.size();
+  const std::size_t flightsRead = timetable.flights.size();
   const world::WorldSource world =
-      import::buildImportedWorld(timetable, airports, importOptions, &summary, &diagnostics);
+      import::buildImportedWorld(std::move(timetable), airports, importOptions, &summary, &diagnostics);
   if (source == Source::kFlightGear) {
     std::printf("read %zu schedule files (%zu left out): %zu aircraft, %zu flights\n", files.files,
-                files.filesLeftOut, timetable.aircraft.size(), timetable.flights.size());
+                files.filesLeftOut, aircraftRead, flightsRead);
   } else {
-    std::printf("read %zu flights of %zu aircraft\n", timetable.flights.size(), timetable.aircraft.size());
+    std::printf("read %zu flights of %zu aircraft\n", flightsRead, aircraftRead);
   }
   std::printf(
       "daily plans for %s (%s): %zu flights that day, %zu left out; the plug-in's clock has no day of the "
