@@ -388,6 +388,7 @@ SlotReport mendSlots(std::vector<SlotPlan>* plans) {
   std::priority_queue<Next, std::vector<Next>, std::greater<Next>> queue;
   std::vector<std::vector<double>> given(plans->size());
   for (std::size_t p = 0; p < plans->size(); ++p) {
+    given[p].reserve((*plans)[p].legs.size());
     for (const SlotLeg& leg : (*plans)[p].legs) given[p].push_back(leg.departure);
     if (!(*plans)[p].legs.empty()) queue.push({(*plans)[p].legs.front().departure, p, 0});
   }

@@ -517,8 +517,10 @@ class Planner {
   void mend() {
     forgetRoutes();
     std::vector<airport::SlotPlan> plans;
+    plans.reserve(world_.flightPlans.size());
     for (const world::FlightPlanDef& plan : world_.flightPlans) {
       airport::SlotPlan s;
+      s.legs.reserve(plan.legs.size());
       s.periodSeconds = periodOf(plan);
       s.turnaroundSeconds = world::minimumTurnaroundSeconds(sizeOf_[plan.aircraftId]);
       s.gridSeconds = s.periodSeconds / static_cast<double>(world::kPackedSteps);
