@@ -67,7 +67,7 @@ class Planner {
  public:
   Planner(world::WorldSource* world, const AirportPlanOptions& options, AirportPlanSummary* summary,
           std::vector<world::Diagnostic>* diagnostics)
-      : world_(*world), summary_(summary) {
+      : world_(*world), summary_(summary), moveLines_(options.moveLines) {
     std::set<std::string> withPaths;
     for (const world::TaxiPathDef& path : world_.taxiPaths)
       withPaths.insert(world::normaliseIcao(path.airport));
@@ -119,7 +119,13 @@ class Planner {
     // The slots are planned on the times the compiler will write, packed
     // to the file's grid; a leg that does not move keeps the timetable's
     // own text.
-    original_ = world_.flightPlans;
+    for (const world::FlightPlanDef& plan : world_.flightPlans) {
+      const auto [at, fresh] = original_.try_emplace(plan.id);
+      if (!fresh) continue;  // an id seen before keeps its first plan's times
+      std::vector<std::pair<double, double>>& times = at->second;
+      times.reserve(plan.legs.size());
+      for (const world::LegDef& leg : plan.legs) times.emplace_back(leg.departureSeconds, leg.arrivalSeconds);
+    }
     for (world::FlightPlanDef& plan : world_.flightPlans) {
       const auto code = world::periodCodeOfHours(plan.periodHours).value_or(6);
       for (world::LegDef& leg : plan.legs) {
@@ -162,16 +168,14 @@ class Planner {
       }
       world_.flightPlans = std::move(kept);
     }
-    std::map<std::uint32_t, const world::FlightPlanDef*> originalOf;
-    for (const world::FlightPlanDef& plan : original_) originalOf.emplace(plan.id, &plan);
     const std::set<std::pair<std::uint32_t, std::size_t>>& moved = movedLegs_;
     for (world::FlightPlanDef& plan : world_.flightPlans) {
-      const auto it = originalOf.find(plan.id);
-      if (it == originalOf.end()) continue;
-      for (std::size_t j = 0; j < plan.legs.size() && j < it->second->legs.size(); ++j) {
+      const auto it = original_.find(plan.id);
+      if (it == original_.end()) continue;
+      for (std::size_t j = 0; j < plan.legs.size() && j < it->second.size(); ++j) {
         if (moved.count({plan.id, j}) != 0) continue;
-        plan.legs[j].departureSeconds = it->second->legs[j].departureSeconds;
-        plan.legs[j].arrivalSeconds = it->second->legs[j].arrivalSeconds;
+        plan.legs[j].departureSeconds = it->second[j].first;
+        plan.legs[j].arrivalSeconds = it->second[j].second;
       }
     }
     for (PlannedAirport& p : planned_) {
@@ -611,14 +615,16 @@ class Planner {
       const double shift = m.to - m.from;
       leg.departureSeconds = std::fmod(leg.departureSeconds + shift, period);
       if (!leg.arrivalAuto) leg.arrivalSeconds = std::fmod(leg.arrivalSeconds + shift, period);
+      const bool worst = m.plan == summary_->slots.worstPlan && m.leg == summary_->slots.worstLeg;
+      if (!moveLines_ && !worst) continue;
       const std::string& from = plan.legs[m.leg == 0 ? plan.legs.size() - 1 : m.leg - 1].destination;
       const std::string line = plan.registration + " leg " + std::to_string(m.leg + 1) + " " + from + "-" +
                                leg.destination + " " +
                                world::formatScheduleTime(std::fmod(m.from, period), plan.periodHours) +
                                " -> " + world::formatScheduleTime(leg.departureSeconds, plan.periodHours) +
                                " (" + airport::slotRuleName(m.rule) + ")";
-      summary_->moves.push_back(line);
-      if (m.plan == summary_->slots.worstPlan && m.leg == summary_->slots.worstLeg) summary_->worst = line;
+      if (moveLines_) summary_->moves.push_back(line);
+      if (worst) summary_->worst = line;
     }
   }
 
@@ -675,13 +681,16 @@ class Planner {
   std::vector<std::string> dropped_;
   world::WorldSource& world_;
   AirportPlanSummary* summary_;
+  bool moveLines_;
   std::map<std::string, int> indexOf_;
   std::vector<world::ResolvedAirport> resolved_;
   std::vector<PlannedAirport> planned_;  // by airport index
   std::map<std::uint16_t, world::SizeClass> sizeOf_;
   std::map<std::uint16_t, std::uint16_t> knotsOf_;
   std::vector<world::FlightPlanDef> given_;
-  std::vector<world::FlightPlanDef> original_;
+  // The timetable's own times of each plan's legs (departure, arrival), by
+  // plan id: kept by the legs that do not move.
+  std::unordered_map<std::uint32_t, std::vector<std::pair<double, double>>> original_;
   std::set<std::pair<std::uint32_t, std::size_t>> movedLegs_;  // plan id, leg
   std::set<std::uint32_t> notFittedIds_;
   // The world's own paths, by the airport's code as written (four

@@ -20,6 +20,10 @@ namespace velmor::planning {
 
 struct AirportPlanOptions {
   std::optional<double> windDegrees;  // where the wind comes from; as the longest runway when not given
+  // A line in the summary for every moved departure (`moves`); without,
+  // the counts and the most moved only: a big timetable moves hundreds of
+  // thousands.
+  bool moveLines = true;
 };
 
 struct AirportPlanSummary {

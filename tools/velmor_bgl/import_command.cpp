@@ -74,6 +74,7 @@ int importWorld(Source source, const ImportCommandOptions& options) {
   importOptions.taxiPaths = !options.noTaxiPaths;
   importOptions.otherDays = !options.onlyTheDay;
   importOptions.airports.windDegrees = options.wind;
+  importOptions.airports.moveLines = options.verbose;
   if (!options.day.empty()) {
     importOptions.day = import::dayOfName(options.day);
     if (!importOptions.day)
