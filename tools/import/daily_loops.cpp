@@ -114,7 +114,6 @@ struct Trip {
   std::int64_t start = 0;   // the departure, seconds into the fleet's day
   std::int64_t freeAt = 0;  // when the aircraft is free again, seconds into that day (below a day)
   bool crossing = false;    // free again only in the next day
-  bool otherDay = false;    // a flight of another day, flown only to bring an aircraft back
 };
 
 // Where the circulation lets aircraft stand over the end of the day.
@@ -191,7 +190,7 @@ class Rotations {
     for (const int t : used) {
       const Graph::Arc arc = graph.addArc(departNode.at(t), freeNode.at(t));
       capacity[arc] = 1;
-      cost[arc] = (trip(t).otherDay ? kOtherDayCost : -worth) + (trip(t).crossing ? kNightCost : 0);
+      cost[arc] = (trip(t).leg.otherDay ? kOtherDayCost : -worth) + (trip(t).crossing ? kNightCost : 0);
       flights.emplace_back(t, arc);
     }
     lemon::NetworkSimplex<Graph, std::int64_t, std::int64_t> simplex(graph);
@@ -570,8 +569,8 @@ class LoopBuilder {
   // of another day (`otherDay`) that would jump ahead is not taken.
   std::optional<LoopLeg> timed(const ScheduledFlight& flight, const ScheduledAircraft& aircraft,
                                bool quiet = false, bool otherDay = false) {
-    auto leaveOut = [&](const ScheduledFlight& f, LeftOutReason reason, const std::string& message) {
-      if (!quiet) this->leaveOut(f, reason, message);
+    auto report = [&](LeftOutReason reason, const std::string& message) {
+      if (!quiet) leaveOut(flight, reason, message);
     };
     LoopLeg leg;
     leg.flight = &flight;
@@ -579,16 +578,15 @@ class LoopBuilder {
     leg.from = airports_(flight.from, &problem);
     if (leg.from != nullptr) leg.to = airports_(flight.to, &problem);
     if (leg.from == nullptr || leg.to == nullptr) {
-      leaveOut(flight, LeftOutReason::UnknownAirport, problem);
+      report(LeftOutReason::UnknownAirport, problem);
       return std::nullopt;
     }
     leg.departure = asPacked(flight.departureSeconds);
     const std::optional<world::LegArrival> earliest = world::earliestArrival(
         leg.departure, leg.from->point, leg.to->point, aircraft.cruiseKnots, dailyCode());
     if (!earliest) {
-      leaveOut(flight, LeftOutReason::TooLong,
-               "the flight from " + flight.from + " to " + flight.to + " at " +
-                   std::to_string(aircraft.cruiseKnots) + " knots takes a day or more");
+      report(LeftOutReason::TooLong, "the flight from " + flight.from + " to " + flight.to + " at " +
+                                         std::to_string(aircraft.cruiseKnots) + " knots takes a day or more");
       return std::nullopt;
     }
     const std::int64_t earliestOnLine = onLineAfter(earliest->seconds, leg.departure);
@@ -609,10 +607,10 @@ class LoopBuilder {
     const world::SizeClass size = aircraft.size.value_or(world::sizeClassForCruise(aircraft.cruiseKnots));
     leg.ready = leg.arrival + kTaxiInAllowanceSeconds + world::minimumTurnaroundSeconds(size);
     if (leg.ready - leg.departure >= kDay) {
-      leaveOut(flight, LeftOutReason::TooLong,
-               "the flight from " + flight.from + " to " + flight.to +
-                   ", its taxi-in and its turnaround take a day or more (free again at " +
-                   timeOfLine(leg.ready) + ")");
+      report(LeftOutReason::TooLong,
+             "the flight from " + flight.from + " to " + flight.to +
+                 ", its taxi-in and its turnaround take a day or more (free again at " +
+                 timeOfLine(leg.ready) + ")");
       return std::nullopt;
     }
     return leg;
@@ -719,7 +717,6 @@ class LoopBuilder {
       const std::int64_t free = trip.start + (leg.ready - leg.departure);
       trip.crossing = free >= kDay;
       trip.freeAt = free % kDay;
-      trip.otherDay = trips.size() >= dayLegs;
       trips.push_back(trip);
     }
     const int ports = static_cast<int>(portOf.size());
@@ -755,7 +752,7 @@ class LoopBuilder {
     std::vector<char> isKept(trips.size(), 0);
     for (const int t : kept) isKept[static_cast<std::size_t>(t)] = 1;
     for (std::size_t t = 0; t < trips.size(); ++t) {
-      if (isKept[t] != 0 || trips[t].otherDay) continue;
+      if (isKept[t] != 0 || trips[t].leg.otherDay) continue;
       if (isReturning[t] != 0 || balanced[t] == 0) {
         noReturn(t);
       } else {
@@ -778,7 +775,7 @@ class LoopBuilder {
     std::sort(uncut.begin(), uncut.end());
     for (const int t : uncut) {
       const Trip& trip = trips[static_cast<std::size_t>(t)];
-      if (trip.otherDay) continue;
+      if (trip.leg.otherDay) continue;
       if (rotations.returnOf(t, leaving, anyTrip).empty()) {
         unchain(trip, LeftOutReason::LongRotation,
                 "no daily loop of \"" + fleet.name +
@@ -795,8 +792,9 @@ class LoopBuilder {
       // Loops of other days' flights alone keep nothing of the day.
       std::vector<std::vector<int>> keeping;
       for (std::vector<int>& cycle : cycles) {
-        const auto others = static_cast<std::size_t>(std::count_if(
-            cycle.begin(), cycle.end(), [&](int t) { return trips[static_cast<std::size_t>(t)].otherDay; }));
+        const auto others = static_cast<std::size_t>(std::count_if(cycle.begin(), cycle.end(), [&](int t) {
+          return trips[static_cast<std::size_t>(t)].leg.otherDay;
+        }));
         if (others == cycle.size()) continue;
         out_->otherDays += others;
         keeping.push_back(std::move(cycle));

@@ -97,14 +97,13 @@ int importWorld(Source source, const ImportCommandOptions& options) {
   }
   import::ImportSummary summary;
   const std::size_t aircraftRead = timetable.aircraft.size();
-  const std::size_t flightsRead = timetable.flights.size();
   const world::WorldSource world =
       import::buildImportedWorld(std::move(timetable), airports, importOptions, &summary, &diagnostics);
   if (source == Source::kFlightGear) {
     std::printf("read %zu schedule files (%zu left out): %zu aircraft, %zu flights\n", files.files,
-                files.filesLeftOut, aircraftRead, flightsRead);
+                files.filesLeftOut, aircraftRead, summary.flightsRead);
   } else {
-    std::printf("read %zu flights of %zu aircraft\n", flightsRead, aircraftRead);
+    std::printf("read %zu flights of %zu aircraft\n", summary.flightsRead, aircraftRead);
   }
   std::printf(
       "daily plans for %s (%s): %zu flights that day, %zu left out; the plug-in's clock has no day of the "
